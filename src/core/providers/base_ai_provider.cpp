@@ -1,0 +1,23 @@
+#include "core/providers/base_ai_provider.h"
+
+BaseAIProvider::~BaseAIProvider() = default;
+
+QString messageRoleName(MessageRole role)
+{
+    return role == MessageRole::user ? QStringLiteral("user") : QStringLiteral("assistant");
+}
+
+MessageRole messageRoleFromText(const QString &text)
+{
+    return text == QLatin1String("user") ? MessageRole::user : MessageRole::assistant;
+}
+
+BaseAIProvider *findProvider(const std::vector<std::unique_ptr<BaseAIProvider>> &providers,
+                             const QString &providerId)
+{
+    for (const auto &provider : providers) {
+        if (provider->id() == providerId)
+            return provider.get();
+    }
+    return nullptr;
+}

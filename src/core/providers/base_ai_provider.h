@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroAsyncGenerator>
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <vector>
+
+/// Who wrote a message. The text form of a value is its name.
+enum class MessageRole { user, assistant };
+
+/// "user" or "assistant".
+[[nodiscard]] QString messageRoleName(MessageRole role);
+
+/// Only the exact text "user" gives `user`; every other text gives `assistant`.
+[[nodiscard]] MessageRole messageRoleFromText(const QString &text);
+
+/// A provider-neutral message handed to a provider; providers read it and keep nothing.
+struct ChatMessage {
+    QString content;
+    MessageRole role = MessageRole::user;
+
+    friend bool operator==(const ChatMessage &, const ChatMessage &) = default;
+};
+
+/// One hosted model service behind a common interface.
+///
+/// Implementations never let a failure escape as an exception: a streamed reply ends with one
+/// piece "Error: " + description, and a failed model list gives the provider's built-in list.
+class BaseAIProvider
+{
+public:
+    virtual ~BaseAIProvider();
+
+    /// The provider identifier: "openai" or "gemini".
+    [[nodiscard]] virtual QString id() const = 0;
+
+    /// Model identifiers the service offers for @p apiKey, in the service's order.
+    virtual QCoro::Task<QStringList> getAvailableModels(QString apiKey) = 0;
+
+    /// The reply to @p prompt after @p history (oldest first, without the prompt), piece by piece.
+    /// Nothing is sent before the first read; destroying the generator aborts the exchange.
+    virtual QCoro::AsyncGenerator<QString> sendMessageStream(QString apiKey, QList<ChatMessage> history,
+                                                             QString model, QString prompt) = 0;
+};
+
+/// The first provider whose id equals @p providerId exactly, or nullptr.
+[[nodiscard]] BaseAIProvider *findProvider(const std::vector<std::unique_ptr<BaseAIProvider>> &providers,
+                                           const QString &providerId);

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QCoro/QCoroAsyncGenerator>
+#include <QCoro/QCoroTask>
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
+
+namespace vantor::test {
+
+/// Default time a coroutine under test may take before the test is declared hung.
+inline constexpr std::chrono::milliseconds watchdogTimeout{10000};
+
+/// Aborts the test process with a clear message; called when a watchdog fires.
+[[noreturn]] void failHung(const char *what);
+
+/// Runs the event loop until @p task finishes and returns its result. A task that does not
+/// finish within @p timeout aborts the test, so a hang fails in seconds.
+template<typename T>
+T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = watchdogTimeout)
+{
+    QEventLoop loop;
+    std::optional<T> result;
+    auto wrapper = [](QCoro::Task<T> inner, std::optional<T> &out, QEventLoop &l) -> QCoro::Task<> {
+        out.emplace(co_await inner);
+        l.quit();
+    }(std::move(task), result, loop);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { failHung("coroutine"); });
+    watchdog.start(timeout);
+    if (!result)
+        loop.exec();
+    return std::move(*result);
+}
+
+/// Void task overload.
+void runTask(QCoro::Task<> task, std::chrono::milliseconds timeout = watchdogTimeout);
+
+/// Reads every piece of @p generator into a list.
+template<typename T>
+QCoro::Task<QList<T>> drain(QCoro::AsyncGenerator<T> generator)
+{
+    QList<T> out;
+    auto it = co_await generator.begin();
+    while (it != generator.end()) {
+        out.append(*it);
+        co_await ++it;
+    }
+    co_return out;
+}
+
+/// Reads every piece of @p generator into a list (under the watchdog).
+template<typename T>
+QList<T> collect(QCoro::AsyncGenerator<T> generator, std::chrono::milliseconds timeout = watchdogTimeout)
+{
+    return runTask(drain(std::move(generator)), timeout);
+}
+
+/// Spins the event loop until @p predicate holds; fails the test after @p timeout.
+template<typename Predicate>
+bool waitUntil(Predicate predicate, std::chrono::milliseconds timeout = watchdogTimeout)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (predicate())
+            loop.quit();
+    });
+    poll.start(1);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, &loop, &QEventLoop::quit);
+    watchdog.start(timeout);
+    if (!predicate())
+        loop.exec();
+    return predicate();
+}
+
+} // namespace vantor::test
