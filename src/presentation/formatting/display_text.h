@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+/// How the spending of all stored messages stands against the budget.
+struct BudgetStatus {
+    enum class Level { none, approaching, exceeded };
+    Level level = Level::none;
+    /// The input is replaced by a notice: exceeded and blocking is on.
+    bool inputBlocked = false;
+    /// The banner's text; empty when no banner is shown.
+    QString bannerText;
+};
+
+/// Every fixed text and format the screens show, computed here so that tests can check them.
+class DisplayText
+{
+public:
+    /// "$" and @p value with exactly @p decimals decimals.
+    [[nodiscard]] static QString dollars(double value, int decimals);
+
+    /// The shortest decimal form that reads back as the same double, always with a fractional
+    /// part: 50 gives "50.0", 12.5 gives "12.5".
+    [[nodiscard]] static QString shortestDecimal(double value);
+
+    /// Warning levels: none at a limit not above 0; exceeded at total >= limit; approaching at
+    /// total >= 0.85 x limit.
+    [[nodiscard]] static BudgetStatus budgetStatus(double total, double limit, bool blockOnLimit);
+
+    /// A session's title, or "Untitled Chat" when it is empty.
+    [[nodiscard]] static QString sessionTitle(const QString &title);
+
+    /// "You" for the role "user", "Vantor" for any other role.
+    [[nodiscard]] static QString authorName(const QString &role);
+
+    /// "· 42 tokens ($0.000063)", or empty unless both values are present.
+    [[nodiscard]] static QString messageMeta(std::optional<std::int64_t> tokens, std::optional<double> cost);
+
+    /// The Markdown a bubble renders: a streaming answer ends in a block cursor.
+    [[nodiscard]] static QString bubbleMarkdown(const QString &content, bool isStreaming);
+
+    /// A provider identifier as the screens name it in upper case ("OPENAI").
+    [[nodiscard]] static QString providerLabel(const QString &providerId);
+};
