@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <exception>
 #include <optional>
 
 namespace vantor::test {
@@ -24,16 +25,26 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = watchdogTimeo
 {
     QEventLoop loop;
     std::optional<T> result;
-    auto wrapper = [](QCoro::Task<T> inner, std::optional<T> &out, QEventLoop &l) -> QCoro::Task<> {
-        out.emplace(co_await inner);
+    std::exception_ptr failure;
+    bool done = false;
+    auto wrapper = [](QCoro::Task<T> inner, std::optional<T> &out, std::exception_ptr &error, bool &finished,
+                      QEventLoop &l) -> QCoro::Task<> {
+        try {
+            out.emplace(co_await inner);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        finished = true;
         l.quit();
-    }(std::move(task), result, loop);
+    }(std::move(task), result, failure, done, loop);
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] { failHung("coroutine"); });
     watchdog.start(timeout);
-    if (!result)
+    if (!done)
         loop.exec();
+    if (failure)
+        std::rethrow_exception(failure); // a failing task fails the caller, not the watchdog
     return std::move(*result);
 }
 
