@@ -33,6 +33,10 @@ QString advice(int rc)
     case EDQUOT:
         return QStringLiteral("The disk is full or a file size limit was reached; nothing was changed. Free some "
                               "space and try again.");
+    case EIO:
+        // LMDB reports a short write, as on a disk that filled up during the write, as EIO.
+        return QStringLiteral("The disk could not be written (it may be full or failing); nothing was changed. "
+                              "Free some space and try again.");
     case EACCES:
     case EPERM:
     case EROFS:
@@ -60,9 +64,8 @@ void checkLmdb(int rc, const char *call, const QString &what)
 {
     if (rc == MDB_SUCCESS)
         return;
-    QString message = what.isEmpty() ? QStringLiteral("Database operation failed")
-                                     : QStringLiteral("Failed %1").arg(what);
-    message += QStringLiteral(": %1 returned \"%2\".").arg(QLatin1String(call), QString::fromLocal8Bit(mdb_strerror(rc)));
+    QString message = what.isEmpty() ? QString() : QStringLiteral("Failed %1: ").arg(what);
+    message += QStringLiteral("%1 returned \"%2\".").arg(QLatin1String(call), QString::fromLocal8Bit(mdb_strerror(rc)));
     const QString hint = advice(rc);
     if (!hint.isEmpty())
         message += QLatin1Char(' ') + hint;
