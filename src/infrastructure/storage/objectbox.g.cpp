@@ -1,0 +1,244 @@
+#include "infrastructure/storage/objectbox.g.h"
+
+#include "infrastructure/storage/objectbox_entities.h"
+
+#include <flatbuffers/flatbuffers.h>
+
+namespace {
+
+// Property ids; property k occupies table slot k - 1.
+namespace message {
+enum : std::uint32_t { id = 1, content, role, timestamp, estimatedTokens, estimatedCost, sessionId };
+}
+namespace session {
+enum : std::uint32_t { id = 1, title, createdAt, selectedModel, selectedProvider };
+}
+namespace settings {
+enum : std::uint32_t { id = 1, budgetLimit, blockOnLimit };
+}
+
+enum Entity : std::size_t { messageEntity, sessionEntity, settingsEntity };
+
+ModelProperty property(std::uint32_t id, std::uint64_t uid, const char *name, PropertyType type,
+                       std::uint32_t flags = 0)
+{
+    ModelProperty p;
+    p.idUid = {id, uid};
+    p.name = QString::fromLatin1(name);
+    p.type = type;
+    p.flags = flags;
+    return p;
+}
+
+ModelProperty optionalProperty(std::uint32_t id, std::uint64_t uid, const char *name, PropertyType type)
+{
+    ModelProperty p = property(id, uid, name, type);
+    p.optional = true;
+    return p;
+}
+
+ModelEntity entity(std::uint32_t id, std::uint64_t uid, const char *name, IdUid lastProperty)
+{
+    ModelEntity e;
+    e.idUid = {id, uid};
+    e.name = QString::fromLatin1(name);
+    e.lastProperty = lastProperty;
+    return e;
+}
+
+Model buildModel()
+{
+    using T = PropertyType;
+    const auto idFlag = PropertyFlags::id;
+    Model model;
+    model.lastEntity = {3, 7277343937576684152ULL};
+    model.lastIndex = {1, 3643020334604267465ULL};
+    model.lastRelation = {0, 0};
+
+    ModelEntity m = entity(1, 7458871411463573368ULL, "ChatMessageEntity", {7, 3873964652748130017ULL});
+    ModelProperty sessionId = property(7, 3873964652748130017ULL, "sessionId", T::Relation,
+                                       PropertyFlags::indexed | PropertyFlags::indexPartialSkipZero);
+    sessionId.index = {1, 3643020334604267465ULL};
+    sessionId.targetEntityId = 2;
+    m.properties = {
+        property(1, 1956111505892853562ULL, "id", T::Long, idFlag),
+        property(2, 4156066204207142179ULL, "content", T::String),
+        property(3, 7956142709383740204ULL, "role", T::String),
+        property(4, 4797666192326777968ULL, "timestamp", T::Date),
+        optionalProperty(5, 8405762128786076914ULL, "estimatedTokens", T::Long),
+        optionalProperty(6, 1090035181450707871ULL, "estimatedCost", T::Double),
+        sessionId,
+    };
+
+    ModelEntity s = entity(2, 4219731854516186011ULL, "ChatSessionEntity", {5, 8952544034938923350ULL});
+    s.properties = {
+        property(1, 1762263540956521470ULL, "id", T::Long, idFlag),
+        property(2, 2127559019745157922ULL, "title", T::String),
+        property(3, 6930892090358354320ULL, "createdAt", T::Date),
+        property(4, 7345138939472983851ULL, "selectedModel", T::String),
+        property(5, 8952544034938923350ULL, "selectedProvider", T::String),
+    };
+    s.backlinks = {{QStringLiteral("messages"), 1, message::sessionId, QStringLiteral("session")}};
+
+    ModelEntity a = entity(3, 7277343937576684152ULL, "AppSettingsEntity", {3, 265515768545759117ULL});
+    a.properties = {
+        property(1, 4775809739107013484ULL, "id", T::Long, idFlag),
+        property(2, 2751849935647987923ULL, "budgetLimit", T::Double),
+        property(3, 265515768545759117ULL, "blockOnLimit", T::Bool),
+    };
+
+    model.entities = {std::move(m), std::move(s), std::move(a)};
+    return model;
+}
+
+flatbuffers::voffset_t field(std::uint32_t propertyId)
+{
+    return static_cast<flatbuffers::voffset_t>(4 + 2 * (propertyId - 1));
+}
+
+flatbuffers::Offset<flatbuffers::String> writeString(flatbuffers::FlatBufferBuilder &builder, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return builder.CreateString(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+}
+
+void writeInteger(flatbuffers::FlatBufferBuilder &builder, std::uint32_t propertyId, std::int64_t value)
+{
+    builder.AddElement<std::int64_t>(field(propertyId), value, 0);
+}
+
+void finish(flatbuffers::FlatBufferBuilder &builder, flatbuffers::uoffset_t tableStart)
+{
+    builder.Finish(flatbuffers::Offset<flatbuffers::Table>(builder.EndTable(tableStart)));
+}
+
+const ModelProperty &sessionBacklink()
+{
+    return getObjectBoxModel().entities[messageEntity].property(message::sessionId);
+}
+
+} // namespace
+
+const Model &getObjectBoxModel()
+{
+    static const Model model = buildModel();
+    return model;
+}
+
+// ChatMessageEntity
+
+const ModelEntity &EntityBinding<ChatMessageEntity>::entity()
+{
+    return getObjectBoxModel().entities[messageEntity];
+}
+
+void EntityBinding<ChatMessageEntity>::toFlatBuffer(flatbuffers::FlatBufferBuilder &builder,
+                                                     const ChatMessageEntity &m)
+{
+    const auto content = writeString(builder, m.content);
+    const auto role = writeString(builder, m.role);
+    const auto start = builder.StartTable();
+    writeInteger(builder, message::id, static_cast<std::int64_t>(m.id));
+    builder.AddOffset(field(message::content), content);
+    builder.AddOffset(field(message::role), role);
+    writeInteger(builder, message::timestamp, toEpochMilliseconds(m.timestamp));
+    if (m.estimatedTokens)
+        writeInteger(builder, message::estimatedTokens, *m.estimatedTokens);
+    if (m.estimatedCost)
+        builder.AddElement<double>(field(message::estimatedCost), *m.estimatedCost, 0.0);
+    writeInteger(builder, message::sessionId, static_cast<std::int64_t>(m.session.targetId()));
+    finish(builder, start);
+}
+
+std::shared_ptr<ChatMessageEntity> EntityBinding<ChatMessageEntity>::fromFlatBuffer(const Store &store,
+                                                                                     const RecordView &r)
+{
+    auto m = std::make_shared<ChatMessageEntity>(r.string(message::content), r.string(message::role),
+                                                 r.date(message::timestamp), r.optionalInteger(message::estimatedTokens),
+                                                 r.optionalReal(message::estimatedCost));
+    m->id = static_cast<std::uint64_t>(r.integer(message::id));
+    m->session.setTargetId(static_cast<std::uint64_t>(r.integer(message::sessionId)));
+    m->session.bind(store);
+    return m;
+}
+
+void EntityBinding<ChatMessageEntity>::afterPut(const Store &store, ChatMessageEntity &m)
+{
+    m.session.bind(store);
+}
+
+// ChatSessionEntity
+
+const ModelEntity &EntityBinding<ChatSessionEntity>::entity()
+{
+    return getObjectBoxModel().entities[sessionEntity];
+}
+
+void EntityBinding<ChatSessionEntity>::toFlatBuffer(flatbuffers::FlatBufferBuilder &builder,
+                                                     const ChatSessionEntity &s)
+{
+    const auto title = writeString(builder, s.title);
+    const auto selectedModel = writeString(builder, s.selectedModel);
+    const auto selectedProvider = writeString(builder, s.selectedProvider);
+    const auto start = builder.StartTable();
+    writeInteger(builder, session::id, static_cast<std::int64_t>(s.id));
+    builder.AddOffset(field(session::title), title);
+    writeInteger(builder, session::createdAt, toEpochMilliseconds(s.createdAt));
+    builder.AddOffset(field(session::selectedModel), selectedModel);
+    builder.AddOffset(field(session::selectedProvider), selectedProvider);
+    finish(builder, start);
+}
+
+std::shared_ptr<ChatSessionEntity> EntityBinding<ChatSessionEntity>::fromFlatBuffer(const Store &store,
+                                                                                     const RecordView &r)
+{
+    auto s = std::make_shared<ChatSessionEntity>(r.string(session::selectedModel), r.string(session::selectedProvider),
+                                                 r.string(session::title), r.date(session::createdAt));
+    s->id = static_cast<std::uint64_t>(r.integer(session::id));
+    s->messages.bind(store, sessionBacklink(), s->id);
+    return s;
+}
+
+void EntityBinding<ChatSessionEntity>::putRelated(const Store &store, StoreTransaction &txn, ChatSessionEntity &s)
+{
+    const Box<ChatMessageEntity> messages(store);
+    for (const auto &m : s.messages.pending()) {
+        const std::uint64_t before = m->session.targetId();
+        m->session.setTargetId(s.id);
+        txn.onRollback([m, before] { m->session.setTargetId(before); });
+        messages.putIn(txn, *m);
+    }
+}
+
+void EntityBinding<ChatSessionEntity>::afterPut(const Store &store, ChatSessionEntity &s)
+{
+    for (const auto &m : s.messages.pending())
+        EntityBinding<ChatMessageEntity>::afterPut(store, *m);
+    s.messages.clearPending();
+    s.messages.bind(store, sessionBacklink(), s.id);
+}
+
+// AppSettingsEntity
+
+const ModelEntity &EntityBinding<AppSettingsEntity>::entity()
+{
+    return getObjectBoxModel().entities[settingsEntity];
+}
+
+void EntityBinding<AppSettingsEntity>::toFlatBuffer(flatbuffers::FlatBufferBuilder &builder,
+                                                     const AppSettingsEntity &a)
+{
+    const auto start = builder.StartTable();
+    writeInteger(builder, settings::id, static_cast<std::int64_t>(a.id));
+    builder.AddElement<double>(field(settings::budgetLimit), a.budgetLimit, 0.0);
+    builder.AddElement<std::uint8_t>(field(settings::blockOnLimit), a.blockOnLimit ? 1 : 0, 0);
+    finish(builder, start);
+}
+
+std::shared_ptr<AppSettingsEntity> EntityBinding<AppSettingsEntity>::fromFlatBuffer(const Store &,
+                                                                                     const RecordView &r)
+{
+    auto a = std::make_shared<AppSettingsEntity>(r.real(settings::budgetLimit), r.boolean(settings::blockOnLimit));
+    a->id = static_cast<std::uint64_t>(r.integer(settings::id));
+    return a;
+}

@@ -1,0 +1,117 @@
+#include "store_checker.h"
+
+#include "infrastructure/storage/record_view.h"
+#include "infrastructure/storage/store.h"
+#include "infrastructure/storage/store_error.h"
+#include "infrastructure/storage/store_transaction.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Entry = std::pair<std::uint64_t, std::uint64_t>; // indexed value, record id
+
+std::optional<std::uint64_t> number(std::span<const std::uint8_t> bytes)
+{
+    std::uint64_t n;
+    if (bytes.size() != sizeof n)
+        return std::nullopt;
+    std::memcpy(&n, bytes.data(), sizeof n);
+    return n;
+}
+
+QString indexName(const ModelEntity &entity, const ModelProperty &p)
+{
+    return QStringLiteral("the index on %1.%2").arg(entity.name, p.name);
+}
+
+void compareIndex(const ModelEntity &entity, const ModelProperty &p, std::vector<Entry> expected,
+                  std::vector<Entry> actual, QStringList &problems)
+{
+    std::sort(expected.begin(), expected.end());
+    std::sort(actual.begin(), actual.end());
+    std::vector<Entry> missing, extra;
+    std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(), std::back_inserter(missing));
+    std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+    for (const auto &[value, id] : missing)
+        problems << QStringLiteral("%1 id %2 holds %3 = %4, but %5 does not list it.")
+                        .arg(entity.name)
+                        .arg(id)
+                        .arg(p.name)
+                        .arg(value)
+                        .arg(indexName(entity, p));
+    for (const auto &[value, id] : extra)
+        problems << QStringLiteral("%1 lists %2 id %3 under %4, but no such record holds that value.")
+                        .arg(indexName(entity, p), entity.name)
+                        .arg(id)
+                        .arg(value);
+}
+
+} // namespace
+
+QStringList StoreChecker::run()
+{
+    QStringList problems;
+    StoreTransaction txn = _store.engine().read();
+    std::vector<std::uint64_t> scratch;
+    for (const ModelEntity &entity : _store.model().entities) {
+        std::map<std::uint32_t, std::vector<Entry>> expected; // by property id
+        std::uint64_t highest = 0;
+        txn.forEachRawRecord(entity, [&](std::span<const std::uint8_t> key, std::span<const std::uint8_t> bytes) {
+            ++_records;
+            const std::optional<std::uint64_t> id = number(key);
+            if (!id) {
+                problems << QStringLiteral("%1 has a record under a key of %2 bytes.").arg(entity.name).arg(key.size());
+                return;
+            }
+            highest = std::max(highest, *id);
+            try {
+                const RecordView record(entity, *id, bytes, scratch);
+                for (const auto &p : entity.properties) {
+                    if (p.index.id == 0)
+                        continue;
+                    const auto value = static_cast<std::uint64_t>(record.integer(p.idUid.id));
+                    if (!(value == 0 && (p.flags & PropertyFlags::indexPartialSkipZero)))
+                        expected[p.idUid.id].emplace_back(value, *id);
+                }
+            } catch (const StoreError &e) {
+                problems << QString::fromUtf8(e.what());
+            }
+        });
+        try {
+            const std::uint64_t last = txn.lastId(entity);
+            if (last < highest)
+                problems << QStringLiteral("The id sequence of %1 stands at %2, below its stored id %3; a new "
+                                           "record would overwrite an old one.")
+                                .arg(entity.name)
+                                .arg(last)
+                                .arg(highest);
+        } catch (const StoreError &e) {
+            problems << QString::fromUtf8(e.what());
+        }
+        for (const auto &p : entity.properties) {
+            if (p.index.id == 0)
+                continue;
+            std::vector<Entry> actual;
+            txn.forEachRawIndexEntry(p, [&](std::span<const std::uint8_t> key, std::span<const std::uint8_t> id) {
+                ++_indexEntries;
+                const auto value = number(key);
+                const auto recordId = number(id);
+                if (value && recordId)
+                    actual.emplace_back(*value, *recordId);
+                else
+                    problems << QStringLiteral("%1 holds an entry of %2 and %3 bytes; both should be 8.")
+                                    .arg(indexName(entity, p))
+                                    .arg(key.size())
+                                    .arg(id.size());
+            });
+            compareIndex(entity, p, std::move(expected[p.idUid.id]), std::move(actual), problems);
+        }
+    }
+    return problems;
+}

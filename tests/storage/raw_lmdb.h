@@ -1,0 +1,26 @@
+#pragma once
+
+#include "infrastructure/storage/lmdb_env.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+/// Direct access to a database folder's LMDB tables, past the store: for reading the stored bytes
+/// as they are and for damaging them on purpose. Never open it while a Store on the same folder is
+/// open in this process.
+class RawLmdb
+{
+public:
+    explicit RawLmdb(const QString &directory);
+
+    /// The value under @p key in the integer-keyed table @p table ("records/1"); empty when absent.
+    [[nodiscard]] QByteArray get(const char *table, std::uint64_t key);
+    void put(const char *table, std::uint64_t key, const QByteArray &value);
+    /// Adds the entry @p key -> @p id to the index table @p table ("index/1").
+    void putIndexEntry(const char *table, std::uint64_t key, std::uint64_t id);
+
+private:
+    LmdbEnv _env;
+};
