@@ -245,6 +245,10 @@ void TestHttpServer::Private::answer(const std::shared_ptr<Connection> &connecti
     } else {
         reply = script.takeFirst();
     }
+    if (reply.status <= 0) {
+        connection->socket->abort();
+        return;
+    }
     connection->chunked = true;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
     for (const auto &[name, value] : reply.headers) {
@@ -284,7 +288,10 @@ void TestHttpServer::Private::writeNext(const std::shared_ptr<Connection> &conne
     }
     switch (connection->reply.ending) {
     case ScriptedReply::Ending::complete: end(*connection, false); break;
-    case ScriptedReply::Ending::dropConnection: end(*connection, true); break;
+    case ScriptedReply::Ending::dropConnection:
+        // The pause lets the last write arrive on its own before the connection breaks.
+        QTimer::singleShot(connection->reply.pause, connection->socket, [this, connection] { end(*connection, true); });
+        break;
     case ScriptedReply::Ending::holdOpen: held = connection; break;
     }
 }

@@ -28,7 +28,7 @@ struct RecordedRequest {
 
 /// A reply the server plays back. The body goes out in writes cut at the given offsets, with a
 /// pause before each write after the first; as chunked transfer coding (one chunk per write)
-/// unless the headers hold a Content-Length.
+/// unless the headers hold a Content-Length. A status of 0 closes the connection unanswered.
 struct ScriptedReply {
     enum class Ending {
         complete,       ///< end the body properly and close the connection
