@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/providers/base_ai_provider.h"
+
+#include <QUrl>
+
+#include <memory>
+
+class QNetworkAccessManager;
+
+/// The Google Gemini API: streamed content generation as server-sent events, and the model list.
+///
+/// The key travels in the query ("key"); no authentication header is sent. Error texts never
+/// show the address, so the key never reaches the screen or the store. The provider must outlive
+/// the sequences and tasks it hands out.
+class GeminiProvider final : public BaseAIProvider
+{
+public:
+    /// @p baseUrl is the service's address; every path is appended to it.
+    explicit GeminiProvider(QUrl baseUrl = GeminiProvider::defaultBaseUrl());
+    ~GeminiProvider() override;
+
+    /// The address set for the build (VANTOR_GEMINI_BASE_URL).
+    [[nodiscard]] static QUrl defaultBaseUrl();
+    /// The models offered when the list cannot be fetched: those of the price table.
+    [[nodiscard]] static QStringList fallbackModels();
+    /// {"contents":[{"role":…,"parts":[{"text":…}]},…]}, replies with the role "model", the prompt
+    /// as the last user turn.
+    [[nodiscard]] static QByteArray requestBody(const QList<ChatMessage> &history, const QString &prompt);
+
+    [[nodiscard]] QString id() const override;
+    QCoro::Task<QStringList> getAvailableModels(QString apiKey) override;
+    QCoro::AsyncGenerator<QString> sendMessageStream(QString apiKey, QList<ChatMessage> history, QString model,
+                                                     QString prompt) override;
+
+private:
+    QUrl m_baseUrl;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+};

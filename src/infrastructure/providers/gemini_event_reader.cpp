@@ -1,0 +1,133 @@
+#include "infrastructure/providers/gemini_event_reader.h"
+
+#include "infrastructure/providers/json_cursor.h"
+
+#include <QByteArrayView>
+
+namespace {
+
+/// What the path through one event found. Each member read overwrites it, so when a key appears
+/// twice the last one counts, as with any JSON object.
+struct Found {
+    enum class Kind { nothing, text, wrongShape };
+    Kind kind = Kind::nothing;
+    QString text;
+};
+
+/// A step of the path: reads the value at the cursor into @p found. False on malformed JSON.
+using Step = bool (*)(JsonCursor &, Found &);
+
+bool readText(JsonCursor &json, Found &found)
+{
+    if (json.takeNull()) {
+        found = {};
+        return true;
+    }
+    if (json.peek() != '"') {
+        found = {Found::Kind::wrongShape, {}};
+        return json.skipValue();
+    }
+    found.kind = Found::Kind::text;
+    return json.readString(&found.text);
+}
+
+/// An object whose member @p key leads on through @p next. An absent member yields nothing.
+template<Step next>
+bool readMember(JsonCursor &json, Found &found, QByteArrayView key)
+{
+    found = {};
+    return json.readObject(key, [&](bool wanted) { return wanted ? next(json, found) : json.skipValue(); });
+}
+
+/// An array whose first element leads on through @p next; an empty array has the wrong shape.
+template<Step next>
+bool readFirst(JsonCursor &json, Found &found)
+{
+    qsizetype count = 0;
+    const bool ok = json.readArray(count, [&](qsizetype index) {
+        return index == 0 ? next(json, found) : json.skipValue();
+    });
+    if (ok && count == 0)
+        found = {Found::Kind::wrongShape, {}};
+    return ok;
+}
+
+/// A value that may be null (yields nothing), else must be of the kind @p open starts, read by
+/// @p next; any other value has the wrong shape.
+template<char open, Step next>
+bool readOptional(JsonCursor &json, Found &found)
+{
+    if (json.takeNull()) {
+        found = {};
+        return true;
+    }
+    if (json.peek() != open) {
+        found = {Found::Kind::wrongShape, {}};
+        return json.skipValue();
+    }
+    return next(json, found);
+}
+
+/// The element of an array must be an object (null is the wrong shape, too).
+template<Step next>
+bool readElementObject(JsonCursor &json, Found &found)
+{
+    if (json.peek() != '{') {
+        found = {Found::Kind::wrongShape, {}};
+        return json.skipValue();
+    }
+    return next(json, found);
+}
+
+bool readPart(JsonCursor &json, Found &found)
+{
+    return readMember<readText>(json, found, "text");
+}
+
+bool readParts(JsonCursor &json, Found &found)
+{
+    return readFirst<readElementObject<readPart>>(json, found);
+}
+
+bool readContent(JsonCursor &json, Found &found)
+{
+    return readMember<readOptional<'[', readParts>>(json, found, "parts");
+}
+
+bool readCandidate(JsonCursor &json, Found &found)
+{
+    return readMember<readOptional<'{', readContent>>(json, found, "content");
+}
+
+bool readCandidates(JsonCursor &json, Found &found)
+{
+    return readFirst<readElementObject<readCandidate>>(json, found);
+}
+
+bool readEvent(JsonCursor &json, Found &found)
+{
+    return readMember<readOptional<'[', readCandidates>>(json, found, "candidates");
+}
+
+} // namespace
+
+LineOutcome GeminiEventReader::readLine(QUtf8StringView line)
+{
+    static constexpr QByteArrayView dataField = "data: ";
+
+    const QByteArrayView bytes(line.data(), line.size());
+    if (!bytes.startsWith(dataField))
+        return LineOutcome::nothing();
+
+    JsonCursor json(bytes.sliced(dataField.size()));
+    Found found;
+    const bool valid = readElementObject<readEvent>(json, found) && json.atEnd();
+    if (!valid)
+        return LineOutcome::failure(QStringLiteral("the reply held an event that is not valid JSON"));
+    switch (found.kind) {
+    case Found::Kind::nothing: return LineOutcome::nothing();
+    case Found::Kind::text: return LineOutcome::piece(std::move(found.text));
+    case Found::Kind::wrongShape: break;
+    }
+    return LineOutcome::failure(QStringLiteral("the reply held an event of an unexpected shape"));
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "infrastructure/providers/line_outcome.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QNetworkRequest>
+#include <QUtf8StringView>
+
+#include <QCoro/QCoroAsyncGenerator>
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class QNetworkAccessManager;
+
+/// One HTTP exchange with a model service, shared by the providers.
+///
+/// Requests go out over HTTP/1.1 without transparent compression, so each received piece reaches
+/// the reader as it arrives, and with the platform's certificate verification. A redirect is not
+/// followed; like any status outside 200 to 299 it is a failure. No time limits are set.
+class HttpExchange
+{
+public:
+    /// Reads one complete line of a streamed reply.
+    using LineReader = LineOutcome (*)(QUtf8StringView line);
+
+    /// @p base (scheme, host, port and any leading path) followed by @p encodedPathAndQuery, which
+    /// is already percent-encoded and taken as it is.
+    [[nodiscard]] static QUrl address(const QUrl &base, QByteArrayView encodedPathAndQuery);
+
+    /// A request for @p url with the settings above.
+    [[nodiscard]] static QNetworkRequest request(const QUrl &url);
+
+    /// A request for @p url carrying a JSON body, whose reply is read as a stream.
+    [[nodiscard]] static QNetworkRequest streamRequest(const QUrl &url);
+
+    /// POSTs @p body on the first read and yields the pieces @p readLine finds in the reply, line by
+    /// line as the bytes arrive. Any failure ends the sequence with one piece "Error: " + a
+    /// description that holds no part of the request address beyond host and port. Destroying the
+    /// generator aborts and releases the reply at once. @p network must outlive the generator.
+    [[nodiscard]] static QCoro::AsyncGenerator<QString> stream(QNetworkAccessManager &network,
+                                                               QNetworkRequest request, QByteArray body,
+                                                               LineReader readLine);
+
+    /// GETs @p request and decodes the JSON reply; nothing on any failure (transport, status
+    /// outside 200 to 299, text that is not JSON).
+    [[nodiscard]] static QCoro::Task<std::optional<QJsonDocument>> getJson(QNetworkAccessManager &network,
+                                                                          QNetworkRequest request);
+};

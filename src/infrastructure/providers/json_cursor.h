@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QVarLengthArray>
+
+/// Reads JSON text (RFC 8259) in UTF-8 from left to right without building a document: the
+/// caller walks to the values it wants and skips the rest, and every skipped value is still
+/// checked to be well-formed.
+///
+/// Strings decode the JSON escapes, joining a surrogate pair written as two \u escapes into one
+/// character; a \u escape of an unpaired surrogate gives U+FFFD. In lenient mode a string may hold
+/// raw control characters, which strict JSON forbids; everything else is the same.
+class JsonCursor
+{
+public:
+    enum class Strings { strict, lenient };
+
+    /// Nesting deeper than this is refused as malformed.
+    static constexpr int maxDepth = 512;
+
+    explicit JsonCursor(QByteArrayView text, Strings strings = Strings::strict);
+
+    /// The next byte after whitespace, or '\0' at the end of the text.
+    [[nodiscard]] char peek();
+
+    /// Skips whitespace; consumes @p c and returns true if it is next.
+    bool take(char c);
+
+    /// True when only whitespace is left.
+    [[nodiscard]] bool atEnd();
+
+    /// Reads the string that starts at the next '"'; stores the decoded text in @p out when it is
+    /// not null. False when the string is malformed or unterminated.
+    [[nodiscard]] bool readString(QString *out);
+
+    /// Reads an object key (a string) and tells whether it equals @p wanted (an ASCII name).
+    [[nodiscard]] bool readKey(QByteArrayView wanted, bool &equal);
+
+    /// Reads the literal "null" if it is next; false (and nothing consumed) otherwise.
+    [[nodiscard]] bool takeNull();
+
+    /// Checks and skips one value of any kind.
+    [[nodiscard]] bool skipValue() { return skipValue(0); }
+
+    /// Reads the members of the object that starts here. For each member, after its key and the
+    /// colon, calls @p onMember(key-equals-@p wanted) which must read exactly the value. False when
+    /// the object is malformed or @p onMember returns false.
+    template<typename OnMember>
+    [[nodiscard]] bool readObject(QByteArrayView wanted, OnMember &&onMember)
+    {
+        if (!take('{'))
+            return false;
+        if (take('}'))
+            return true;
+        do {
+            bool equal = false;
+            if (!readKey(wanted, equal) || !take(':') || !onMember(equal))
+                return false;
+        } while (take(','));
+        return take('}');
+    }
+
+    /// Reads the elements of the array that starts here, calling @p onElement(index) for each,
+    /// which must read exactly the element. Tells the element count through @p count.
+    template<typename OnElement>
+    [[nodiscard]] bool readArray(qsizetype &count, OnElement &&onElement)
+    {
+        count = 0;
+        if (!take('['))
+            return false;
+        if (take(']'))
+            return true;
+        do {
+            if (!onElement(count++))
+                return false;
+        } while (take(','));
+        return take(']');
+    }
+
+private:
+    [[nodiscard]] bool skipValue(int depth);
+    [[nodiscard]] bool skipNumber();
+    [[nodiscard]] bool takeWord(QByteArrayView word);
+    using Utf8Buffer = QVarLengthArray<char, 256>;
+
+    /// Reads a string; @p utf8 is its decoded text, a view into the input when the string has no
+    /// escapes and into @p buffer otherwise.
+    [[nodiscard]] bool readStringBytes(Utf8Buffer &buffer, QByteArrayView &utf8);
+    [[nodiscard]] bool readEscape(Utf8Buffer &buffer);
+    [[nodiscard]] bool readHex4(char32_t &unit);
+    void skipWhitespace();
+
+    const char *m_pos;
+    const char *m_end;
+    Strings m_strings;
+};

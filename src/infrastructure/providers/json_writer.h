@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QStringView>
+
+/// Writes compact JSON text with the members in the order they are written (QJsonObject would
+/// sort them). Non-ASCII text is written as UTF-8; only '"', '\\' and control characters are
+/// escaped.
+class JsonWriter
+{
+public:
+    JsonWriter &beginObject();
+    JsonWriter &endObject();
+    JsonWriter &beginArray();
+    JsonWriter &endArray();
+    /// The next member's name (an ASCII name).
+    JsonWriter &key(QByteArrayView name);
+    JsonWriter &value(QStringView text);
+    JsonWriter &value(bool flag);
+
+    /// The text written so far.
+    [[nodiscard]] QByteArray take() { return std::move(m_out); }
+
+private:
+    void separate();
+
+    QByteArray m_out;
+    bool m_needsComma = false;
+};

@@ -1,0 +1,117 @@
+#include "infrastructure/providers/network_failure.h"
+
+#include <QNetworkReply>
+#include <QSslError>
+
+namespace {
+
+QString reasonPhrase(int status)
+{
+    switch (status) {
+    case 300: return QStringLiteral("Multiple Choices");
+    case 301: return QStringLiteral("Moved Permanently");
+    case 302: return QStringLiteral("Found");
+    case 303: return QStringLiteral("See Other");
+    case 304: return QStringLiteral("Not Modified");
+    case 307: return QStringLiteral("Temporary Redirect");
+    case 308: return QStringLiteral("Permanent Redirect");
+    case 400: return QStringLiteral("Bad Request");
+    case 401: return QStringLiteral("Unauthorized");
+    case 402: return QStringLiteral("Payment Required");
+    case 403: return QStringLiteral("Forbidden");
+    case 404: return QStringLiteral("Not Found");
+    case 405: return QStringLiteral("Method Not Allowed");
+    case 408: return QStringLiteral("Request Timeout");
+    case 409: return QStringLiteral("Conflict");
+    case 413: return QStringLiteral("Content Too Large");
+    case 415: return QStringLiteral("Unsupported Media Type");
+    case 422: return QStringLiteral("Unprocessable Content");
+    case 429: return QStringLiteral("Too Many Requests");
+    case 500: return QStringLiteral("Internal Server Error");
+    case 501: return QStringLiteral("Not Implemented");
+    case 502: return QStringLiteral("Bad Gateway");
+    case 503: return QStringLiteral("Service Unavailable");
+    case 504: return QStringLiteral("Gateway Timeout");
+    default: return {};
+    }
+}
+
+QString statusAdvice(int status)
+{
+    if (status >= 300 && status < 400)
+        return QStringLiteral("the service answered with a redirect, which is not followed; "
+                              "check the service address");
+    switch (status) {
+    case 400: return QStringLiteral("the service refused the request; check the API key in Settings and the model");
+    case 401:
+    case 403: return QStringLiteral("check the API key in Settings");
+    case 402: return QStringLiteral("check the billing of the account");
+    case 404: return QStringLiteral("the service does not know this model or address");
+    case 408: return QStringLiteral("try again");
+    case 429: return QStringLiteral("too many requests or the quota is used up; wait and try again");
+    default: break;
+    }
+    if (status >= 500)
+        return QStringLiteral("the service has a problem; try again later");
+    return {};
+}
+
+/// "host" or "host:port", never the path or the query.
+QString endpoint(const QNetworkReply &reply)
+{
+    const QUrl url = reply.request().url();
+    const int port = url.port();
+    return port < 0 ? url.host() : url.host() + QLatin1Char(':') + QString::number(port);
+}
+
+} // namespace
+
+QString NetworkFailure::describeStatus(int status)
+{
+    QString text = QStringLiteral("HTTP ") + QString::number(status);
+    if (const QString reason = reasonPhrase(status); !reason.isEmpty())
+        text += QLatin1Char(' ') + reason;
+    if (const QString advice = statusAdvice(status); !advice.isEmpty())
+        text += QStringLiteral(": ") + advice;
+    return text;
+}
+
+QString NetworkFailure::describeTransport(const QNetworkReply &reply, bool streaming,
+                                          const QList<QSslError> &sslErrors)
+{
+    const QString where = endpoint(reply);
+    switch (reply.error()) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("connection refused by ") + where + QStringLiteral("; check the network and try again");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("the host ") + where + QStringLiteral(" was not found; check the network connection");
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("the connection to ") + where + QStringLiteral(" timed out; try again");
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("the request to ") + where + QStringLiteral(" was cancelled");
+    case QNetworkReply::SslHandshakeFailedError: {
+        QString text = QStringLiteral("no secure connection to ") + where;
+        // QSslError texts name the certificate problem only, never the address.
+        if (!sslErrors.isEmpty())
+            text += QStringLiteral(": ") + sslErrors.first().errorString();
+        return text + QStringLiteral("; check the network (a proxy or filter may intercept it)");
+    }
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        return QStringLiteral("the network is not available; check the connection and try again");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("the proxy failed to reach ") + where + QStringLiteral("; check the proxy settings");
+    default: break;
+    }
+    if (streaming)
+        return QStringLiteral("connection lost while the reply was streaming; the answer is incomplete");
+    if (reply.error() == QNetworkReply::RemoteHostClosedError)
+        return QStringLiteral("the connection to ") + where + QStringLiteral(" closed before a reply arrived; try again");
+    return QStringLiteral("the exchange with ") + where + QStringLiteral(" failed (network error ")
+        + QString::number(int(reply.error())) + QStringLiteral("); try again");
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QNetworkReply;
+class QSslError;
+
+/// Describes why an exchange with a model service failed, in words a person can act on.
+///
+/// The descriptions are built only from the failure kind, the HTTP status and the service's host
+/// and port. They never quote Qt's error strings, which repeat the request address with its query,
+/// where a key may travel.
+class NetworkFailure
+{
+public:
+    /// "HTTP 401 Unauthorized: check the API key in Settings" and the like.
+    [[nodiscard]] static QString describeStatus(int status);
+
+    /// The transport failure of @p reply. @p streaming tells whether part of the reply body had
+    /// already arrived; @p sslErrors are the certificate problems reported for the connection.
+    [[nodiscard]] static QString describeTransport(const QNetworkReply &reply, bool streaming,
+                                                   const QList<QSslError> &sslErrors);
+};

@@ -1,0 +1,87 @@
+#include "infrastructure/providers/openai/openai_provider.h"
+
+#include "infrastructure/providers/http_exchange.h"
+#include "infrastructure/providers/json_writer.h"
+#include "infrastructure/providers/openai_event_reader.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+
+namespace {
+
+QByteArray bearer(const QString &apiKey)
+{
+    return QByteArrayLiteral("Bearer ") + apiKey.toUtf8();
+}
+
+} // namespace
+
+OpenAIProvider::OpenAIProvider(QUrl baseUrl)
+    : m_baseUrl(std::move(baseUrl))
+    , m_network(std::make_unique<QNetworkAccessManager>())
+{
+}
+
+OpenAIProvider::~OpenAIProvider() = default;
+
+QUrl OpenAIProvider::defaultBaseUrl()
+{
+    return QUrl(QString::fromUtf8(VANTOR_OPENAI_BASE_URL));
+}
+
+QStringList OpenAIProvider::fallbackModels()
+{
+    return {QStringLiteral("gpt-4o"), QStringLiteral("gpt-4o-mini"), QStringLiteral("gpt-3.5-turbo")};
+}
+
+QString OpenAIProvider::id() const
+{
+    return QStringLiteral("openai");
+}
+
+QByteArray OpenAIProvider::requestBody(const QList<ChatMessage> &history, const QString &model,
+                                       const QString &prompt)
+{
+    JsonWriter json;
+    json.beginObject().key("model").value(model).key("messages").beginArray();
+    for (const ChatMessage &message : history) {
+        json.beginObject().key("role").value(messageRoleName(message.role));
+        json.key("content").value(message.content).endObject();
+    }
+    json.beginObject().key("role").value(QStringView(u"user")).key("content").value(prompt).endObject();
+    json.endArray().key("stream").value(true).endObject();
+    return json.take();
+}
+
+QCoro::Task<QStringList> OpenAIProvider::getAvailableModels(QString apiKey)
+{
+    QNetworkRequest request = HttpExchange::request(HttpExchange::address(m_baseUrl, "/v1/models"));
+    request.setRawHeader(QByteArrayLiteral("Authorization"), bearer(apiKey));
+    const std::optional<QJsonDocument> reply = co_await HttpExchange::getJson(*m_network, request);
+    if (!reply)
+        co_return fallbackModels();
+
+    const QJsonValue data = reply->object().value(QLatin1String("data"));
+    if (!data.isArray())
+        co_return fallbackModels();
+    QStringList models;
+    for (const QJsonValue &entry : data.toArray()) {
+        const QJsonValue id = entry.toObject().value(QLatin1String("id"));
+        if (!entry.isObject() || !id.isString())
+            co_return fallbackModels();
+        if (QString name = id.toString(); name.contains(QLatin1String("gpt")))
+            models.append(std::move(name));
+    }
+    co_return models;
+}
+
+QCoro::AsyncGenerator<QString> OpenAIProvider::sendMessageStream(QString apiKey, QList<ChatMessage> history,
+                                                                 QString model, QString prompt)
+{
+    QNetworkRequest request =
+        HttpExchange::streamRequest(HttpExchange::address(m_baseUrl, "/v1/chat/completions"));
+    request.setRawHeader(QByteArrayLiteral("Authorization"), bearer(apiKey));
+    return HttpExchange::stream(*m_network, std::move(request), requestBody(history, model, prompt),
+                                &OpenAIEventReader::readLine);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "infrastructure/providers/line_outcome.h"
+
+#include <QUtf8StringView>
+
+/// Reads one line of an OpenAI chat completion stream.
+///
+/// A line that begins with "data: " carries data; "[DONE]" (whitespace around it allowed) ends
+/// the reply. Otherwise the piece is the JSON string that follows the first "content":" in the
+/// data, decoded. Lines of any other shape, a null content, a string without its closing quote
+/// or with an escape JSON does not define, carry nothing. This reader never fails.
+class OpenAIEventReader
+{
+public:
+    [[nodiscard]] static LineOutcome readLine(QUtf8StringView line);
+};

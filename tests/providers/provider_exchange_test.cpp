@@ -1,0 +1,315 @@
+// What both providers share: nothing is sent before the first read, the reply is let go when the
+// reader stops, every failure ends in one "Error: " piece without any part of the key or the
+// query, and certificates are verified.
+#include "infrastructure/providers/provider_endpoints.h"
+
+#include "provider_rows.h"
+
+#include <QSslConfiguration>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace vantor::test;
+
+namespace {
+
+// Recognisable, and with characters that the query must encode.
+const QString apiKey = QStringLiteral("vantor-SECRET-key+/=&42");
+
+QStringList g_messages; // everything Qt or the providers print while the tests run
+
+void recordMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_messages.append(message);
+}
+
+QByteArray oneEvent(const QString &providerId, const QByteArray &text)
+{
+    if (providerId == QLatin1String("openai"))
+        return R"(data: {"choices":[{"index":0,"delta":{"content":")" + text + "\"}}]}\n\n";
+    return R"(data: {"candidates":[{"content":{"parts":[{"text":")" + text + "\"}]}}]}\r\n\r\n";
+}
+
+std::unique_ptr<BaseAIProvider> providerFor(const QString &providerId, const QUrl &url)
+{
+    auto providers = makeProviders({url, url});
+    for (auto &provider : providers) {
+        if (provider->id() == providerId)
+            return std::move(provider);
+    }
+    return nullptr;
+}
+
+QCoro::AsyncGenerator<QString> ask(BaseAIProvider &provider)
+{
+    const QString model = provider.id() == QLatin1String("openai") ? QStringLiteral("gpt-4o-mini")
+                                                                    : QStringLiteral("gemini-1.5-flash");
+    return provider.sendMessageStream(apiKey, {{QStringLiteral("Hi"), MessageRole::user}}, model,
+                                      QStringLiteral("Tell me"));
+}
+
+/// Every form in which the key or the query could leak.
+QList<QByteArray> secrets()
+{
+    return {apiKey.toUtf8(), apiKey.toUtf8().toPercentEncoding(), "SECRET", "key=", "alt=sse",
+            "streamGenerateContent", "chat/completions"};
+}
+
+bool leaks(const QString &text)
+{
+    for (const QByteArray &secret : secrets()) {
+        if (text.contains(QString::fromUtf8(secret), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+/// A loopback port where nothing listens.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+/// Reads the first piece, then drops the sequence.
+QCoro::Task<QString> readOnePiece(QCoro::AsyncGenerator<QString> pieces)
+{
+    auto it = co_await pieces.begin();
+    co_return it == pieces.end() ? QString() : *it;
+}
+
+} // namespace
+
+class ProviderExchangeTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void providers_data();
+    void sendsNothingBeforeTheFirstRead_data() { providers_data(); }
+    void sendsNothingBeforeTheFirstRead();
+    void closesTheConnectionWhenTheReaderStops_data() { providers_data(); }
+    void closesTheConnectionWhenTheReaderStops();
+    void servesTwoStreamsAtOnce_data() { providers_data(); }
+    void servesTwoStreamsAtOnce();
+
+    void failures_data();
+    void failures();
+    void modelListFailuresStayQuiet_data() { providers_data(); }
+    void modelListFailuresStayQuiet();
+
+    void refusesAnUntrustedCertificate_data() { providers_data(); }
+    void refusesAnUntrustedCertificate();
+    void acceptsATrustedCertificate_data() { providers_data(); }
+    void acceptsATrustedCertificate();
+};
+
+void ProviderExchangeTest::initTestCase()
+{
+    qInstallMessageHandler(recordMessage);
+}
+
+void ProviderExchangeTest::init()
+{
+    g_messages.clear();
+}
+
+void ProviderExchangeTest::cleanup()
+{
+    for (const QString &message : std::as_const(g_messages))
+        QVERIFY2(!leaks(message), "a printed line holds the key or the query");
+}
+
+void ProviderExchangeTest::providers_data()
+{
+    QTest::addColumn<QString>("providerId");
+    QTest::newRow("openai") << QStringLiteral("openai");
+    QTest::newRow("gemini") << QStringLiteral("gemini");
+}
+
+void ProviderExchangeTest::sendsNothingBeforeTheFirstRead()
+{
+    QFETCH(QString, providerId);
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.enqueue(ScriptedReply::eventStream(oneEvent(providerId, "a")));
+    auto provider = providerFor(providerId, server.url());
+
+    auto pieces = ask(*provider);
+    QVERIFY(!waitUntil([&] { return server.connectionCount() > 0; }, std::chrono::milliseconds(200)));
+    QCOMPARE(server.connectionCount(), 0);
+
+    QCOMPARE(collect(std::move(pieces)), QStringList{QStringLiteral("a")});
+    QCOMPARE(server.requests().size(), 1);
+}
+
+void ProviderExchangeTest::closesTheConnectionWhenTheReaderStops()
+{
+    QFETCH(QString, providerId);
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    ScriptedReply reply = ScriptedReply::eventStream(oneEvent(providerId, "first"));
+    reply.ending = ScriptedReply::Ending::holdOpen;
+    server.enqueue(reply);
+    auto provider = providerFor(providerId, server.url());
+
+    QCOMPARE(runTask(readOnePiece(ask(*provider))), QStringLiteral("first"));
+    QVERIFY(waitUntil([&] { return server.closedCount() == 1; }));
+    QVERIFY(!server.sendOnHeldReply(oneEvent(providerId, "late")));
+}
+
+void ProviderExchangeTest::servesTwoStreamsAtOnce()
+{
+    QFETCH(QString, providerId);
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    for (const QByteArray text : {"one", "two"}) {
+        ScriptedReply reply = ScriptedReply::eventStream(oneEvent(providerId, text) + oneEvent(providerId, text),
+                                                         {oneEvent(providerId, text).size()});
+        reply.pause = std::chrono::milliseconds(50);
+        server.enqueue(reply);
+    }
+    auto provider = providerFor(providerId, server.url());
+
+    QStringList first;
+    QStringList second;
+    runTask([](BaseAIProvider &p, QStringList &a, QStringList &b) -> QCoro::Task<> {
+        auto one = ask(p);
+        auto two = ask(p);
+        auto itOne = co_await one.begin();
+        auto itTwo = co_await two.begin(); // the first stream is still open here
+        for (; itOne != one.end(); co_await ++itOne)
+            a.append(*itOne);
+        for (; itTwo != two.end(); co_await ++itTwo)
+            b.append(*itTwo);
+    }(*provider, first, second));
+    QCOMPARE(first, (QStringList{QStringLiteral("one"), QStringLiteral("one")}));
+    QCOMPARE(second, (QStringList{QStringLiteral("two"), QStringLiteral("two")}));
+}
+
+void ProviderExchangeTest::failures_data()
+{
+    QTest::addColumn<QString>("providerId");
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<ScriptedReply>("reply");
+    QTest::addColumn<QStringList>("piecesBefore");
+    QTest::addColumn<QString>("error"); // %1 is "127.0.0.1:<port>"
+
+    for (const QString &id : {QStringLiteral("openai"), QStringLiteral("gemini")}) {
+        const auto row = [&id](const char *name) -> QTestData & {
+            return QTest::addRow("%s %s", qPrintable(id), name) << id;
+        };
+        const QByteArray event = oneEvent(id, "partial");
+
+        row("connection refused") << false << ScriptedReply() << QStringList()
+                                  << QStringLiteral("connection refused by %1; check the network and try again");
+        row("closed before a reply") << true << ScriptedReply{.status = 0} << QStringList()
+                                     << QStringLiteral("the connection to %1 closed before a reply arrived; try again");
+        row("wrong key (401)") << true << ScriptedReply::json(401, "Unauthorized", R"({"error":"Incorrect API key"})")
+                               << QStringList() << QStringLiteral("HTTP 401 Unauthorized: check the API key in Settings");
+        row("wrong key (400)") << true
+                               << ScriptedReply::json(400, "Bad Request " + apiKey.toUtf8(), R"({"error":"API key not valid"})")
+                               << QStringList()
+                               << QStringLiteral("HTTP 400 Bad Request: the service refused the request; "
+                                                 "check the API key in Settings and the model");
+        row("unknown model (404)") << true << ScriptedReply::json(404, "Not Found", "{}") << QStringList()
+                                   << QStringLiteral("HTTP 404 Not Found: the service does not know this model or address");
+        row("rate limited (429)") << true << ScriptedReply::json(429, "Too Many Requests", "{}") << QStringList()
+                                  << QStringLiteral("HTTP 429 Too Many Requests: too many requests or the quota is used "
+                                                    "up; wait and try again");
+        row("server error (503)") << true << ScriptedReply::json(503, "Service Unavailable", "{}") << QStringList()
+                                  << QStringLiteral("HTTP 503 Service Unavailable: the service has a problem; try again later");
+        ScriptedReply redirect = ScriptedReply::json(307, "Temporary Redirect", "");
+        redirect.headers.append({"Location", "/elsewhere?key=" + apiKey.toUtf8()});
+        row("redirect") << true << redirect << QStringList()
+                        << QStringLiteral("HTTP 307 Temporary Redirect: the service answered with a redirect, which is "
+                                          "not followed; check the service address");
+        ScriptedReply dropped = ScriptedReply::eventStream(event + event.left(12), {event.size()});
+        dropped.ending = ScriptedReply::Ending::dropConnection;
+        dropped.pause = std::chrono::milliseconds(20);
+        row("connection lost mid-stream")
+            << true << dropped << QStringList{QStringLiteral("partial")}
+            << QStringLiteral("connection lost while the reply was streaming; the answer is incomplete");
+        row("malformed UTF-8") << true << ScriptedReply::eventStream(event + "data: \xFF\n") << QStringList{QStringLiteral("partial")}
+                               << QStringLiteral("the reply was not valid UTF-8");
+    }
+}
+
+void ProviderExchangeTest::failures()
+{
+    QFETCH(QString, providerId);
+    QFETCH(bool, listening);
+    QFETCH(ScriptedReply, reply);
+    QFETCH(QStringList, piecesBefore);
+    QFETCH(QString, error);
+
+    TestHttpServer server;
+    QUrl url;
+    if (listening) {
+        QVERIFY(server.listen());
+        // Qt sends a request again once when the connection closes before any answer.
+        for (int i = 0; i < 3; ++i)
+            server.enqueue(reply);
+        url = server.url();
+    } else {
+        url = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
+    }
+    auto provider = providerFor(providerId, url);
+
+    const QStringList pieces = collect(ask(*provider));
+    for (const QString &piece : pieces)
+        QVERIFY2(!leaks(piece), "a piece holds the key or the query");
+    QCOMPARE(pieces, piecesBefore + QStringList{QStringLiteral("Error: ") + error.arg(url.authority())});
+}
+
+void ProviderExchangeTest::modelListFailuresStayQuiet()
+{
+    QFETCH(QString, providerId);
+    auto provider = providerFor(providerId, QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort())));
+    const QStringList models = runTask(provider->getAvailableModels(apiKey));
+    QCOMPARE(models.size(), providerId == QLatin1String("openai") ? 3 : 2);
+}
+
+void ProviderExchangeTest::refusesAnUntrustedCertificate()
+{
+    QFETCH(QString, providerId);
+    TestHttpServer server(TestHttpServer::Transport::tls);
+    QVERIFY(server.listen());
+    server.enqueue(ScriptedReply::eventStream(oneEvent(providerId, "secret answer")));
+    auto provider = providerFor(providerId, server.url());
+
+    const QStringList pieces = collect(ask(*provider));
+    QCOMPARE(pieces.size(), 1);
+    QVERIFY2(!leaks(pieces.first()), "the error holds the key or the query");
+    QCOMPARE(pieces.first(), QStringLiteral("Error: no secure connection to %1: The certificate is self-signed, and "
+                                            "untrusted; check the network (a proxy or filter may intercept it)")
+                                 .arg(server.url().authority()));
+    QVERIFY(server.requests().isEmpty());
+}
+
+void ProviderExchangeTest::acceptsATrustedCertificate()
+{
+    QFETCH(QString, providerId);
+    TestHttpServer server(TestHttpServer::Transport::tls);
+    QVERIFY(server.listen());
+    server.enqueue(ScriptedReply::eventStream(oneEvent(providerId, "over TLS")));
+
+    const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = original;
+    trusting.addCaCertificate(TestHttpServer::certificate());
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    auto provider = providerFor(providerId, server.url());
+    const QStringList pieces = collect(ask(*provider));
+    QSslConfiguration::setDefaultConfiguration(original);
+
+    QCOMPARE(pieces, QStringList{QStringLiteral("over TLS")});
+    QCOMPARE(server.requests().size(), 1);
+}
+
+QTEST_GUILESS_MAIN(ProviderExchangeTest)
+#include "provider_exchange_test.moc"

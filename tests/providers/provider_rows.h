@@ -1,0 +1,73 @@
+#pragma once
+
+// The table-driven checks both provider tests run, each on its own rows.
+
+#include "core/providers/base_ai_provider.h"
+
+#include "coro_test.h"
+#include "test_http_server.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(vantor::test::ScriptedReply)
+Q_DECLARE_METATYPE(vantor::test::ScriptedReply::Ending)
+
+namespace vantor::test {
+
+inline void addStreamColumns()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QList<qsizetype>>("cuts");
+    QTest::addColumn<ScriptedReply::Ending>("ending");
+    QTest::addColumn<QStringList>("pieces");
+}
+
+/// Plays the row's body, cut at the row's offsets 5 ms apart (so each cut is its own read),
+/// through a fresh Provider and checks the pieces, and that the connection was let go.
+template<typename Provider>
+void checkStreamRow(const QString &apiKey, const QString &model)
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QList<qsizetype>, cuts);
+    QFETCH(ScriptedReply::Ending, ending);
+    QFETCH(QStringList, pieces);
+
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    ScriptedReply reply = ScriptedReply::eventStream(body, cuts);
+    reply.pause = std::chrono::milliseconds(5);
+    reply.ending = ending;
+    server.enqueue(reply);
+    Provider provider(server.url());
+
+    QCOMPARE(collect(provider.sendMessageStream(apiKey, {}, model, QStringLiteral("Hi"))), pieces);
+    // However the reply ended, the provider has let go of the connection.
+    QVERIFY(waitUntil([&] { return server.closedCount() == 1; }));
+}
+
+inline void addModelListColumns()
+{
+    QTest::addColumn<ScriptedReply>("reply");
+    QTest::addColumn<QStringList>("models");
+}
+
+/// Answers a fresh Provider's model list request with the row's reply and checks the list; the
+/// request it made is in @p request.
+template<typename Provider>
+void checkModelListRow(const QString &apiKey, RecordedRequest &request)
+{
+    QFETCH(ScriptedReply, reply);
+    QFETCH(QStringList, models);
+
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.enqueue(reply);
+    Provider provider(server.url());
+
+    QCOMPARE(runTask(provider.getAvailableModels(apiKey)), models);
+    QCOMPARE(server.requests().size(), 1);
+    request = server.requests().first();
+    QCOMPARE(request.method, "GET");
+}
+
+} // namespace vantor::test
