@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+/// Base of the events the chat state machine handles.
+struct ChatEvent {
+    virtual ~ChatEvent() = default;
+};
+
+struct LoadSessions : ChatEvent {
+    static constexpr const char *name = "LoadSessions";
+};
+
+struct NewSession : ChatEvent {
+    static constexpr const char *name = "NewSession";
+    NewSession(QString providerId, QString model)
+        : providerId(std::move(providerId))
+        , model(std::move(model))
+    {
+    }
+    const QString providerId;
+    const QString model;
+};
+
+struct SelectSession : ChatEvent {
+    static constexpr const char *name = "SelectSession";
+    explicit SelectSession(std::uint64_t sessionId)
+        : sessionId(sessionId)
+    {
+    }
+    const std::uint64_t sessionId;
+};
+
+struct SendMessage : ChatEvent {
+    static constexpr const char *name = "SendMessage";
+    SendMessage(QString content, QString providerId, QString model)
+        : content(std::move(content))
+        , providerId(std::move(providerId))
+        , model(std::move(model))
+    {
+    }
+    const QString content; ///< the prompt exactly as typed
+    const QString providerId;
+    const QString model;
+};
+
+struct RenameSession : ChatEvent {
+    static constexpr const char *name = "RenameSession";
+    RenameSession(std::uint64_t sessionId, QString newTitle)
+        : sessionId(sessionId)
+        , newTitle(std::move(newTitle))
+    {
+    }
+    const std::uint64_t sessionId;
+    const QString newTitle; ///< already trimmed by the screen
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "infrastructure/storage/objectbox_entities.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+using SessionPtr = std::shared_ptr<ChatSessionEntity>;
+
+/// What the chat screen draws: the stored sessions, the one being shown, and the reply in progress.
+struct ChatState {
+    /// Every stored session as last loaded, ascending id.
+    std::vector<SessionPtr> sessions;
+    /// The session shown and written to; an object of its own, not one of `sessions`.
+    SessionPtr currentSession;
+    bool isStreaming = false;
+    /// The reply received so far in the running exchange; empty outside an exchange.
+    QString partialResponse;
+
+    struct Changes {
+        std::optional<std::vector<SessionPtr>> sessions;
+        SessionPtr currentSession; ///< null keeps the current one: it is never cleared
+        std::optional<bool> isStreaming;
+        std::optional<QString> partialResponse;
+    };
+
+    /// A copy with every given field replaced.
+    [[nodiscard]] ChatState copyWith(Changes changes) const
+    {
+        ChatState next = *this;
+        if (changes.sessions)
+            next.sessions = std::move(*changes.sessions);
+        if (changes.currentSession)
+            next.currentSession = std::move(changes.currentSession);
+        if (changes.isStreaming)
+            next.isStreaming = *changes.isStreaming;
+        if (changes.partialResponse)
+            next.partialResponse = std::move(*changes.partialResponse);
+        return next;
+    }
+};

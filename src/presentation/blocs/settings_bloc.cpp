@@ -1,0 +1,112 @@
+#include "presentation/blocs/settings_bloc.h"
+
+#include "infrastructure/storage/objectbox_store.h"
+#include "infrastructure/storage/secure_storage_service.h"
+
+#include <QPointer>
+
+SettingsBloc::SettingsBloc(SecureStorageService &keys, ObjectBoxStore &store, const ProviderEndpoints &endpoints,
+                           QObject *parent)
+    : Bloc(QStringLiteral("SettingsBloc"), SettingsState{}, parent)
+    , _keys(keys)
+    , _store(store)
+    , _providers(makeProviders(endpoints))
+{
+    on(&SettingsBloc::_onLoadSettings);
+    on(&SettingsBloc::_onSaveApiKey);
+    on(&SettingsBloc::_onDeleteApiKey);
+    on(&SettingsBloc::_onUpdateBudget);
+}
+
+SettingsBloc::~SettingsBloc() = default;
+
+std::shared_ptr<AppSettingsEntity> SettingsBloc::_firstSettingsRecord()
+{
+    auto all = _store.store().box<AppSettingsEntity>().getAll();
+    return all.empty() ? nullptr : all.front();
+}
+
+void SettingsBloc::_publishFailure(const std::exception &failure)
+{
+    emitState(state().copyWith({.error = QString::fromUtf8(failure.what())}));
+}
+
+QCoro::Task<> SettingsBloc::_onLoadSettings(const LoadSettings &)
+{
+    emitState(state().copyWith({.isLoading = true}));
+    QPointer<SettingsBloc> self(this);
+    try {
+        const QMap<QString, QString> keys = co_await _keys.getAllKeys();
+        if (!self)
+            co_return;
+        OrderedMap<QString, QStringList> models;
+        // One provider after the other, never in parallel.
+        for (const auto &provider : _providers) {
+            const auto key = keys.constFind(provider->id());
+            if (key == keys.cend())
+                continue;
+            QStringList list = co_await provider->getAvailableModels(*key);
+            if (!self)
+                co_return;
+            models.insert(provider->id(), std::move(list));
+        }
+        auto record = _firstSettingsRecord();
+        if (!record) {
+            record = std::make_shared<AppSettingsEntity>();
+            _store.store().box<AppSettingsEntity>().put(*record);
+        }
+        emitState(state().copyWith({.apiKeys = keys,
+                                    .availableModels = std::move(models),
+                                    .budgetLimit = record->budgetLimit,
+                                    .blockOnLimit = record->blockOnLimit,
+                                    .isLoading = false}));
+    } catch (const std::exception &failure) {
+        // Keys, models and budget of the previous state stay.
+        if (self)
+            emitState(state().copyWith({.isLoading = false, .error = QString::fromUtf8(failure.what())}));
+    }
+}
+
+QCoro::Task<> SettingsBloc::_onSaveApiKey(const SaveApiKey &event)
+{
+    QPointer<SettingsBloc> self(this);
+    try {
+        co_await _keys.saveApiKey(event.providerId, event.apiKey);
+    } catch (const std::exception &failure) {
+        if (self)
+            _publishFailure(failure);
+        co_return;
+    }
+    if (self)
+        add(LoadSettings{});
+}
+
+QCoro::Task<> SettingsBloc::_onDeleteApiKey(const DeleteApiKey &event)
+{
+    QPointer<SettingsBloc> self(this);
+    try {
+        co_await _keys.deleteApiKey(event.providerId);
+    } catch (const std::exception &failure) {
+        if (self)
+            _publishFailure(failure);
+        co_return;
+    }
+    if (self)
+        add(LoadSettings{});
+}
+
+QCoro::Task<> SettingsBloc::_onUpdateBudget(const UpdateBudget &event)
+{
+    try {
+        auto record = _firstSettingsRecord();
+        if (!record)
+            record = std::make_shared<AppSettingsEntity>(event.budgetLimit, event.blockOnLimit);
+        record->budgetLimit = event.budgetLimit;
+        record->blockOnLimit = event.blockOnLimit;
+        _store.store().box<AppSettingsEntity>().put(*record);
+    } catch (const std::exception &failure) {
+        _publishFailure(failure);
+        co_return;
+    }
+    emitState(state().copyWith({.budgetLimit = event.budgetLimit, .blockOnLimit = event.blockOnLimit}));
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/utils/ordered_map.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+/// What the user configured: providers with a key, their models, and the budget.
+struct SettingsState {
+    /// Provider identifier to stored key, as the credential store lists them.
+    QMap<QString, QString> apiKeys;
+    /// Model identifiers per known provider that has a key, OpenAI first.
+    OrderedMap<QString, QStringList> availableModels;
+    double budgetLimit = 0.0;
+    bool blockOnLimit = false;
+    bool isLoading = false;
+    /// The failure of the last operation; cleared by every state that does not set it.
+    std::optional<QString> error;
+
+    struct Changes {
+        std::optional<QMap<QString, QString>> apiKeys;
+        std::optional<OrderedMap<QString, QStringList>> availableModels;
+        std::optional<double> budgetLimit;
+        std::optional<bool> blockOnLimit;
+        std::optional<bool> isLoading;
+        std::optional<QString> error; ///< absent clears the error
+    };
+
+    [[nodiscard]] SettingsState copyWith(Changes changes) const
+    {
+        SettingsState next = *this;
+        if (changes.apiKeys)
+            next.apiKeys = std::move(*changes.apiKeys);
+        if (changes.availableModels)
+            next.availableModels = std::move(*changes.availableModels);
+        if (changes.budgetLimit)
+            next.budgetLimit = *changes.budgetLimit;
+        if (changes.blockOnLimit)
+            next.blockOnLimit = *changes.blockOnLimit;
+        if (changes.isLoading)
+            next.isLoading = *changes.isLoading;
+        next.error = std::move(changes.error);
+        return next;
+    }
+};

@@ -1,0 +1,84 @@
+#include "presentation/blocs/usage_bloc.h"
+
+#include "infrastructure/storage/objectbox_store.h"
+
+namespace {
+
+const QString unknownKey = QStringLiteral("unknown");
+
+std::int64_t toMicros(const QDateTime &time)
+{
+    return time.toMSecsSinceEpoch() * 1000;
+}
+
+/// Turns message times into local "yyyy-MM-dd" keys. Messages come mostly in time order, so the
+/// local day of the previous message is remembered and the costly time-zone lookup is skipped
+/// while the next one falls into the same day.
+class DayKeys
+{
+public:
+    const QString &keyFor(std::int64_t micros)
+    {
+        if (micros < _dayStart || micros >= _nextDayStart) {
+            const QDate day = QDateTime::fromMSecsSinceEpoch(floorMillis(micros)).date();
+            _dayStart = toMicros(day.startOfDay());
+            _nextDayStart = toMicros(day.addDays(1).startOfDay());
+            _key = day.toString(QStringLiteral("yyyy-MM-dd"));
+        }
+        return _key;
+    }
+
+private:
+    static std::int64_t floorMillis(std::int64_t micros)
+    {
+        return micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000);
+    }
+
+    std::int64_t _dayStart = 1;
+    std::int64_t _nextDayStart = 0;
+    QString _key;
+};
+
+} // namespace
+
+UsageBloc::UsageBloc(ObjectBoxStore &store, QObject *parent)
+    : Bloc(QStringLiteral("UsageBloc"), UsageState{}, parent)
+    , _store(store)
+{
+    on(&UsageBloc::_onLoadUsage);
+}
+
+QCoro::Task<> UsageBloc::_onLoadUsage(const LoadUsage &event)
+{
+    emitState(state().copyWith({.isLoading = true}));
+    try {
+        // The range counts whole local days: from the first instant of the first chosen day to
+        // the first instant of the day after the last one (correct across daylight-saving changes).
+        const std::optional<std::int64_t> from = event.start ? std::optional(toMicros(*event.start)) : std::nullopt;
+        const std::optional<std::int64_t> until
+            = event.end ? std::optional(toMicros(event.end->date().addDays(1).startOfDay())) : std::nullopt;
+
+        UsageState next;
+        DayKeys dayKeys;
+        for (auto &message : _store.store().box<ChatMessageEntity>().getAll()) {
+            const std::int64_t at = message->timestamp.time_since_epoch().count();
+            if ((from && at < *from) || (until && at >= *until))
+                continue;
+            const auto session = message->session.target();
+            if (event.provider && (!session || session->selectedProvider != *event.provider))
+                continue;
+            const double cost = message->estimatedCost.value_or(0.0);
+            next.costByProvider[session ? session->selectedProvider : unknownKey] += cost;
+            next.costByModel[session ? session->selectedModel : unknownKey] += cost;
+            next.dailyCost[dayKeys.keyFor(at)] += cost;
+            next.items.push_back(std::move(message));
+        }
+        next.start = event.start;
+        next.end = event.end;
+        next.provider = event.provider;
+        emitState(std::move(next));
+    } catch (const std::exception &failure) {
+        emitState(state().copyWith({.isLoading = false, .error = QString::fromUtf8(failure.what())}));
+    }
+    co_return;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "presentation/blocs/bloc.h"
+#include "presentation/blocs/usage_event.h"
+#include "presentation/blocs/usage_state.h"
+
+class ObjectBoxStore;
+
+/**
+ * @brief The state machine behind the usage history: reads every stored message, keeps those
+ * that pass the filters and sums their cost by provider, model and local day.
+ *
+ * The chosen range is inclusive: from local midnight of the first day to the end of the last.
+ */
+class UsageBloc : public Bloc<UsageState, UsageEvent>
+{
+    Q_OBJECT
+
+public:
+    explicit UsageBloc(ObjectBoxStore &store, QObject *parent = nullptr);
+
+private:
+    QCoro::Task<> _onLoadUsage(const LoadUsage &event);
+
+    ObjectBoxStore &_store;
+};

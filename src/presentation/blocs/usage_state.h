@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/utils/ordered_map.h"
+#include "infrastructure/storage/objectbox_entities.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+using MessagePtr = std::shared_ptr<ChatMessageEntity>;
+using CostMap = OrderedMap<QString, double>;
+
+/// Spending figures over the stored messages that passed the last load's filters.
+struct UsageState {
+    /// The counted messages, oldest first.
+    std::vector<MessagePtr> items;
+    /// Cost per provider, model and local day ("yyyy-MM-dd"), keys in the order first met;
+    /// "unknown" stands for a message without a session.
+    CostMap costByProvider;
+    CostMap costByModel;
+    CostMap dailyCost;
+    /// The filters of the last load: the first and the last chosen day (local midnight), provider.
+    std::optional<QDateTime> start;
+    std::optional<QDateTime> end;
+    std::optional<QString> provider;
+    bool isLoading = false;
+    std::optional<QString> error;
+
+    struct Changes {
+        bool isLoading = false;
+        std::optional<std::vector<MessagePtr>> items;
+        std::optional<CostMap> costByProvider;
+        std::optional<CostMap> costByModel;
+        std::optional<CostMap> dailyCost;
+        std::optional<QDateTime> start;
+        std::optional<QDateTime> end;
+        std::optional<QString> provider;
+        std::optional<QString> error; ///< absent clears the error
+    };
+
+    [[nodiscard]] UsageState copyWith(Changes changes) const
+    {
+        UsageState next = *this;
+        next.isLoading = changes.isLoading;
+        if (changes.items)
+            next.items = std::move(*changes.items);
+        if (changes.costByProvider)
+            next.costByProvider = std::move(*changes.costByProvider);
+        if (changes.costByModel)
+            next.costByModel = std::move(*changes.costByModel);
+        if (changes.dailyCost)
+            next.dailyCost = std::move(*changes.dailyCost);
+        if (changes.start)
+            next.start = std::move(changes.start);
+        if (changes.end)
+            next.end = std::move(changes.end);
+        if (changes.provider)
+            next.provider = std::move(changes.provider);
+        next.error = std::move(changes.error);
+        return next;
+    }
+};
