@@ -1,10 +1,21 @@
-#include <QCoreApplication>
-#include <QTextStream>
+#include "app_main.h"
 
-// The window arrives with the desktop screens; until then the program says what it is.
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+
+#include <cstdlib>
+
+// The `vantor` program: one window, all of it drawn by App. The platform services that App
+// calls (the credential store, the database library, the URL opener) are linked at load time or
+// come with the QGuiApplication, so they are in place before App's start-up runs. Closing the
+// window quits.
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    QTextStream(stdout) << "Vantor " << VANTOR_VERSION << ": the desktop window is not built yet.\n";
-    return 0;
+    QGuiApplication app(argc, argv);
+    prepareApplication();
+    QQmlApplicationEngine engine;
+    startApplication(engine);
+    if (engine.rootObjects().isEmpty())
+        return EXIT_FAILURE;
+    return QGuiApplication::exec();
 }

@@ -71,3 +71,8 @@ QString DisplayText::providerLabel(const QString &providerId)
 {
     return providerId.toUpper();
 }
+
+QString DisplayText::noSessionHint()
+{
+    return QStringLiteral("Select or start a new chat");
+}

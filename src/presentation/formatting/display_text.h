@@ -44,4 +44,7 @@ public:
 
     /// A provider identifier as the screens name it in upper case ("OPENAI").
     [[nodiscard]] static QString providerLabel(const QString &providerId);
+
+    /// The chat area's only text while no session is current.
+    [[nodiscard]] static QString noSessionHint();
 };

@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Vantor
+
+// The one window and its page stack: the splash first, then the chat screen in its place.
+ApplicationWindow {
+    id: root
+
+    objectName: "mainWindow"
+    title: Qt.application.name
+    width: 1200
+    height: 800
+    minimumWidth: 800
+    minimumHeight: 560
+    visible: true
+    color: Theme.pageBackground
+    font.family: Theme.fontFamily
+
+    Material.theme: Material.Dark
+    Material.primary: Theme.primary
+    Material.accent: Theme.primary
+    Material.background: Theme.pageBackground
+    Material.foreground: Theme.onSurface
+
+    StackView {
+        id: pages
+
+        readonly property int fadeDuration: 400
+
+        objectName: "pages"
+        anchors.fill: parent
+        initialItem: splashPage
+
+        // The new page fades in over the old one, its opacity following the transition linearly.
+        replaceEnter: Transition {
+            NumberAnimation {
+                property: "opacity"
+                from: 0
+                to: 1
+                duration: pages.fadeDuration
+            }
+        }
+        replaceExit: Transition {
+            PauseAnimation {
+                duration: pages.fadeDuration
+            }
+        }
+
+        // When the splash is done, the chat screen takes its place for good.
+        Connections {
+            target: pages.currentItem as SplashScreen
+
+            function onFinished() {
+                pages.replace(chatPage);
+            }
+        }
+    }
+
+    Component {
+        id: splashPage
+
+        SplashScreen {}
+    }
+
+    Component {
+        id: chatPage
+
+        ChatScreen {}
+    }
+}

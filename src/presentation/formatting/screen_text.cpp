@@ -1,0 +1,8 @@
+#include "presentation/formatting/screen_text.h"
+
+#include "presentation/formatting/display_text.h"
+
+QString ScreenText::noSessionHint()
+{
+    return DisplayText::noSessionHint();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+/// The screens' fixed texts for QML, as the singleton `ScreenText`; each comes from `DisplayText`.
+class ScreenText : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    /// The chat area's only text while no session is current.
+    Q_PROPERTY(QString noSessionHint READ noSessionHint CONSTANT)
+
+public:
+    using QObject::QObject;
+
+    [[nodiscard]] static QString noSessionHint();
+};

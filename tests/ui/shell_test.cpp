@@ -1,0 +1,187 @@
+#include "app_main.h"
+
+#include <QElapsedTimer>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Every warning, critical or fatal message of a test, so that a QML error fails the test that
+// caused it instead of scrolling by.
+QStringList problems;
+QtMessageHandler previousHandler = nullptr;
+
+void recordProblems(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+        problems.append(message);
+    previousHandler(type, context, message);
+}
+
+QQuickItem *child(QObject *parent, const QString &name)
+{
+    return parent->findChild<QQuickItem *>(name);
+}
+
+QQuickItem *currentPage(QQuickItem *pages)
+{
+    return pages->property("currentItem").value<QQuickItem *>();
+}
+
+void waitUntil(const QElapsedTimer &clock, qint64 ms)
+{
+    if (clock.elapsed() < ms)
+        QTest::qWait(int(ms - clock.elapsed()));
+}
+
+} // namespace
+
+/// Notes the time of every signal connected to `mark`.
+class Stopwatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    Stopwatch() { clock.start(); }
+    QElapsedTimer clock;
+    QList<qint64> marks;
+
+public Q_SLOTS:
+    void mark() { marks.append(clock.elapsed()); }
+};
+
+/// The window as the program shows it: the real Main.qml, started the way the program starts it.
+class ShellTest : public QObject
+{
+    Q_OBJECT
+
+    /// Starts the application in @p engine and returns its shown window (null on failure).
+    static QQuickWindow *start(QQmlApplicationEngine &engine)
+    {
+        startApplication(engine);
+        if (engine.rootObjects().size() != 1)
+            return nullptr;
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        return window && QTest::qWaitForWindowExposed(window) ? window : nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        prepareApplication();
+        previousHandler = qInstallMessageHandler(recordProblems);
+    }
+
+    void init() { problems.clear(); }
+
+    void cleanup() { QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n'))); }
+
+    void splashFadesInThenGivesWayToChat()
+    {
+        Stopwatch watch;
+        QQmlApplicationEngine engine;
+        QQuickWindow *window = start(engine);
+        QVERIFY(window);
+        const qint64 shown = watch.clock.elapsed();
+        QCOMPARE(window->title(), u"Vantor"_s);
+
+        QQuickItem *pages = child(window, u"pages"_s);
+        QVERIFY(pages);
+        QCOMPARE(pages->property("depth").toInt(), 1);
+        QPointer<QQuickItem> splash = currentPage(pages);
+        QVERIFY(splash);
+        QCOMPARE(splash->objectName(), u"splashScreen"_s);
+        QCOMPARE(child(splash, u"splashLogo"_s)->width(), 300.0);
+        QVERIFY(child(splash, u"splashLogo"_s)->height() > 0);
+        connect(pages, SIGNAL(currentItemChanged()), &watch, SLOT(mark()));
+
+        // The content fades in on an ease-in curve over 1.5 s. The fade starts after the clock,
+        // so at any moment it is at most as far as the clock: never ahead of a straight line,
+        // under a third half way through (a straight line would be near a half), and fully
+        // visible once 1.5 s have passed since it started.
+        QQuickItem *content = child(splash, u"splashContent"_s);
+        QVERIFY(content);
+        QVERIFY(content->opacity() < 0.1);
+        QList<std::pair<qint64, qreal>> fade;
+        connect(content, &QQuickItem::opacityChanged, this,
+            [&] { fade.append({ watch.clock.elapsed(), content->opacity() }); });
+        waitUntil(watch.clock, shown + 1600);
+        QCOMPARE(content->opacity(), 1.0);
+        QVERIFY2(fade.size() > 3, "the fade was not animated");
+        for (const auto &[at, opacity] : std::as_const(fade)) {
+            const qreal bound = at <= 750 ? 0.33 : at / 1500.0 + 0.02;
+            QVERIFY2(opacity <= bound, qPrintable(u"opacity %1 at %2 ms"_s.arg(opacity).arg(at)));
+        }
+
+        // The chat screen replaces the splash once, three seconds after it appeared; when the
+        // fade is over the splash is gone and the stack holds the chat screen alone.
+        QTRY_COMPARE_WITH_TIMEOUT(currentPage(pages)->objectName(), u"chatScreen"_s, 5000);
+        QCOMPARE(watch.marks.size(), 1);
+        QVERIFY2(watch.marks.constFirst() >= 3000, qPrintable(u"replaced after %1 ms"_s.arg(watch.marks.constFirst())));
+        QQuickItem *chat = currentPage(pages);
+        QTRY_VERIFY(!pages->property("busy").toBool());
+        QTRY_VERIFY(splash.isNull());
+        QCOMPARE(pages->property("depth").toInt(), 1);
+        QCOMPARE(chat->opacity(), 1.0);
+        QCOMPARE(child(chat, u"noSessionHint"_s)->property("text").toString(), u"Select or start a new chat"_s);
+
+        // No way back: popping the only page leaves it in place.
+        QQmlExpression pop(qmlContext(pages), pages, u"pop()"_s);
+        pop.evaluate();
+        QVERIFY(!pop.hasError());
+        QCOMPARE(pages->property("depth").toInt(), 1);
+        QCOMPARE(currentPage(pages), chat);
+        QCOMPARE(watch.marks.size(), 1);
+    }
+
+    void closingBeforeTheSplashEndsDoesNothing()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QQmlApplicationEngine engine;
+        QPointer<QQuickWindow> window = start(engine);
+        QVERIFY(window);
+        QPointer<QQuickItem> splash = currentPage(child(window, u"pages"_s));
+        QVERIFY(splash);
+
+        waitUntil(clock, 1000);
+        delete window;
+        QVERIFY(splash.isNull());
+        // Past the moment the splash would have moved on: nothing is shown, nothing fails.
+        waitUntil(clock, 3500);
+        QVERIFY(engine.rootObjects().isEmpty());
+    }
+
+    void textsAndIconsUseTheBundledTypefaces()
+    {
+        QCOMPARE(QFontInfo(QGuiApplication::font()).family(), u"Inter"_s);
+
+        // An icon is one glyph of the icon font, found by its ligature name: a name drawn as
+        // letters would be several glyphs wide.
+        QQmlApplicationEngine engine;
+        QVERIFY(start(engine));
+        QQmlComponent component(&engine);
+        component.setData("import Vantor\nIcon { size: 24 }", QUrl(u"qrc:/Vantor/IconProbe.qml"_s));
+        for (const char *name : { "settings", "add", "edit", "send", "chat_bubble_outline" }) {
+            std::unique_ptr<QObject> icon(component.createWithInitialProperties({ { u"name"_s, QString::fromLatin1(name) } }));
+            QVERIFY2(icon, qPrintable(component.errorString()));
+            const qreal width = icon->property("implicitWidth").toReal();
+            QVERIFY2(width > 12 && width < 30, qPrintable(u"%1 is %2 wide"_s.arg(QLatin1String(name)).arg(width)));
+        }
+    }
+};
+
+QTEST_MAIN(ShellTest)
+#include "shell_test.moc"
