@@ -1,0 +1,78 @@
+#pragma once
+
+#include "coro_test.h"
+#include "in_memory_credential_backend.h"
+#include "test_http_server.h"
+
+#include "infrastructure/providers/provider_endpoints.h"
+#include "infrastructure/storage/objectbox_store.h"
+#include "infrastructure/storage/secure_storage_service.h"
+#include "presentation/blocs/bloc.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+namespace vantor::test {
+
+/// What a state machine runs against in these tests: the real store in a temporary folder, the
+/// key service over an in-memory credential store, and one loopback server for both providers.
+struct BlocWorld {
+    QTemporaryDir dir;
+    std::unique_ptr<ObjectBoxStore> store;
+    InMemoryCredentialBackend *credentials = nullptr; // owned by keys
+    std::unique_ptr<SecureStorageService> keys;
+    TestHttpServer server;
+    ProviderEndpoints endpoints;
+
+    BlocWorld()
+    {
+        store = std::make_unique<ObjectBoxStore>(runTask(openStore(dir.path())));
+        auto backend = std::make_unique<InMemoryCredentialBackend>();
+        credentials = backend.get();
+        keys = std::make_unique<SecureStorageService>(std::move(backend));
+        if (!server.listen())
+            qFatal("the loopback test server could not listen");
+        endpoints = {server.url(), server.url()};
+    }
+
+    void seedKey(const QString &providerId, const QString &key = QStringLiteral("sk-test-key"))
+    {
+        credentials->seed(QStringLiteral("vantor_key_") + providerId, key);
+    }
+
+    template<class E>
+    Box<E> box() const
+    {
+        return store->store().box<E>();
+    }
+};
+
+/// Every state a machine emits, in order.
+template<class Machine>
+struct StateLog {
+    using State = std::decay_t<decltype(std::declval<Machine>().state())>;
+
+    explicit StateLog(Machine &machine)
+    {
+        QObject::connect(&machine, &BlocBase::stateChanged, &machine,
+                         [this, &machine] { states.append(machine.state()); });
+    }
+    QList<State> states;
+};
+
+/// An OpenAI stream whose events carry @p pieces, then the end marker.
+inline QByteArray openAiEvents(const QStringList &pieces)
+{
+    QByteArray body;
+    for (const QString &piece : pieces) {
+        const QJsonObject delta{{QStringLiteral("content"), piece}};
+        const QJsonObject choice{{QStringLiteral("delta"), delta}};
+        const QJsonObject event{{QStringLiteral("choices"), QJsonArray{choice}}};
+        body += "data: " + QJsonDocument(event).toJson(QJsonDocument::Compact) + "\n\n";
+    }
+    return body + "data: [DONE]\n\n";
+}
+
+} // namespace vantor::test

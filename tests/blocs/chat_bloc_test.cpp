@@ -1,0 +1,275 @@
+#include "bloc_world.h"
+
+#include "core/utils/cost_estimator.h"
+#include "presentation/blocs/chat_bloc.h"
+
+#include <QTest>
+
+using namespace vantor::test;
+
+namespace {
+
+struct ChatWorld : BlocWorld {
+    ChatBloc bloc{*store, *keys, endpoints};
+    StateLog<ChatBloc> log{bloc};
+
+    /// Creates a session through the machine and waits until it is current.
+    SessionPtr newSession(const QString &provider = QStringLiteral("openai"),
+                          const QString &model = QStringLiteral("gpt-4o"))
+    {
+        const auto before = bloc.state().currentSession;
+        bloc.add(NewSession(provider, model));
+        waitUntil([&] { return bloc.state().currentSession && bloc.state().currentSession != before; });
+        return bloc.state().currentSession;
+    }
+
+    /// Sends @p prompt in the current session and waits until its reply is stored and listed.
+    void exchange(const QString &prompt, const QString &model = QStringLiteral("gpt-4o"))
+    {
+        const auto session = bloc.state().currentSession;
+        const auto stored = session->messages.size();
+        bloc.add(SendMessage(prompt, session->selectedProvider, model));
+        QVERIFY(waitUntil([&] { return session->messages.size() == stored + 2 && !bloc.state().isStreaming; }));
+    }
+
+    QJsonArray sentMessages(int request) const
+    {
+        return QJsonDocument::fromJson(server.requests().at(request).body).object()[QStringLiteral("messages")].toArray();
+    }
+};
+
+std::shared_ptr<ChatMessageEntity> storedMessage(ChatWorld &world, std::uint64_t sessionId, std::size_t index)
+{
+    // A fresh read of the session, so the figures come from disk and not from the objects in memory.
+    return world.box<ChatSessionEntity>().get(sessionId)->messages.at(index);
+}
+
+} // namespace
+
+class ChatBlocTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstLoadListsStoredSessions()
+    {
+        ChatWorld world;
+        for (const char *title : {"a", "b", "c"}) {
+            ChatSessionEntity session(QStringLiteral("gpt-4o"), QStringLiteral("openai"), QString::fromLatin1(title));
+            world.box<ChatSessionEntity>().put(session);
+        }
+        world.bloc.add(LoadSessions{});
+        QVERIFY(waitUntil([&] { return world.log.states.size() == 1; }));
+        const ChatState &state = world.bloc.state();
+        QCOMPARE(state.sessions.size(), std::size_t(3));
+        QCOMPARE(state.sessions[0]->title, QStringLiteral("a"));
+        QCOMPARE(state.sessions[2]->title, QStringLiteral("c"));
+        QVERIFY(state.sessions[0]->id < state.sessions[1]->id);
+        QVERIFY(!state.currentSession);
+        QVERIFY(!state.isStreaming);
+        QCOMPARE(state.partialResponse, QString());
+    }
+
+    void newSessionListsThenSelects()
+    {
+        ChatWorld world;
+        const auto session = world.newSession(QStringLiteral("gemini"), QStringLiteral("gemini-1.5-pro"));
+        QCOMPARE(world.log.states.size(), 2);
+        const ChatState &listed = world.log.states[0];
+        QCOMPARE(listed.sessions.size(), std::size_t(1));
+        QCOMPARE(listed.sessions[0]->title, QStringLiteral("New Chat"));
+        QVERIFY(!listed.currentSession);
+        QCOMPARE(world.log.states[1].currentSession->id, listed.sessions[0]->id);
+        QCOMPARE(session->selectedProvider, QStringLiteral("gemini"));
+        QCOMPARE(session->selectedModel, QStringLiteral("gemini-1.5-pro"));
+        // Not the object of the list: each load and each selection read their own.
+        QVERIFY(session != listed.sessions[0]);
+    }
+
+    void exchangeStreamsStoresAndPrices()
+    {
+        ChatWorld world;
+        world.seedKey(QStringLiteral("openai"));
+        const auto session = world.newSession();
+        world.log.states.clear();
+        world.server.enqueue(ScriptedReply::eventStream(openAiEvents({QStringLiteral("Hel"), QStringLiteral("lo!")})));
+        world.exchange(QStringLiteral("Hello"));
+        QVERIFY(waitUntil([&] { return world.log.states.size() == 5; }));
+
+        // streaming starts empty, grows per piece, ends, then the list is reloaded
+        const auto &states = world.log.states;
+        QVERIFY(states[0].isStreaming);
+        QCOMPARE(states[0].partialResponse, QString());
+        QCOMPARE(states[1].partialResponse, QStringLiteral("Hel"));
+        QCOMPARE(states[2].partialResponse, QStringLiteral("Hello!"));
+        QVERIFY(!states[3].isStreaming);
+        QCOMPARE(states[3].partialResponse, QString());
+        QCOMPARE(states[4].sessions.size(), std::size_t(1));
+        QCOMPARE(states[4].sessions[0]->messages.size(), std::size_t(2)); // the reload sees both
+
+        const auto prompt = storedMessage(world, session->id, 0);
+        QCOMPARE(prompt->role, QStringLiteral("user"));
+        QCOMPARE(prompt->content, QStringLiteral("Hello"));
+        QCOMPARE(prompt->estimatedTokens, std::optional<std::int64_t>(2));
+        QCOMPARE(*prompt->estimatedCost, 2.0 / 1000.0 * 0.005);
+        const auto reply = storedMessage(world, session->id, 1);
+        QCOMPARE(reply->role, QStringLiteral("assistant"));
+        QCOMPARE(reply->content, QStringLiteral("Hello!"));
+        QCOMPARE(reply->estimatedTokens, std::optional<std::int64_t>(2));
+        QCOMPARE(*reply->estimatedCost, 2.0 / 1000.0 * 0.015);
+        QVERIFY(world.sentMessages(0).size() == 1); // the first prompt goes with no history
+    }
+
+    void secondPromptCarriesTheFirstExchange()
+    {
+        ChatWorld world;
+        world.seedKey(QStringLiteral("openai"));
+        world.newSession();
+        world.server.enqueue(ScriptedReply::eventStream(openAiEvents({QStringLiteral("One.")})));
+        world.server.enqueue(ScriptedReply::eventStream(openAiEvents({QStringLiteral("Two.")})));
+        world.exchange(QStringLiteral("first"));
+        world.exchange(QStringLiteral("second"));
+        const QJsonArray sent = world.sentMessages(1);
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(sent[0][QStringLiteral("content")].toString(), QStringLiteral("first"));
+        QCOMPARE(sent[1][QStringLiteral("role")].toString(), QStringLiteral("assistant"));
+        QCOMPARE(sent[1][QStringLiteral("content")].toString(), QStringLiteral("One."));
+        QCOMPARE(sent[2][QStringLiteral("content")].toString(), QStringLiteral("second"));
+    }
+
+    void repliesAreStoredAndPriced_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("expectedStart");
+        QTest::newRow("end marker only: empty reply") << 200 << QByteArray("data: [DONE]\n\n")
+                                                      << QStringLiteral("gpt-4o") << QString();
+        QTest::newRow("wrong key: error reply") << 401 << QByteArray("{\"error\":{}}") << QStringLiteral("gpt-4o")
+                                                << QStringLiteral("Error: ");
+        QTest::newRow("unknown model priced as gpt-4o-mini") << 200 << openAiEvents({QStringLiteral("abcdefgh")})
+                                                             << QStringLiteral("my-own-model") << QStringLiteral("abcdefgh");
+    }
+    void repliesAreStoredAndPriced()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, model);
+        QFETCH(QString, expectedStart);
+        ChatWorld world;
+        world.seedKey(QStringLiteral("openai"), QStringLiteral("sk-RECOGNISABLE-KEY-42"));
+        const auto session = world.newSession(QStringLiteral("openai"), model);
+        ScriptedReply reply = status == 200 ? ScriptedReply::eventStream(body)
+                                            : ScriptedReply::json(status, "Unauthorized", body);
+        world.server.enqueue(reply);
+        world.exchange(QStringLiteral("ping"), model);
+
+        const auto prompt = storedMessage(world, session->id, 0);
+        QCOMPARE(*prompt->estimatedCost, CostEstimator::estimateCost(1, model, 0));
+        const auto answer = storedMessage(world, session->id, 1);
+        QVERIFY2(answer->content.startsWith(expectedStart), qPrintable(answer->content));
+        QVERIFY(!answer->content.contains(QStringLiteral("RECOGNISABLE")));
+        const auto tokens = CostEstimator::estimateTokens(answer->content);
+        QCOMPARE(answer->estimatedTokens, std::optional<std::int64_t>(tokens));
+        QCOMPARE(*answer->estimatedCost, CostEstimator::estimateCost(0, model, tokens));
+        if (model == QLatin1String("my-own-model"))
+            QCOMPARE(*answer->estimatedCost, CostEstimator::estimateCost(0, QStringLiteral("gpt-4o-mini"), tokens));
+    }
+
+    void withoutAKeyNothingHappens()
+    {
+        ChatWorld world;
+        const auto session = world.newSession();
+        world.log.states.clear();
+        world.bloc.add(SendMessage(QStringLiteral("lost"), QStringLiteral("openai"), QStringLiteral("gpt-4o")));
+        QTest::qWait(200);
+        QVERIFY(world.log.states.isEmpty());
+        QCOMPARE(session->messages.size(), std::size_t(0));
+        QCOMPARE(world.box<ChatMessageEntity>().getAll().size(), std::size_t(0));
+        QVERIFY(world.server.requests().isEmpty());
+    }
+
+    void unknownProviderIsLoggedAndChangesNothing()
+    {
+        ChatWorld world;
+        world.seedKey(QStringLiteral("openai"));
+        world.newSession();
+        world.log.states.clear();
+        QTest::ignoreMessage(QtCriticalMsg, "ChatBloc: SendMessage failed: no provider is known as \"claude\"");
+        world.bloc.add(SendMessage(QStringLiteral("hi"), QStringLiteral("claude"), QStringLiteral("gpt-4o")));
+        world.bloc.add(LoadSessions{}); // later events are still handled
+        QVERIFY(waitUntil([&] { return world.log.states.size() == 1; }));
+        QCOMPARE(world.box<ChatMessageEntity>().getAll().size(), std::size_t(0));
+    }
+
+    void selectionAndRenameWhileStreaming()
+    {
+        ChatWorld world;
+        world.seedKey(QStringLiteral("openai"));
+        const auto first = world.newSession();
+        const auto second = world.newSession();
+        world.bloc.add(SelectSession(first->id));
+        QVERIFY(waitUntil([&] { return world.bloc.state().currentSession->id == first->id; }));
+        const auto streamingIn = world.bloc.state().currentSession;
+
+        ScriptedReply held = ScriptedReply::eventStream({});
+        held.ending = ScriptedReply::Ending::holdOpen;
+        world.server.enqueue(held);
+        world.bloc.add(SendMessage(QStringLiteral("q"), QStringLiteral("openai"), QStringLiteral("gpt-4o")));
+        const QByteArray firstEvent = openAiEvents({QStringLiteral("par")}).chopped(14); // without the end marker
+        bool sent = false;
+        QVERIFY(waitUntil([&] {
+            sent = sent || (world.bloc.state().isStreaming && world.server.sendOnHeldReply(firstEvent));
+            return sent;
+        }));
+        QVERIFY(waitUntil([&] { return world.bloc.state().partialResponse == QLatin1String("par"); }));
+
+        world.bloc.add(SelectSession(second->id));
+        world.bloc.add(RenameSession(first->id, QStringLiteral("Renamed")));
+        world.bloc.add(RenameSession(second->id, QStringLiteral("Current renamed")));
+        QVERIFY(waitUntil([&] {
+            const auto &s = world.bloc.state();
+            return s.currentSession->id == second->id && s.sessions.size() == 2
+                && s.sessions[1]->title == QLatin1String("Current renamed");
+        }));
+        QCOMPARE(world.bloc.state().partialResponse, QStringLiteral("par")); // the reload kept the stream
+        QCOMPARE(world.bloc.state().sessions[0]->title, QStringLiteral("Renamed"));
+        QCOMPARE(world.bloc.state().currentSession->title, QStringLiteral("New Chat")); // until selected again
+
+        QVERIFY(world.server.sendOnHeldReply("data: [DONE]\n\n"));
+        world.server.endHeldReply();
+        QVERIFY(waitUntil([&] { return !world.bloc.state().isStreaming && streamingIn->messages.size() == 2; }));
+        QCOMPARE(world.box<ChatSessionEntity>().get(first->id)->messages.size(), std::size_t(2));
+        QCOMPARE(world.box<ChatSessionEntity>().get(second->id)->messages.size(), std::size_t(0));
+        QCOMPARE(storedMessage(world, first->id, 1)->content, QStringLiteral("par"));
+    }
+
+    void twoExchangesRunSideBySide()
+    {
+        ChatWorld world;
+        world.seedKey(QStringLiteral("openai"));
+        const auto session = world.newSession();
+        for (const char *text : {"slow one", "slow two"}) {
+            ScriptedReply reply = ScriptedReply::eventStream(openAiEvents({QString::fromLatin1(text)}), {10, 20});
+            reply.pause = std::chrono::milliseconds(150);
+            world.server.enqueue(reply);
+        }
+        world.bloc.add(SendMessage(QStringLiteral("a"), QStringLiteral("openai"), QStringLiteral("gpt-4o")));
+        world.bloc.add(SendMessage(QStringLiteral("b"), QStringLiteral("openai"), QStringLiteral("gpt-4o")));
+        // Both prompts are stored before either reply ends: the second did not wait for the first.
+        QVERIFY(waitUntil([&] { return session->messages.size() == 2; }));
+        QCOMPARE(session->messages.at(1)->role, QStringLiteral("user"));
+        QVERIFY(waitUntil([&] { return session->messages.size() == 4 && !world.bloc.state().isStreaming; }));
+        const auto stored = world.box<ChatSessionEntity>().get(session->id);
+        QStringList replies;
+        for (const auto &message : stored->messages) {
+            if (message->role == QLatin1String("assistant"))
+                replies.append(message->content);
+        }
+        replies.sort();
+        QCOMPARE(replies, (QStringList{QStringLiteral("slow one"), QStringLiteral("slow two")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(ChatBlocTest)
+#include "chat_bloc_test.moc"
