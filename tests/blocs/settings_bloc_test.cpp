@@ -1,0 +1,174 @@
+#include "bloc_world.h"
+
+#include "presentation/blocs/settings_bloc.h"
+
+#include <QTest>
+
+using namespace vantor::test;
+
+namespace {
+
+struct SettingsWorld : BlocWorld {
+    SettingsBloc bloc{*keys, *store, endpoints};
+    StateLog<SettingsBloc> log{bloc};
+
+    /// Adds LoadSettings and waits for the state that ends it.
+    const SettingsState &load()
+    {
+        const auto before = log.states.size();
+        bloc.add(LoadSettings{});
+        waitUntil([&] { return log.states.size() >= before + 2 && !bloc.state().isLoading; });
+        return bloc.state();
+    }
+
+    qsizetype loadsStarted() const
+    {
+        return std::count_if(log.states.cbegin(), log.states.cend(), [](const SettingsState &s) { return s.isLoading; });
+    }
+
+    std::size_t settingsRecords() const { return box<AppSettingsEntity>().getAll().size(); }
+};
+
+QByteArray openAiModels() { return R"({"data":[{"id":"gpt-4o"},{"id":"whisper-1"},{"id":"gpt-3.5-turbo"}]})"; }
+QByteArray geminiModels() { return R"({"models":[{"name":"models/gemini-1.5-flash"},{"name":"models/embedding-001"}]})"; }
+
+} // namespace
+
+class SettingsBlocTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstLoadCreatesTheRecordOnce()
+    {
+        SettingsWorld world;
+        const SettingsState &state = world.load();
+        QCOMPARE(state.budgetLimit, 0.0);
+        QCOMPARE(state.blockOnLimit, false);
+        QVERIFY(state.apiKeys.isEmpty());
+        QVERIFY(state.availableModels.isEmpty());
+        QVERIFY(!state.error);
+        QCOMPARE(world.settingsRecords(), std::size_t(1));
+        world.load();
+        QCOMPARE(world.settingsRecords(), std::size_t(1));
+    }
+
+    void modelsPerConfiguredProvider_data()
+    {
+        QTest::addColumn<QStringList>("providers");
+        QTest::addColumn<QList<ScriptedReply>>("replies");
+        QTest::addColumn<QStringList>("modelKeys");
+        QTest::addColumn<QStringList>("lastModels");
+        QTest::newRow("both, OpenAI first") << QStringList{QStringLiteral("gemini"), QStringLiteral("openai")}
+                                            << QList<ScriptedReply>{ScriptedReply::json(200, "OK", openAiModels()),
+                                                                    ScriptedReply::json(200, "OK", geminiModels())}
+                                            << QStringList{QStringLiteral("openai"), QStringLiteral("gemini")}
+                                            << QStringList{QStringLiteral("gemini-1.5-flash")};
+        QTest::newRow("only gemini") << QStringList{QStringLiteral("gemini")}
+                                     << QList<ScriptedReply>{ScriptedReply::json(200, "OK", geminiModels())}
+                                     << QStringList{QStringLiteral("gemini")}
+                                     << QStringList{QStringLiteral("gemini-1.5-flash")};
+        QTest::newRow("failed fetch keeps an entry with the fallback")
+            << QStringList{QStringLiteral("gemini")}
+            << QList<ScriptedReply>{ScriptedReply::json(400, "Bad Request", "{}")} << QStringList{QStringLiteral("gemini")}
+            << QStringList{QStringLiteral("gemini-1.5-pro"), QStringLiteral("gemini-1.5-flash")};
+        QTest::newRow("unknown provider key: listed, no models")
+            << QStringList{QStringLiteral("mistral")} << QList<ScriptedReply>{} << QStringList{} << QStringList{};
+    }
+    void modelsPerConfiguredProvider()
+    {
+        QFETCH(QStringList, providers);
+        QFETCH(QList<ScriptedReply>, replies);
+        QFETCH(QStringList, modelKeys);
+        QFETCH(QStringList, lastModels);
+        SettingsWorld world;
+        for (const QString &provider : providers)
+            world.seedKey(provider, QStringLiteral("key-of-") + provider);
+        for (const ScriptedReply &reply : replies)
+            world.server.enqueue(reply);
+        const SettingsState &state = world.load();
+        QCOMPARE(state.apiKeys.keys(), [&] { auto sorted = providers; sorted.sort(); return sorted; }());
+        QCOMPARE(state.availableModels.keys(), modelKeys);
+        if (!modelKeys.isEmpty())
+            QCOMPARE(state.availableModels.value(modelKeys.last()), lastModels);
+        QCOMPARE(world.server.requests().size(), replies.size());
+    }
+
+    void failedLoadKeepsValuesUntilTheNextState()
+    {
+        SettingsWorld world;
+        world.bloc.add(UpdateBudget(25.0, true));
+        world.load();
+        world.credentials->setFailing(true);
+        const SettingsState &failed = world.load();
+        QCOMPARE(failed.error, std::optional<QString>(InMemoryCredentialBackend::failureMessage));
+        QCOMPARE(failed.budgetLimit, 25.0);
+        QCOMPARE(failed.blockOnLimit, true);
+        world.bloc.add(UpdateBudget(30.0, false));
+        QVERIFY(waitUntil([&] { return world.bloc.state().budgetLimit == 30.0; }));
+        QVERIFY(!world.bloc.state().error);
+    }
+
+    void saveAndDeleteReloadOnceBudgetNever()
+    {
+        SettingsWorld world;
+        world.load();
+        world.server.enqueue(ScriptedReply::json(200, "OK", openAiModels()));
+        world.bloc.add(SaveApiKey(QStringLiteral("openai"), QStringLiteral("sk-new")));
+        QVERIFY(waitUntil([&] { return world.bloc.state().apiKeys.contains(QStringLiteral("openai")); }));
+        QCOMPARE(world.loadsStarted(), 2);
+        QCOMPARE(world.bloc.state().availableModels.value(QStringLiteral("openai")),
+                 (QStringList{QStringLiteral("gpt-4o"), QStringLiteral("gpt-3.5-turbo")}));
+
+        world.bloc.add(DeleteApiKey(QStringLiteral("openai")));
+        QVERIFY(waitUntil([&] { return world.loadsStarted() == 3 && !world.bloc.state().isLoading; }));
+        QVERIFY(world.bloc.state().apiKeys.isEmpty());
+
+        const auto before = world.log.states.size();
+        world.bloc.add(UpdateBudget(12.5, true));
+        QVERIFY(waitUntil([&] { return world.log.states.size() == before + 1; }));
+        QTest::qWait(50);
+        QCOMPARE(world.log.states.size(), before + 1);
+        QCOMPARE(world.loadsStarted(), 3);
+        const auto stored = world.box<AppSettingsEntity>().getAll();
+        QCOMPARE(stored.front()->budgetLimit, 12.5);
+        QCOMPARE(stored.front()->blockOnLimit, true);
+    }
+
+    void failedSaveOrDeleteIsReported()
+    {
+        SettingsWorld world;
+        world.load();
+        world.credentials->setFailing(true);
+        const auto before = world.log.states.size();
+        world.bloc.add(SaveApiKey(QStringLiteral("openai"), QStringLiteral("sk-FAILING-SAVE")));
+        QVERIFY(waitUntil([&] { return world.log.states.size() == before + 1; }));
+        QCOMPARE(world.bloc.state().error, std::optional<QString>(InMemoryCredentialBackend::failureMessage));
+        QVERIFY(!world.bloc.state().error->contains(QStringLiteral("FAILING-SAVE")));
+        world.bloc.add(DeleteApiKey(QStringLiteral("openai")));
+        QVERIFY(waitUntil([&] { return world.log.states.size() == before + 2; }));
+        QVERIFY(world.bloc.state().error);
+        QTest::qWait(50);
+        QCOMPARE(world.loadsStarted(), 1); // no reload after a failure
+    }
+
+    void budgetUsesTheFirstRecordOrCreatesOne()
+    {
+        SettingsWorld world;
+        world.bloc.add(UpdateBudget(5.0, true)); // before any record exists
+        QVERIFY(waitUntil([&] { return world.bloc.state().budgetLimit == 5.0; }));
+        QCOMPARE(world.settingsRecords(), std::size_t(1));
+
+        AppSettingsEntity second(99.0, false);
+        world.box<AppSettingsEntity>().put(second);
+        QCOMPARE(world.load().budgetLimit, 5.0);
+        world.bloc.add(UpdateBudget(7.0, false));
+        QVERIFY(waitUntil([&] { return world.bloc.state().budgetLimit == 7.0; }));
+        const auto stored = world.box<AppSettingsEntity>().getAll();
+        QCOMPARE(stored[0]->budgetLimit, 7.0);
+        QCOMPARE(stored[1]->budgetLimit, 99.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(SettingsBlocTest)
+#include "settings_bloc_test.moc"
