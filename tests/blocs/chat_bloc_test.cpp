@@ -61,7 +61,7 @@ private Q_SLOTS:
         world.bloc.add(LoadSessions{});
         QVERIFY(waitUntil([&] { return world.log.states.size() == 1; }));
         const ChatState &state = world.bloc.state();
-        QCOMPARE(state.sessions.size(), std::size_t(3));
+        QCOMPARE(state.sessions.size(), 3);
         QCOMPARE(state.sessions[0]->title, QStringLiteral("a"));
         QCOMPARE(state.sessions[2]->title, QStringLiteral("c"));
         QVERIFY(state.sessions[0]->id < state.sessions[1]->id);
@@ -76,7 +76,7 @@ private Q_SLOTS:
         const auto session = world.newSession(QStringLiteral("gemini"), QStringLiteral("gemini-1.5-pro"));
         QCOMPARE(world.log.states.size(), 2);
         const ChatState &listed = world.log.states[0];
-        QCOMPARE(listed.sessions.size(), std::size_t(1));
+        QCOMPARE(listed.sessions.size(), 1);
         QCOMPARE(listed.sessions[0]->title, QStringLiteral("New Chat"));
         QVERIFY(!listed.currentSession);
         QCOMPARE(world.log.states[1].currentSession->id, listed.sessions[0]->id);
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QCOMPARE(states[2].partialResponse, QStringLiteral("Hello!"));
         QVERIFY(!states[3].isStreaming);
         QCOMPARE(states[3].partialResponse, QString());
-        QCOMPARE(states[4].sessions.size(), std::size_t(1));
+        QCOMPARE(states[4].sessions.size(), 1);
         QCOMPARE(states[4].sessions[0]->messages.size(), std::size_t(2)); // the reload sees both
 
         const auto prompt = storedMessage(world, session->id, 0);

@@ -75,7 +75,7 @@ private Q_SLOTS:
     {
         UsageWorld world;
         const UsageState &state = world.load();
-        QVERIFY(state.items.empty());
+        QVERIFY(state.items.isEmpty());
         QVERIFY(state.costByProvider.isEmpty() && state.costByModel.isEmpty() && state.dailyCost.isEmpty());
         QVERIFY(!state.error && !state.isLoading);
     }
@@ -92,7 +92,7 @@ private Q_SLOTS:
         world.message(4242, local(2026, 1, 7, 10), 2.0);       // its session is gone
 
         const UsageState &state = world.load();
-        QCOMPARE(state.items.size(), std::size_t(5));
+        QCOMPARE(state.items.size(), 5);
         using Entries = QList<std::pair<QString, double>>;
         QCOMPARE(entries(state.costByProvider),
                  (Entries{{QStringLiteral("gemini"), 0.25}, {QStringLiteral("openai"), 1.0}, {QStringLiteral("unknown"), 2.5}}));

@@ -26,7 +26,8 @@ ChatBloc::~ChatBloc() = default;
 
 QCoro::Task<> ChatBloc::_onLoadSessions(const LoadSessions &)
 {
-    emitState(state().copyWith({.sessions = _store.store().box<ChatSessionEntity>().getAll()}));
+    auto all = _store.store().box<ChatSessionEntity>().getAll();
+    emitState(state().copyWith({.sessions = QList<SessionPtr>(all.begin(), all.end())}));
     co_return;
 }
 

@@ -2,18 +2,19 @@
 
 #include "infrastructure/storage/objectbox_entities.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 using SessionPtr = std::shared_ptr<ChatSessionEntity>;
 
 /// What the chat screen draws: the stored sessions, the one being shown, and the reply in progress.
 struct ChatState {
-    /// Every stored session as last loaded, ascending id.
-    std::vector<SessionPtr> sessions;
+    /// Every stored session as last loaded, ascending id. A QList, so that the copy each new
+    /// state makes (one per streamed piece) shares it instead of copying a thousand pointers.
+    QList<SessionPtr> sessions;
     /// The session shown and written to; an object of its own, not one of `sessions`.
     SessionPtr currentSession;
     bool isStreaming = false;
@@ -21,7 +22,7 @@ struct ChatState {
     QString partialResponse;
 
     struct Changes {
-        std::optional<std::vector<SessionPtr>> sessions;
+        std::optional<QList<SessionPtr>> sessions;
         SessionPtr currentSession; ///< null keeps the current one: it is never cleared
         std::optional<bool> isStreaming;
         std::optional<QString> partialResponse;

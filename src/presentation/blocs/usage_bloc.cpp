@@ -2,6 +2,8 @@
 
 #include "infrastructure/storage/objectbox_store.h"
 
+#include <QHash>
+
 namespace {
 
 const QString unknownKey = QStringLiteral("unknown");
@@ -58,20 +60,26 @@ QCoro::Task<> UsageBloc::_onLoadUsage(const LoadUsage &event)
         const std::optional<std::int64_t> until
             = event.end ? std::optional(toMicros(event.end->date().addDays(1).startOfDay())) : std::nullopt;
 
+        // Each session is read once per load, not once per message: the usual history holds
+        // far more messages than sessions.
+        QHash<std::uint64_t, std::shared_ptr<ChatSessionEntity>> sessions;
+        for (auto &session : _store.store().box<ChatSessionEntity>().getAll())
+            sessions.insert(session->id, std::move(session));
+
         UsageState next;
         DayKeys dayKeys;
         for (auto &message : _store.store().box<ChatMessageEntity>().getAll()) {
             const std::int64_t at = message->timestamp.time_since_epoch().count();
             if ((from && at < *from) || (until && at >= *until))
                 continue;
-            const auto session = message->session.target();
+            const ChatSessionEntity *session = sessions.value(message->session.targetId()).get();
             if (event.provider && (!session || session->selectedProvider != *event.provider))
                 continue;
             const double cost = message->estimatedCost.value_or(0.0);
             next.costByProvider[session ? session->selectedProvider : unknownKey] += cost;
             next.costByModel[session ? session->selectedModel : unknownKey] += cost;
             next.dailyCost[dayKeys.keyFor(at)] += cost;
-            next.items.push_back(std::move(message));
+            next.items.append(std::move(message));
         }
         next.start = event.start;
         next.end = event.end;

@@ -4,11 +4,11 @@
 #include "infrastructure/storage/objectbox_entities.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 using MessagePtr = std::shared_ptr<ChatMessageEntity>;
 using CostMap = OrderedMap<QString, double>;
@@ -16,7 +16,7 @@ using CostMap = OrderedMap<QString, double>;
 /// Spending figures over the stored messages that passed the last load's filters.
 struct UsageState {
     /// The counted messages, oldest first.
-    std::vector<MessagePtr> items;
+    QList<MessagePtr> items;
     /// Cost per provider, model and local day ("yyyy-MM-dd"), keys in the order first met;
     /// "unknown" stands for a message without a session.
     CostMap costByProvider;
@@ -31,7 +31,7 @@ struct UsageState {
 
     struct Changes {
         bool isLoading = false;
-        std::optional<std::vector<MessagePtr>> items;
+        std::optional<QList<MessagePtr>> items;
         std::optional<CostMap> costByProvider;
         std::optional<CostMap> costByModel;
         std::optional<CostMap> dailyCost;
