@@ -9,12 +9,15 @@
 
 #include "app_main.h"
 
+#include <QEventLoop>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -30,7 +33,15 @@ int runChild(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     prepareApplication();
     QQmlApplicationEngine engine;
-    startApplication(engine);
+    QEventLoop started;
+    bool ok = false;
+    [](QQmlApplicationEngine &e, QEventLoop &loop, bool &done) -> QCoro::Task<> {
+        co_await startApplication(e);
+        done = true;
+        loop.quit();
+    }(engine, started, ok);
+    if (!ok)
+        started.exec();
     auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window)
         return 1;
@@ -63,6 +74,9 @@ int main(int argc, char *argv[])
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The program opens its store under the documents folder: keep the user's own out of it.
+    QTemporaryDir home;
+    environment.insert(QStringLiteral("HOME"), home.path());
 
     QList<double> whole;
     QList<double> fromMain;
@@ -73,9 +87,15 @@ int main(int argc, char *argv[])
         QElapsedTimer clock;
         clock.start();
         child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--child") });
-        QByteArray line;
-        while (!line.contains('\n') && child.waitForReadyRead(30000))
-            line += child.readAllStandardOutput();
+        // Start-up prints its own lines first; the child's figure is the line after them.
+        QByteArray output;
+        auto figureLine = [&output] {
+            const auto at = output.indexOf("first-frame ");
+            return at >= 0 && output.indexOf('\n', at) > at ? output.mid(at) : QByteArray();
+        };
+        while (figureLine().isEmpty() && child.waitForReadyRead(30000))
+            output += child.readAllStandardOutput();
+        const QByteArray line = figureLine();
         const double spawnToFrame = clock.nsecsElapsed() / 1e6;
         child.waitForFinished(30000);
         if (!line.startsWith("first-frame ")) {

@@ -1,6 +1,9 @@
 #include "app_main.h"
 
+#include "infrastructure/storage/objectbox_store.h"
+#include "infrastructure/storage/secure_storage_service.h"
 #include "presentation/theme/app_fonts.h"
+#include "vantor_app.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -24,8 +27,13 @@ void prepareApplication()
     AppFonts::install();
 }
 
-void startApplication(QQmlApplicationEngine &engine)
+QCoro::Task<> startApplication(QQmlApplicationEngine &engine, ProviderEndpoints endpoints)
 {
+    std::unique_ptr<ObjectBoxStore> store = co_await ObjectBoxStore::create();
+    auto keys = std::make_unique<SecureStorageService>();
+    // The root lives as long as the engine that shows it, which is the life of the process.
+    new VantorApp(std::move(store), std::move(keys), std::move(endpoints), &engine);
+
     // The module `Vantor` lives in the resources under qrc:/Vantor/.
     engine.addImportPath(u"qrc:/"_s);
     engine.load(mainQmlUrl());

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "infrastructure/providers/provider_endpoints.h"
+
+#include <QCoro/QCoroTask>
 #include <QUrl>
 
 class QQmlApplicationEngine;
@@ -12,11 +15,13 @@ class QQmlApplicationEngine;
 void prepareApplication();
 
 /**
- * @brief The application's start-up: everything the screens need is made here, then the root
- * window is loaded into @p engine and shown.
+ * @brief The application's start-up: opens the store, creates the key service and the root,
+ * then loads the root window into @p engine.
  *
  * The program calls it once its platform services are in place: the QGuiApplication (through
  * which the URL opener works), the credential store's and the database's libraries (linked at
- * load time). The store and the key service are opened here, ahead of the root.
+ * load time). A store that cannot be opened fails the start-up (its error is raised): no screen
+ * is shown. The model services are reached at @p endpoints.
  */
-void startApplication(QQmlApplicationEngine &engine);
+QCoro::Task<> startApplication(QQmlApplicationEngine &engine,
+                               ProviderEndpoints endpoints = ProviderEndpoints::defaults());

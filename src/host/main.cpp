@@ -2,7 +2,9 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
 
 // The `vantor` program: one window, all of it drawn by App. The platform services that App
@@ -14,8 +16,19 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     prepareApplication();
     QQmlApplicationEngine engine;
-    startApplication(engine);
-    if (engine.rootObjects().isEmpty())
-        return EXIT_FAILURE;
+
+    // Start-up waits for the store; it runs inside the event loop so that a failure can end it.
+    QTimer::singleShot(0, &app, [&engine] {
+        [](QQmlApplicationEngine &e) -> QCoro::Task<> {
+            try {
+                co_await startApplication(e);
+                if (e.rootObjects().isEmpty())
+                    QCoreApplication::exit(EXIT_FAILURE);
+            } catch (const std::exception &failure) {
+                std::fprintf(stderr, "Vantor could not start: %s\n", failure.what());
+                QCoreApplication::exit(EXIT_FAILURE);
+            }
+        }(engine);
+    });
     return QGuiApplication::exec();
 }

@@ -66,6 +66,22 @@ ApplicationWindow {
     Component {
         id: chatPage
 
-        ChatScreen {}
+        ChatScreen {
+            onOpenSettings: pages.push(settingsPage)
+        }
+    }
+
+    Component {
+        id: settingsPage
+
+        SettingsScreen {
+            onOpenUsageHistory: pages.push(usagePage)
+        }
+    }
+
+    Component {
+        id: usagePage
+
+        UsageHistoryScreen {}
     }
 }

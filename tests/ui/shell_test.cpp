@@ -1,4 +1,5 @@
 #include "app_main.h"
+#include "coro_test.h"
 
 #include <QElapsedTimer>
 #include <QFontInfo>
@@ -70,7 +71,7 @@ class ShellTest : public QObject
     /// Starts the application in @p engine and returns its shown window (null on failure).
     static QQuickWindow *start(QQmlApplicationEngine &engine)
     {
-        startApplication(engine);
+        vantor::test::runTask(startApplication(engine));
         if (engine.rootObjects().size() != 1)
             return nullptr;
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());

@@ -4,6 +4,11 @@ import Vantor
 
 // The main page. For now it shows what the chat area shows without a current session.
 Page {
+    id: root
+
+    /// Asks the window to open the settings above this page.
+    signal openSettings
+
     objectName: "chatScreen"
     background: Rectangle {
         color: Theme.pageBackground

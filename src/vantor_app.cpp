@@ -1,0 +1,68 @@
+#include "vantor_app.h"
+
+#include "infrastructure/storage/objectbox_store.h"
+#include "infrastructure/storage/secure_storage_service.h"
+#include "presentation/blocs/chat_bloc.h"
+#include "presentation/blocs/settings_bloc.h"
+#include "presentation/blocs/usage_bloc.h"
+
+#include <QQmlEngine>
+
+namespace {
+VantorApp *runningRoot = nullptr;
+}
+
+VantorApp::VantorApp(std::unique_ptr<ObjectBoxStore> store, std::unique_ptr<SecureStorageService> keys,
+                     ProviderEndpoints endpoints, QObject *parent)
+    : QObject(parent)
+    , _store(std::move(store))
+    , _keys(std::move(keys))
+    , _endpoints(std::move(endpoints))
+{
+    runningRoot = this;
+}
+
+VantorApp::~VantorApp()
+{
+    if (runningRoot == this)
+        runningRoot = nullptr;
+}
+
+VantorApp *VantorApp::instance()
+{
+    return runningRoot;
+}
+
+VantorApp *VantorApp::create(QQmlEngine *, QJSEngine *)
+{
+    Q_ASSERT_X(runningRoot, "VantorApp", "the screens were loaded before start-up made the root");
+    QQmlEngine::setObjectOwnership(runningRoot, QQmlEngine::CppOwnership);
+    return runningRoot;
+}
+
+ChatBloc &VantorApp::chatBloc()
+{
+    if (!_chat) {
+        _chat = std::make_unique<ChatBloc>(*_store, *_keys, _endpoints);
+        _chat->add(LoadSessions{});
+    }
+    return *_chat;
+}
+
+SettingsBloc &VantorApp::settingsBloc()
+{
+    if (!_settings) {
+        _settings = std::make_unique<SettingsBloc>(*_keys, *_store, _endpoints);
+        _settings->add(LoadSettings{});
+    }
+    return *_settings;
+}
+
+UsageBloc &VantorApp::usageBloc()
+{
+    if (!_usage) {
+        _usage = std::make_unique<UsageBloc>(*_store);
+        _usage->add(LoadUsage{});
+    }
+    return *_usage;
+}

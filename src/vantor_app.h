@@ -1,0 +1,61 @@
+#pragma once
+
+#include "infrastructure/providers/provider_endpoints.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class ChatBloc;
+class ObjectBoxStore;
+class QJSEngine;
+class QQmlEngine;
+class SecureStorageService;
+class SettingsBloc;
+class UsageBloc;
+
+/**
+ * @brief The application root: owns the open store and the key service for the life of the
+ * process and provides the three state machines to every screen.
+ *
+ * Each state machine is created the first time a screen asks for it and is sent its first event
+ * at once (LoadSessions, LoadSettings, LoadUsage); later requests get the same instance. QML
+ * reaches the root as the singleton `VantorApp`.
+ */
+class VantorApp : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    VantorApp(std::unique_ptr<ObjectBoxStore> store, std::unique_ptr<SecureStorageService> keys,
+              ProviderEndpoints endpoints = ProviderEndpoints::defaults(), QObject *parent = nullptr);
+    ~VantorApp() override;
+
+    /// The running root, or nullptr before start-up made it.
+    [[nodiscard]] static VantorApp *instance();
+
+    /// The QML singleton: the running root (owned by C++).
+    static VantorApp *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+
+    [[nodiscard]] ChatBloc &chatBloc();
+    [[nodiscard]] SettingsBloc &settingsBloc();
+    [[nodiscard]] UsageBloc &usageBloc();
+
+    /// Whether a state machine exists yet (it is made at its first lookup).
+    [[nodiscard]] bool hasChatBloc() const { return _chat != nullptr; }
+    [[nodiscard]] bool hasSettingsBloc() const { return _settings != nullptr; }
+    [[nodiscard]] bool hasUsageBloc() const { return _usage != nullptr; }
+
+    [[nodiscard]] ObjectBoxStore &store() const { return *_store; }
+
+private:
+    std::unique_ptr<ObjectBoxStore> _store;
+    std::unique_ptr<SecureStorageService> _keys;
+    ProviderEndpoints _endpoints;
+    std::unique_ptr<ChatBloc> _chat;
+    std::unique_ptr<SettingsBloc> _settings;
+    std::unique_ptr<UsageBloc> _usage;
+};
