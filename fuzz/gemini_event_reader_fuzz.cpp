@@ -25,6 +25,17 @@ int nesting(const QByteArray &json)
     return deepest;
 }
 
+int longestDigitRun(const QByteArray &json)
+{
+    int longest = 0;
+    int run = 0;
+    for (const char c : json) {
+        run = (c >= '0' && c <= '9') ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -44,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool container = !trimmed.isEmpty() && (trimmed.front() == '{' || trimmed.front() == '[');
     // Qt's parser is lenient where JSON is not (raw control characters in strings, unknown
     // escapes), so it only checks one way: what the reader takes for JSON, Qt must take too.
-    if (container && readerSaysJson && !qtSaysJson)
+    // Qt also refuses numbers beyond the range of a double, which JSON allows.
+    const bool outOfRange = error.error == QJsonParseError::IllegalNumber
+        && (json.contains('e') || json.contains('E') || longestDigitRun(json) > 300);
+    if (container && readerSaysJson && !qtSaysJson && !outOfRange)
         __builtin_trap();
 
     if (outcome.kind == LineOutcome::Kind::piece) {

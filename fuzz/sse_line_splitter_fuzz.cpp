@@ -1,5 +1,6 @@
 // Feeds the same bytes whole and cut into pieces (the cuts taken from the input's first bytes):
-// the lines, and where the splitter finds malformed UTF-8, must not depend on the cuts.
+// the lines, and where the splitter finds malformed UTF-8, must not depend on the cuts; and its
+// UTF-8 check must agree with Qt's.
 #include "infrastructure/providers/sse_line_splitter.h"
 
 #include <QList>
@@ -56,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         cuts.append(at);
     }
     if (split(bytes, {}) != split(bytes, cuts))
+        __builtin_trap();
+    if (SseLineSplitter::isValidUtf8(bytes) != bytes.isValidUtf8()) // Qt's own check agrees
         __builtin_trap();
     return 0;
 }

@@ -30,6 +30,9 @@ void GeminiEventReaderTest::reads_data()
     QTest::newRow("escapes and non-ASCII")
         << QByteArray("data: {\"candidates\":[{\"content\":{\"parts\":[{\"text\":\"\\\"caf\xC3\xA9\\\"\\n\\ud83d\\ude00\"}]}}]}")
         << Kind::piece << QString::fromUtf8("\"caf\xC3\xA9\"\n\xF0\x9F\x98\x80");
+    QTest::newRow("long text with escapes far in")
+        << QByteArray(R"(data: {"candidates":[{"content":{"parts":[{"text":"0123456789abcdefghijklmnopq\"rstuvwxyz0123456789\\ABCDEFGHIJKLMNOPQRSTUVWXYZ\u00e9"}]}}]})")
+        << Kind::piece << QStringLiteral("0123456789abcdefghijklmnopq\"rstuvwxyz0123456789\\ABCDEFGHIJKLMNOPQRSTUVWXYZé");
     QTest::newRow("empty text is an empty piece")
         << QByteArray(R"(data: {"candidates":[{"content":{"parts":[{"text":""}]}}]})") << Kind::piece << QString();
     QTest::newRow("only the first candidate and part")
@@ -72,6 +75,9 @@ void GeminiEventReaderTest::reads_data()
     QTest::newRow("raw control character in a string")
         << QByteArray("data: {\"candidates\":[{\"content\":{\"parts\":[{\"text\":\"a\tb\"}]}}]}") << Kind::failure
         << notJson;
+    QTest::newRow("raw control character deep in a long string")
+        << QByteArray("data: {\"candidates\":[{\"content\":{\"parts\":[{\"text\":\"0123456789abcdefghijklmnopqrstu\x01v\"}]}}]}")
+        << Kind::failure << notJson;
     QTest::newRow("undefined escape") << QByteArray(R"(data: {"x":"\q"})") << Kind::failure << notJson;
 
     QTest::newRow("empty candidates") << QByteArray(R"(data: {"candidates":[]})") << Kind::failure << wrongShape;

@@ -20,32 +20,35 @@ void OpenAIEventReaderTest::reads_data()
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<QString>("text");
 
-    const auto event = [](const QByteArray &content) {
+    const auto contentEvent = [](const QByteArray &content) {
         return R"(data: {"id":"chatcmpl-1","object":"chat.completion.chunk","choices":[{"index":0,"delta":{"content":)"
             + content + R"(},"logprobs":null,"finish_reason":null}]})";
     };
 
-    QTest::newRow("plain text") << event(R"("Hello")") << Kind::piece << QStringLiteral("Hello");
-    QTest::newRow("empty content is an empty piece") << event(R"("")") << Kind::piece << QString();
-    QTest::newRow("null content") << event("null") << Kind::nothing << QString();
+    QTest::newRow("plain text") << contentEvent(R"("Hello")") << Kind::piece << QStringLiteral("Hello");
+    QTest::newRow("empty content is an empty piece") << contentEvent(R"("")") << Kind::piece << QString();
+    QTest::newRow("null content") << contentEvent("null") << Kind::nothing << QString();
     QTest::newRow("no content member")
         << QByteArray(R"(data: {"choices":[{"delta":{},"finish_reason":"stop"}]})") << Kind::nothing << QString();
     QTest::newRow("escaped quote keeps the whole value")
-        << event(R"("say \"hi\" now")") << Kind::piece << QStringLiteral("say \"hi\" now");
-    QTest::newRow("line break and tab") << event(R"("a\nb\tc")") << Kind::piece << QStringLiteral("a\nb\tc");
+        << contentEvent(R"("say \"hi\" now")") << Kind::piece << QStringLiteral("say \"hi\" now");
+    QTest::newRow("line break and tab") << contentEvent(R"("a\nb\tc")") << Kind::piece << QStringLiteral("a\nb\tc");
     QTest::newRow("escaped backslash before n")
-        << event(R"("C:\\new")") << Kind::piece << QStringLiteral("C:\\new");
+        << contentEvent(R"("C:\\new")") << Kind::piece << QStringLiteral("C:\\new");
     QTest::newRow("every simple escape")
-        << event(R"("\"\\\/\b\f\n\r\t")") << Kind::piece << QStringLiteral("\"\\/\b\f\n\r\t");
-    QTest::newRow("unicode escape") << event(R"("caf\u00e9 \u4E2D")") << Kind::piece << QStringLiteral("café 中");
+        << contentEvent(R"("\"\\\/\b\f\n\r\t")") << Kind::piece << QStringLiteral("\"\\/\b\f\n\r\t");
+    QTest::newRow("unicode escape") << contentEvent(R"("caf\u00e9 \u4E2D")") << Kind::piece << QStringLiteral("café 中");
     QTest::newRow("surrogate pair joined")
-        << event(R"("\ud83d\ude00")") << Kind::piece << QString::fromUtf8("\xF0\x9F\x98\x80");
+        << contentEvent(R"("\ud83d\ude00")") << Kind::piece << QString::fromUtf8("\xF0\x9F\x98\x80");
     QTest::newRow("lone surrogate becomes U+FFFD")
-        << event(R"("a\ud83db")") << Kind::piece << QString::fromUtf8("a\xEF\xBF\xBD" "b");
-    QTest::newRow("raw UTF-8") << event("\"h\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80\"") << Kind::piece
+        << contentEvent(R"("a\ud83db")") << Kind::piece << QString::fromUtf8("a\xEF\xBF\xBD" "b");
+    QTest::newRow("raw UTF-8") << contentEvent("\"h\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80\"") << Kind::piece
                                << QString::fromUtf8("h\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80");
-    QTest::newRow("undefined escape ignores the line") << event(R"("bad \x escape")") << Kind::nothing << QString();
-    QTest::newRow("short unicode escape ignores the line") << event(R"("\u12")") << Kind::nothing << QString();
+    QTest::newRow("raw control characters pass in a long value")
+        << contentEvent("\"0123456789abcdefghijklmnop\tqrstuvwxyz0123456789\x01\\\"end\"") << Kind::piece
+        << QStringLiteral("0123456789abcdefghijklmnop\tqrstuvwxyz0123456789\x01\"end");
+    QTest::newRow("undefined escape ignores the line") << contentEvent(R"("bad \x escape")") << Kind::nothing << QString();
+    QTest::newRow("short unicode escape ignores the line") << contentEvent(R"("\u12")") << Kind::nothing << QString();
     QTest::newRow("no closing quote ignores the line")
         << QByteArray(R"(data: {"delta":{"content":"cut off)") << Kind::nothing << QString();
     QTest::newRow("first occurrence wins")
@@ -53,7 +56,7 @@ void OpenAIEventReaderTest::reads_data()
         << QStringLiteral("first");
     QTest::newRow("content with a space before the value is not matched")
         << QByteArray(R"(data: {"delta":{"content": "spaced"}})") << Kind::nothing << QString();
-    QTest::newRow("trailing carriage return") << event(R"("x")") + "\r" << Kind::piece << QStringLiteral("x");
+    QTest::newRow("trailing carriage return") << contentEvent(R"("x")") + "\r" << Kind::piece << QStringLiteral("x");
     QTest::newRow("done") << QByteArray("data: [DONE]") << Kind::end << QString();
     QTest::newRow("done with spaces and carriage return")
         << QByteArray("data:   [DONE]  \r") << Kind::end << QString();

@@ -187,6 +187,8 @@ void TestHttpServer::Private::accept(qintptr handle)
             return;
         }
     }
+    // Services stream events without waiting to fill a packet.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     ++connections;
     connection->socket = socket;
     QObject::connect(socket, &QIODevice::readyRead, socket, [this, connection] { onReadable(connection); });

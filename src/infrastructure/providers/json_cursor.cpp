@@ -1,11 +1,13 @@
 #include "infrastructure/providers/json_cursor.h"
 
-namespace {
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <cstdint>
+#include <cstring>
 
-bool isJsonWhitespace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+namespace {
 
 bool isDigit(char c)
 {
@@ -33,6 +35,167 @@ void appendUtf8(QVarLengthArray<char, 256> &out, char32_t cp)
 
 constexpr char32_t replacementCharacter = 0xFFFD;
 
+constexpr std::uint64_t everyByte(unsigned char b)
+{
+    return 0x0101010101010101u * b;
+}
+
+/// Nonzero when some byte of @p x is zero (exact for the lowest such byte).
+constexpr std::uint64_t hasZeroByte(std::uint64_t x)
+{
+    return (x - everyByte(0x01)) & ~x & everyByte(0x80);
+}
+
+// The scanning below works on plain pointers (rather than the cursor's members) so that the
+// compiler keeps them in registers; each helper returns where it stopped, or nullptr on an error.
+
+Q_ALWAYS_INLINE const char *skipSpace(const char *p, const char *end)
+{
+    while (p < end && static_cast<unsigned char>(*p) <= ' ' && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
+        ++p;
+    return p;
+}
+
+/// The first byte from @p p on that may end or escape a string: '"', '\\', or when @p strict a
+/// control character; @p end if there is none.
+Q_ALWAYS_INLINE const char *plainStringEnd(const char *p, const char *end, bool strict)
+{
+#if defined(__SSE2__)
+    // Sixteen bytes per block; the lowest set bit of a mask is the first special byte.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i lastControl = _mm_set1_epi8(0x1F);
+    const auto specialMask = [&](const char *at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        __m128i special = _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash));
+        if (strict) // x <= 0x1F, unsigned
+            special = _mm_or_si128(special, _mm_cmpeq_epi8(_mm_min_epu8(x, lastControl), x));
+        return unsigned(_mm_movemask_epi8(special));
+    };
+    // Two blocks per round: most strings end within the first 32 bytes, so the loop rarely turns.
+    while (end - p >= 32) {
+        if (const unsigned mask = specialMask(p) | (specialMask(p + 16) << 16))
+            return p + std::countr_zero(mask);
+        p += 32;
+    }
+    if (end - p >= 16) {
+        if (const unsigned mask = specialMask(p))
+            return p + std::countr_zero(mask);
+        p += 16;
+    }
+#endif
+    // Eight bytes at a time; the lowest flagged byte of a block is exactly the first special one.
+    while (end - p >= 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p, 8);
+        std::uint64_t special = hasZeroByte(x ^ everyByte('"')) | hasZeroByte(x ^ everyByte('\\'));
+        if (strict) // bytes below 0x20: subtracting 0x20 borrows into the high bit of a byte without it
+            special |= (x - everyByte(0x20)) & ~x & everyByte(0x80);
+        if (special) {
+            if constexpr (std::endian::native == std::endian::little)
+                return p + std::countr_zero(special) / 8;
+            else
+                return p + std::countl_zero(special) / 8;
+        }
+        p += 8;
+    }
+    while (p < end) {
+        const auto b = static_cast<unsigned char>(*p);
+        if (b == '"' || b == '\\' || (b < 0x20 && strict))
+            return p;
+        ++p;
+    }
+    return p;
+}
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+/// Skips a string whose opening quote is just before @p p; returns the byte after its closing quote.
+Q_ALWAYS_INLINE const char *skipStringBody(const char *p, const char *end, bool strict)
+{
+    for (;;) {
+        p = plainStringEnd(p, end, strict);
+        if (p == end)
+            return nullptr;
+        const char c = *p++;
+        if (c == '"')
+            return p;
+        if (c != '\\' || p == end)
+            return nullptr; // a control character in strict mode, or a cut escape
+        switch (*p++) {
+        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
+        case 'u':
+            if (end - p < 4 || !isHexDigit(p[0]) || !isHexDigit(p[1]) || !isHexDigit(p[2]) || !isHexDigit(p[3]))
+                return nullptr;
+            p += 4;
+            break;
+        default: return nullptr;
+        }
+    }
+}
+
+Q_ALWAYS_INLINE const char *skipDigits(const char *p, const char *end)
+{
+    while (p < end && isDigit(*p))
+        ++p;
+    return p;
+}
+
+/// Skips a number: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+const char *skipNumberAt(const char *p, const char *end)
+{
+    if (p < end && *p == '-')
+        ++p;
+    if (p == end || !isDigit(*p))
+        return nullptr;
+    p = *p == '0' ? p + 1 : skipDigits(p, end);
+    if (p < end && *p == '.') {
+        if (++p == end || !isDigit(*p))
+            return nullptr;
+        p = skipDigits(p, end);
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        if (++p < end && (*p == '+' || *p == '-'))
+            ++p;
+        if (p == end || !isDigit(*p))
+            return nullptr;
+        p = skipDigits(p, end);
+    }
+    return p;
+}
+
+Q_ALWAYS_INLINE const char *skipWord(const char *p, const char *end, const char *word, qsizetype size)
+{
+    if (end - p < size)
+        return nullptr;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (p[i] != word[i])
+            return nullptr;
+    }
+    return p + size;
+}
+
+/// Skips a literal, number or string starting at @p p (after whitespace).
+Q_ALWAYS_INLINE const char *skipScalarAt(const char *p, const char *end, bool strict)
+{
+    // Tests in order of frequency rather than a switch: its jump table predicts badly here.
+    const char c = *p;
+    if (c == '"')
+        return skipStringBody(p + 1, end, strict);
+    if (c == '-' || isDigit(c))
+        return skipNumberAt(p, end);
+    if (c == 't')
+        return skipWord(p, end, "true", 4);
+    if (c == 'f')
+        return skipWord(p, end, "false", 5);
+    if (c == 'n')
+        return skipWord(p, end, "null", 4);
+    return nullptr;
+}
+
 } // namespace
 
 JsonCursor::JsonCursor(QByteArrayView text, Strings strings)
@@ -40,28 +203,6 @@ JsonCursor::JsonCursor(QByteArrayView text, Strings strings)
     , m_end(text.data() + text.size())
     , m_strings(strings)
 {
-}
-
-void JsonCursor::skipWhitespace()
-{
-    while (m_pos < m_end && isJsonWhitespace(*m_pos))
-        ++m_pos;
-}
-
-char JsonCursor::peek()
-{
-    skipWhitespace();
-    return m_pos < m_end ? *m_pos : '\0';
-}
-
-bool JsonCursor::take(char c)
-{
-    skipWhitespace();
-    if (m_pos < m_end && *m_pos == c) {
-        ++m_pos;
-        return true;
-    }
-    return false;
 }
 
 bool JsonCursor::atEnd()
@@ -83,6 +224,17 @@ bool JsonCursor::readString(QString *out)
 
 bool JsonCursor::readKey(QByteArrayView wanted, bool &equal)
 {
+    // Keys rarely hold escapes: compare them in place.
+    skipWhitespace();
+    if (m_pos < m_end && *m_pos == '"') {
+        const char *start = m_pos + 1;
+        const char *close = plainStringEnd(start, m_end, m_strings == Strings::strict);
+        if (close < m_end && *close == '"') {
+            equal = close - start == wanted.size() && std::memcmp(start, wanted.data(), size_t(wanted.size())) == 0;
+            m_pos = close + 1;
+            return true;
+        }
+    }
     Utf8Buffer buffer;
     QByteArrayView utf8;
     if (!readStringBytes(buffer, utf8))
@@ -93,14 +245,11 @@ bool JsonCursor::readKey(QByteArrayView wanted, bool &equal)
 
 bool JsonCursor::takeNull()
 {
-    return peek() == 'n' && takeWord("null");
-}
-
-bool JsonCursor::takeWord(QByteArrayView word)
-{
-    if (m_end - m_pos < word.size() || QByteArrayView(m_pos, word.size()) != word)
+    skipWhitespace();
+    const char *after = skipWord(m_pos, m_end, "null", 4);
+    if (!after)
         return false;
-    m_pos += word.size();
+    m_pos = after;
     return true;
 }
 
@@ -110,35 +259,27 @@ bool JsonCursor::readStringBytes(Utf8Buffer &buffer, QByteArrayView &utf8)
         return false;
     const bool strict = m_strings == Strings::strict;
     const char *start = m_pos;
-    // Most strings hold no escape: hand out a view of the input.
-    while (m_pos < m_end) {
-        const auto b = static_cast<unsigned char>(*m_pos);
-        if (b == '"') {
-            utf8 = QByteArrayView(start, m_pos - start);
-            ++m_pos;
-            return true;
-        }
-        if (b == '\\')
-            break;
-        if (b < 0x20 && strict)
-            return false;
+    m_pos = plainStringEnd(m_pos, m_end, strict);
+    if (m_pos < m_end && *m_pos == '"') {
+        // Most strings hold no escape: hand out a view of the input.
+        utf8 = QByteArrayView(start, m_pos - start);
         ++m_pos;
+        return true;
     }
-    buffer.append(start, m_pos - start);
-    while (m_pos < m_end) {
+    for (;;) {
+        buffer.append(start, m_pos - start);
+        if (m_pos == m_end)
+            return false; // no closing quote
         const char c = *m_pos++;
         if (c == '"') {
             utf8 = QByteArrayView(buffer.constData(), buffer.size());
             return true;
         }
-        if (static_cast<unsigned char>(c) < 0x20 && strict)
-            return false;
-        if (c != '\\')
-            buffer.append(c);
-        else if (!readEscape(buffer))
-            return false;
+        if (c != '\\' || !readEscape(buffer))
+            return false; // a control character in strict mode, or a bad escape
+        start = m_pos;
+        m_pos = plainStringEnd(m_pos, m_end, strict);
     }
-    return false; // no closing quote
 }
 
 bool JsonCursor::readEscape(Utf8Buffer &buffer)
@@ -199,53 +340,64 @@ bool JsonCursor::readHex4(char32_t &unit)
     return true;
 }
 
-bool JsonCursor::skipNumber()
-{
-    take('-');
-    if (m_pos == m_end || !isDigit(*m_pos))
-        return false;
-    if (*m_pos++ != '0') {
-        while (m_pos < m_end && isDigit(*m_pos))
-            ++m_pos;
-    }
-    if (m_pos < m_end && *m_pos == '.') {
-        ++m_pos;
-        if (m_pos == m_end || !isDigit(*m_pos))
-            return false;
-        while (m_pos < m_end && isDigit(*m_pos))
-            ++m_pos;
-    }
-    if (m_pos < m_end && (*m_pos == 'e' || *m_pos == 'E')) {
-        ++m_pos;
-        if (m_pos < m_end && (*m_pos == '+' || *m_pos == '-'))
-            ++m_pos;
-        if (m_pos == m_end || !isDigit(*m_pos))
-            return false;
-        while (m_pos < m_end && isDigit(*m_pos))
-            ++m_pos;
-    }
-    return true;
-}
 
-bool JsonCursor::skipValue(int depth)
+bool JsonCursor::skipValue()
 {
-    if (depth > maxDepth)
-        return false;
-    switch (peek()) {
-    case '{':
-        return readObject({}, [&](bool) { return skipValue(depth + 1); });
-    case '[': {
-        qsizetype count = 0;
-        return readArray(count, [&](qsizetype) { return skipValue(depth + 1); });
-    }
-    case '"': {
-        Utf8Buffer buffer;
-        QByteArrayView utf8;
-        return readStringBytes(buffer, utf8);
-    }
-    case 't': return takeWord("true");
-    case 'f': return takeWord("false");
-    case 'n': return takeWord("null");
-    default: return skipNumber();
+    // One loop with a stack of the open containers: no recursion, so no depth can exhaust the
+    // call stack, and skipping the bulk of an event stays cheap.
+    const bool strict = m_strings == Strings::strict;
+    const char *p = m_pos;
+    const char *const end = m_end;
+    char open[maxDepth];
+    int depth = 0;
+    // After '{' or ',' in an object: the key and its colon.
+    const auto skipKey = [&] {
+        p = skipSpace(p, end);
+        if (p == end || *p != '"' || !(p = skipStringBody(p + 1, end, strict)))
+            return false;
+        p = skipSpace(p, end);
+        return p < end && *p++ == ':';
+    };
+    for (;;) {
+        // Here a value is expected.
+        p = skipSpace(p, end);
+        if (p == end)
+            return false;
+        const char c = *p;
+        if (c == '{' || c == '[') {
+            if (depth == maxDepth)
+                return false;
+            p = skipSpace(p + 1, end);
+            if (p < end && *p == (c == '{' ? '}' : ']')) {
+                ++p; // empty
+            } else {
+                open[depth++] = c;
+                if (c == '{' && !skipKey())
+                    return false;
+                continue;
+            }
+        } else if (!(p = skipScalarAt(p, end, strict))) {
+            return false;
+        }
+        // After a value: close containers until one goes on with a comma.
+        for (;;) {
+            if (depth == 0) {
+                m_pos = p;
+                return true;
+            }
+            p = skipSpace(p, end);
+            if (p == end)
+                return false;
+            const bool inObject = open[depth - 1] == '{';
+            if (*p == ',') {
+                ++p;
+                if (inObject && !skipKey())
+                    return false;
+                break;
+            }
+            if (*p++ != (inObject ? '}' : ']'))
+                return false;
+            --depth;
+        }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QtGlobal>
 #include <QString>
 #include <QVarLengthArray>
 
@@ -11,7 +12,9 @@
 /// Strings decode the JSON escapes, joining a surrogate pair written as two \u escapes into one
 /// character; a \u escape of an unpaired surrogate gives U+FFFD. In lenient mode a string may hold
 /// raw control characters, which strict JSON forbids; everything else is the same.
-class JsonCursor
+///
+/// Internal to the library (hidden), so its many small calls bind directly and inline.
+class Q_DECL_HIDDEN JsonCursor
 {
 public:
     enum class Strings { strict, lenient };
@@ -22,10 +25,22 @@ public:
     explicit JsonCursor(QByteArrayView text, Strings strings = Strings::strict);
 
     /// The next byte after whitespace, or '\0' at the end of the text.
-    [[nodiscard]] char peek();
+    [[nodiscard]] char peek()
+    {
+        skipWhitespace();
+        return m_pos < m_end ? *m_pos : '\0';
+    }
 
     /// Skips whitespace; consumes @p c and returns true if it is next.
-    bool take(char c);
+    bool take(char c)
+    {
+        skipWhitespace();
+        if (m_pos < m_end && *m_pos == c) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
 
     /// True when only whitespace is left.
     [[nodiscard]] bool atEnd();
@@ -41,7 +56,7 @@ public:
     [[nodiscard]] bool takeNull();
 
     /// Checks and skips one value of any kind.
-    [[nodiscard]] bool skipValue() { return skipValue(0); }
+    [[nodiscard]] bool skipValue();
 
     /// Reads the members of the object that starts here. For each member, after its key and the
     /// colon, calls @p onMember(key-equals-@p wanted) which must read exactly the value. False when
@@ -79,9 +94,6 @@ public:
     }
 
 private:
-    [[nodiscard]] bool skipValue(int depth);
-    [[nodiscard]] bool skipNumber();
-    [[nodiscard]] bool takeWord(QByteArrayView word);
     using Utf8Buffer = QVarLengthArray<char, 256>;
 
     /// Reads a string; @p utf8 is its decoded text, a view into the input when the string has no
@@ -89,7 +101,13 @@ private:
     [[nodiscard]] bool readStringBytes(Utf8Buffer &buffer, QByteArrayView &utf8);
     [[nodiscard]] bool readEscape(Utf8Buffer &buffer);
     [[nodiscard]] bool readHex4(char32_t &unit);
-    void skipWhitespace();
+    void skipWhitespace()
+    {
+        // Every JSON whitespace byte is at most ' '; most bytes here are above it.
+        while (m_pos < m_end && static_cast<unsigned char>(*m_pos) <= ' '
+               && (*m_pos == ' ' || *m_pos == '\t' || *m_pos == '\n' || *m_pos == '\r'))
+            ++m_pos;
+    }
 
     const char *m_pos;
     const char *m_end;

@@ -4,6 +4,8 @@
 
 #include <QByteArrayView>
 
+#include <string.h>
+
 LineOutcome OpenAIEventReader::readLine(QUtf8StringView line)
 {
     static constexpr QByteArrayView dataField = "data: ";
@@ -15,9 +17,12 @@ LineOutcome OpenAIEventReader::readLine(QUtf8StringView line)
     const QByteArrayView data = bytes.sliced(dataField.size()).trimmed();
     if (data == "[DONE]")
         return LineOutcome::end();
-    const qsizetype at = data.indexOf(contentMember);
-    if (at < 0)
+    // glibc's memmem is many times faster than QByteArrayView::indexOf on lines of this size.
+    const auto *found = static_cast<const char *>(
+        memmem(data.data(), size_t(data.size()), contentMember.data(), size_t(contentMember.size())));
+    if (!found)
         return LineOutcome::nothing();
+    const qsizetype at = found - data.data();
 
     // The value starts at the opening quote, the last character of the member text. Only its
     // escapes and closing quote matter here, so raw control characters are let through.

@@ -1,6 +1,69 @@
 #include "infrastructure/providers/sse_line_splitter.h"
 
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+bool isContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+} // namespace
+
+bool SseLineSplitter::isValidUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *const end = p + bytes.size();
+    while (p < end) {
+        // Replies are mostly ASCII: pass 32 bytes at a time while no byte has its high bit set.
+        while (end - p >= 32) {
+#if defined(__SSE2__)
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
+            if (_mm_movemask_epi8(_mm_or_si128(a, b)))
+                break;
+#else
+            std::uint64_t w[4];
+            std::memcpy(w, p, sizeof w);
+            if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080u)
+                break;
+#endif
+            p += 32;
+        }
+        if (p == end)
+            break;
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+        } else if (c < 0xC2) { // a continuation byte, or an overlong two-byte form
+            return false;
+        } else if (c < 0xE0) {
+            if (end - p < 2 || !isContinuation(p[1]))
+                return false;
+            p += 2;
+        } else if (c < 0xF0) {
+            if (end - p < 3 || !isContinuation(p[1]) || !isContinuation(p[2]))
+                return false;
+            if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0)) // overlong, or a surrogate
+                return false;
+            p += 3;
+        } else if (c < 0xF5) {
+            if (end - p < 4 || !isContinuation(p[1]) || !isContinuation(p[2]) || !isContinuation(p[3]))
+                return false;
+            if ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90)) // overlong, or past U+10FFFF
+                return false;
+            p += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
 
 void SseLineSplitter::feed(QByteArrayView bytes)
 {
@@ -45,7 +108,7 @@ SseLineSplitter::Result SseLineSplitter::finish(QUtf8StringView &line)
 SseLineSplitter::Result SseLineSplitter::handOut(QByteArrayView bytes, QUtf8StringView &line)
 {
     // A character cut by the end of the reply, or bytes that are not UTF-8 at all, end the reply.
-    if (!bytes.isValidUtf8())
+    if (!isValidUtf8(bytes))
         return Result::malformed;
     line = QUtf8StringView(bytes.data(), bytes.size());
     return Result::line;

@@ -1,0 +1,202 @@
+// Throughput of each provider's stream processing (line splitting, UTF-8 check, event reading)
+// on a large stream in the service's real shape, fed in network-sized pieces; and of the same
+// bytes through eventsource-parser and JSON.parse in Node, in the same run.
+//
+// Usage: provider_throughput_bench <node peer script> [events]
+#include "infrastructure/providers/gemini_event_reader.h"
+#include "infrastructure/providers/openai_event_reader.h"
+#include "infrastructure/providers/sse_line_splitter.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr qsizetype pieceSize = 16 * 1024;
+/// Rounds of one run each side; the best run of each side counts (the machine is shared, and a
+/// slow run is one that other work interrupted).
+constexpr int rounds = 9;
+
+/// Words of a reply, now and then with non-ASCII text and characters JSON escapes.
+QByteArray word(quint32 &state)
+{
+    static const char *const words[] = {
+        "the", " quick", " brown", " fox", " jumps", " over", " lazy", " dogs", ",", " and", " then",
+        " caf\xC3\xA9", " \xE4\xB8\xAD\xE6\x96\x87", " \xF0\x9F\x98\x80", "\\n\\n", " \\\"quoted\\\"", " code:",
+        " `x = 1`", " r\xC3\xA9sum\xC3\xA9", " tokens"};
+    state = state * 1664525u + 1013904223u;
+    return words[(state >> 16) % (sizeof words / sizeof *words)];
+}
+
+QByteArray openaiStream(int events)
+{
+    QByteArray out;
+    quint32 state = 1;
+    out += R"(data: {"id":"chatcmpl-AeQ3kZ9xYb","object":"chat.completion.chunk","created":1734300000,)"
+           R"("model":"gpt-4o-mini-2024-07-18","system_fingerprint":"fp_0aa8d3e20b","choices":[{"index":0,)"
+           R"("delta":{"role":"assistant","content":"","refusal":null},"logprobs":null,"finish_reason":null}]})"
+           "\n\n";
+    for (int i = 0; i < events; ++i) {
+        out += R"(data: {"id":"chatcmpl-AeQ3kZ9xYb","object":"chat.completion.chunk","created":1734300000,)"
+               R"("model":"gpt-4o-mini-2024-07-18","system_fingerprint":"fp_0aa8d3e20b","choices":[{"index":0,)"
+               R"("delta":{"content":")"
+            + word(state) + R"("},"logprobs":null,"finish_reason":null}]})" + "\n\n";
+    }
+    out += "data: [DONE]\n\n";
+    return out;
+}
+
+QByteArray geminiStream(int events)
+{
+    QByteArray out;
+    quint32 state = 2;
+    for (int i = 0; i < events; ++i) {
+        QByteArray text;
+        for (int w = 0; w < 8; ++w)
+            text += word(state);
+        out += R"(data: {"candidates": [{"content": {"parts": [{"text": ")" + text
+            + R"("}],"role": "model"},"index": 0,"safetyRatings": [{"category": "HARM_CATEGORY_SEXUALLY_EXPLICIT",)"
+              R"("probability": "NEGLIGIBLE"},{"category": "HARM_CATEGORY_HATE_SPEECH","probability": "NEGLIGIBLE"},)"
+              R"({"category": "HARM_CATEGORY_HARASSMENT","probability": "NEGLIGIBLE"},{"category": )"
+              R"("HARM_CATEGORY_DANGEROUS_CONTENT","probability": "NEGLIGIBLE"}]}],"usageMetadata": )"
+              R"({"promptTokenCount": 9,"candidatesTokenCount": )"
+            + QByteArray::number(i * 8) + R"(,"totalTokenCount": )" + QByteArray::number(i * 8 + 9)
+            + R"(},"modelVersion": "gemini-1.5-flash-002"})" + "\r\n\r\n";
+    }
+    return out;
+}
+
+struct Count {
+    qint64 pieces = 0;
+    qint64 chars = 0;
+};
+
+/// The provider's processing: each piece copied into the read buffer, as from the network,
+/// split into lines, checked, and read.
+template<typename Reader>
+Count process(const QByteArray &stream)
+{
+    Count count;
+    SseLineSplitter splitter;
+    QByteArray buffer(pieceSize, Qt::Uninitialized);
+    QUtf8StringView line;
+    const auto take = [&](const LineOutcome &outcome) {
+        if (outcome.kind == LineOutcome::Kind::piece) {
+            ++count.pieces;
+            count.chars += outcome.text.size();
+        }
+        return outcome.kind == LineOutcome::Kind::piece || outcome.kind == LineOutcome::Kind::nothing;
+    };
+    for (qsizetype at = 0; at < stream.size(); at += pieceSize) {
+        const qsizetype size = std::min(pieceSize, stream.size() - at);
+        std::memcpy(buffer.data(), stream.constData() + at, size_t(size));
+        splitter.feed(QByteArrayView(buffer.constData(), size));
+        while (splitter.nextLine(line) == SseLineSplitter::Result::line) {
+            if (!take(Reader::readLine(line)))
+                return count;
+        }
+    }
+    if (splitter.finish(line) == SseLineSplitter::Result::line)
+        take(Reader::readLine(line));
+    return count;
+}
+
+/// The Node peer, kept running so that the two sides take turns, each run under the same load.
+class NodePeer
+{
+public:
+    NodePeer(const QString &script, const QString &kind, const QString &file)
+    {
+        m_node.start(QStringLiteral("node"), {script, kind, file, QString::number(pieceSize)});
+        if (!m_node.waitForStarted()) {
+            std::fprintf(stderr, "node did not start\n");
+            std::exit(1);
+        }
+    }
+    ~NodePeer()
+    {
+        m_node.closeWriteChannel();
+        m_node.waitForFinished();
+    }
+
+    double run(Count &count)
+    {
+        m_node.write("run\n");
+        while (!m_node.canReadLine()) {
+            if (!m_node.waitForReadyRead(-1)) {
+                std::fprintf(stderr, "node failed: %s\n", m_node.readAllStandardError().constData());
+                std::exit(1);
+            }
+        }
+        const QJsonObject result = QJsonDocument::fromJson(m_node.readLine()).object();
+        count = {result.value(u"pieces").toInteger(), result.value(u"chars").toInteger()};
+        return result.value(u"mbps").toDouble();
+    }
+
+private:
+    QProcess m_node;
+};
+
+template<typename Reader>
+double rate(const QByteArray &stream, Count &count)
+{
+    QElapsedTimer timer;
+    timer.start();
+    count = process<Reader>(stream);
+    return double(stream.size()) / 1e6 / (double(timer.nsecsElapsed()) / 1e9);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: provider_throughput_bench <node peer script> [events]\n");
+        return 2;
+    }
+    const QString script = QString::fromLocal8Bit(argv[1]);
+    const int events = argc > 2 ? std::atoi(argv[2]) : 200000;
+    QTemporaryDir dir;
+
+    QTextStream out(stdout);
+    out << "| Stream | Events | MB | Vantor MB/s | Node MB/s | Ratio |\n|---|---|---|---|---|---|\n";
+    const auto row = [&](const char *kind, const QByteArray &stream, auto reader) {
+        using Reader = decltype(reader);
+        const QString file = dir.filePath(QLatin1String(kind));
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly) || f.write(stream) != stream.size())
+            std::exit(1);
+        f.close();
+        NodePeer peer(script, QLatin1String(kind), file);
+        Count ours;
+        Count theirs;
+        double best = 0;
+        double nodeBest = 0;
+        for (int i = 0; i < rounds; ++i) {
+            best = std::max(best, rate<Reader>(stream, ours));
+            nodeBest = std::max(nodeBest, peer.run(theirs));
+        }
+        if (theirs.pieces != ours.pieces || theirs.chars != ours.chars) {
+            std::fprintf(stderr, "%s: the two sides read different text (%lld/%lld pieces, %lld/%lld chars)\n", kind,
+                         qlonglong(ours.pieces), qlonglong(theirs.pieces), qlonglong(ours.chars),
+                         qlonglong(theirs.chars));
+            std::exit(1);
+        }
+        out << "| " << kind << " | " << events << " | " << QString::number(double(stream.size()) / 1e6, 'f', 1) << " | "
+            << QString::number(best, 'f', 0) << " | " << QString::number(nodeBest, 'f', 0) << " | "
+            << QString::number(best / nodeBest, 'f', 1) << "x |\n";
+        out.flush();
+    };
+    row("openai", openaiStream(events), OpenAIEventReader());
+    row("gemini", geminiStream(events), GeminiEventReader());
+    return 0;
+}
