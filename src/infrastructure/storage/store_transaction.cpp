@@ -73,7 +73,7 @@ std::optional<RecordView> StoreTransaction::record(const ModelEntity &entity, st
     const std::optional<MDB_val> value = _txn.get(recordsDbi(entity), idValue(id));
     if (!value)
         return std::nullopt;
-    return RecordView(entity, id, bytesOf(*value), _scratch);
+    return RecordView(entity, id, bytesOf(*value), _scratch, &_engine.texts());
 }
 
 void StoreTransaction::forEachRecord(const ModelEntity &entity, const std::function<void(const RecordView &)> &visit)
@@ -84,7 +84,7 @@ void StoreTransaction::forEachRecord(const ModelEntity &entity, const std::funct
         const std::optional<std::uint64_t> id = idOf(key);
         if (!id)
             throw StoreError::corruptRecord(entity.name, 0, QStringLiteral("a key of %1 bytes").arg(key.mv_size));
-        visit(RecordView(entity, *id, bytesOf(value), _scratch));
+        visit(RecordView(entity, *id, bytesOf(value), _scratch, &_engine.texts()));
     }
 }
 
@@ -111,8 +111,14 @@ void StoreTransaction::forEachIndexed(const ModelEntity &entity, const ModelProp
             std::memcpy(ids.data() + first, batch.mv_data, batch.mv_size);
         }
     }
+    // One cursor for all of them: LMDB skips the descent from the root when the next id lies on the
+    // page the cursor stands on, as ids close together do.
+    LmdbCursor cursor = LmdbCursor::open(_txn, recordsDbi(entity));
     for (const std::uint64_t id : ids) {
-        const std::optional<RecordView> record = this->record(entity, id);
+        MDB_val key = idValue(id), bytes{};
+        std::optional<RecordView> record;
+        if (cursor.get(key, bytes, MDB_SET_KEY))
+            record.emplace(entity, id, bytesOf(bytes), _scratch, &_engine.texts());
         if (!record || static_cast<std::uint64_t>(record->integer(property.idUid.id)) != value)
             throw StoreError::corruptRecord(entity.name, id,
                                             QStringLiteral("the index on %1 lists it under %2, but %3")
