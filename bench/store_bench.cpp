@@ -234,15 +234,16 @@ int main(int argc, char *argv[])
     if (found != theirsCount)
         fail("messages without their session");
 
-    // What both sides pay in (b): building 100,000 message objects from UTF-8 text held in memory.
+    // The least any store pays in (b): 100,000 message objects, each with its content decoded from
+    // UTF-8 held in memory (the role text shared).
     std::vector<QByteArray> texts;
     for (const auto &m : messages)
         texts.push_back(m->content.toUtf8());
-    const QByteArray role = QByteArrayLiteral("assistant");
+    const QString role = QStringLiteral("assistant");
     const double building = medianMs(drop, [&] {
         messages.reserve(texts.size());
         for (const QByteArray &text : texts)
-            messages.push_back(std::make_shared<ChatMessageEntity>(QString::fromUtf8(text), QString::fromUtf8(role)));
+            messages.push_back(std::make_shared<ChatMessageEntity>(QString::fromUtf8(text), role));
     });
     const double flush = flushMs(temporary.path());
 
@@ -252,7 +253,7 @@ int main(int argc, char *argv[])
     row("(b) get all 100,000 messages", allOurs, allTheirs, "ms");
     row("(c) message lists of 1,000 sessions", listsOurs, listsTheirs, "ms");
     row("(d) session of each of 100,000 messages", targetsOurs, targetsTheirs, "ms");
-    std::printf("\nFor reference: building 100,000 message objects without any store takes %.3f ms; one durable "
+    std::printf("\nFor reference: building the 100,000 message objects alone, without any store, takes %.3f ms; one durable "
                 "4 KiB write (pwrite + fdatasync) takes %.3f ms at the median.\n",
                 building, flush);
     return 0;

@@ -33,6 +33,15 @@ std::optional<std::uint64_t> idOf(const MDB_val &v)
     return id;
 }
 
+/// Asks for the first bytes of a record to be loaded into the cache while other work goes on:
+/// reading many records is bound by memory latency, not by work.
+void prefetch(const MDB_val &value)
+{
+    const auto *bytes = static_cast<const char *>(value.mv_data);
+    for (std::size_t offset = 0; offset < value.mv_size && offset < 1024; offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
+
 QByteArray sequenceKey(const ModelEntity &entity)
 {
     return "sequence/" + QByteArray::number(entity.idUid.id);
@@ -79,12 +88,20 @@ std::optional<RecordView> StoreTransaction::record(const ModelEntity &entity, st
 void StoreTransaction::forEachRecord(const ModelEntity &entity, const std::function<void(const RecordView &)> &visit)
 {
     LmdbCursor cursor = LmdbCursor::open(_txn, recordsDbi(entity));
-    MDB_val key{}, value{};
-    for (bool more = cursor.get(key, value, MDB_FIRST); more; more = cursor.get(key, value, MDB_NEXT)) {
+    MDB_val key{}, value{}, nextKey{}, nextValue{};
+    bool more = cursor.get(key, value, MDB_FIRST);
+    while (more) {
+        // Step ahead first, so that the next record loads while this one is decoded.
+        const bool next = cursor.get(nextKey, nextValue, MDB_NEXT);
+        if (next)
+            prefetch(nextValue);
         const std::optional<std::uint64_t> id = idOf(key);
         if (!id)
             throw StoreError::corruptRecord(entity.name, 0, QStringLiteral("a key of %1 bytes").arg(key.mv_size));
         visit(RecordView(entity, *id, bytesOf(value), _scratch, &_engine.texts()));
+        more = next;
+        key = nextKey;
+        value = nextValue;
     }
 }
 
@@ -111,16 +128,23 @@ void StoreTransaction::forEachIndexed(const ModelEntity &entity, const ModelProp
             std::memcpy(ids.data() + first, batch.mv_data, batch.mv_size);
         }
     }
-    // One cursor for all of them: LMDB skips the descent from the root when the next id lies on the
-    // page the cursor stands on, as ids close together do.
+    // Find every record first (one cursor: LMDB skips the descent from the root when the next id
+    // lies on the page it stands on) and let them load while the first ones are decoded.
     LmdbCursor cursor = LmdbCursor::open(_txn, recordsDbi(entity));
-    for (const std::uint64_t id : ids) {
-        MDB_val key = idValue(id), bytes{};
+    std::vector<MDB_val> found(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        MDB_val key = idValue(ids[i]);
+        if (cursor.get(key, found[i], MDB_SET_KEY))
+            prefetch(found[i]);
+        else
+            found[i].mv_data = nullptr;
+    }
+    for (std::size_t i = 0; i < ids.size(); ++i) {
         std::optional<RecordView> record;
-        if (cursor.get(key, bytes, MDB_SET_KEY))
-            record.emplace(entity, id, bytesOf(bytes), _scratch, &_engine.texts());
+        if (found[i].mv_data)
+            record.emplace(entity, ids[i], bytesOf(found[i]), _scratch, &_engine.texts());
         if (!record || static_cast<std::uint64_t>(record->integer(property.idUid.id)) != value)
-            throw StoreError::corruptRecord(entity.name, id,
+            throw StoreError::corruptRecord(entity.name, ids[i],
                                             QStringLiteral("the index on %1 lists it under %2, but %3")
                                                 .arg(indexName(entity, property))
                                                 .arg(value)
