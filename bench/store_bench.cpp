@@ -16,11 +16,9 @@
 #include "infrastructure/storage/objectbox_entities.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -88,25 +86,6 @@ double medianMs(const std::function<void()> &prepare, const std::function<void()
         if (i > 0)
             times.push_back(millisecondsSince(start));
     }
-    return percentile(times, 0.5);
-}
-
-/// The median latency of a durable 4 KiB write (pwrite + fdatasync) in @p directory: what one
-/// synchronous flush costs on this disk.
-double flushMs(const QString &directory)
-{
-    QFile file(directory + QStringLiteral("/flush-probe"));
-    if (!file.open(QIODevice::ReadWrite))
-        fail("cannot write the flush probe");
-    const QByteArray page(4096, 'p');
-    std::vector<double> times;
-    for (int i = 0; i < 200; ++i) {
-        const auto start = Clock::now();
-        if (pwrite(file.handle(), page.constData(), page.size(), 0) != page.size() || fdatasync(file.handle()) != 0)
-            fail("the flush probe failed");
-        times.push_back(millisecondsSince(start));
-    }
-    file.remove();
     return percentile(times, 0.5);
 }
 
@@ -245,7 +224,6 @@ int main(int argc, char *argv[])
         for (const QByteArray &text : texts)
             messages.push_back(std::make_shared<ChatMessageEntity>(QString::fromUtf8(text), role));
     });
-    const double flush = flushMs(temporary.path());
 
     std::printf("| Operation | Vantor | SQLite | SQLite / Vantor |\n|---|---|---|---|\n");
     row("(a) put session + 2 new messages, p50", percentile(oursMs, 0.5), percentile(theirsMs, 0.5), "ms");
@@ -253,8 +231,7 @@ int main(int argc, char *argv[])
     row("(b) get all 100,000 messages", allOurs, allTheirs, "ms");
     row("(c) message lists of 1,000 sessions", listsOurs, listsTheirs, "ms");
     row("(d) session of each of 100,000 messages", targetsOurs, targetsTheirs, "ms");
-    std::printf("\nFor reference: building the 100,000 message objects alone, without any store, takes %.3f ms; one durable "
-                "4 KiB write (pwrite + fdatasync) takes %.3f ms at the median.\n",
-                building, flush);
+    std::printf("\nFor reference: building the 100,000 message objects alone, without any store, takes %.3f ms.\n",
+                building);
     return 0;
 }
