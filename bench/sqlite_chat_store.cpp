@@ -38,6 +38,17 @@ std::shared_ptr<ChatSessionEntity> sessionFromRow(sqlite3_stmt *s)
     return session;
 }
 
+/// Every row @p statement yields, built by @p fromRow; leaves the statement reset.
+template<typename FromRow>
+auto collectRows(sqlite3_stmt *statement, FromRow fromRow)
+{
+    std::vector<decltype(fromRow(statement))> out;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        out.push_back(fromRow(statement));
+    sqlite3_reset(statement);
+    return out;
+}
+
 const char *const messageColumns =
     "SELECT id, content, role, timestamp, estimatedTokens, estimatedCost, sessionId FROM message";
 const char *const sessionColumns = "SELECT id, title, createdAt, selectedModel, selectedProvider FROM session";
@@ -131,30 +142,18 @@ void SqliteChatStore::putSession(ChatSessionEntity &session,
 
 std::vector<std::shared_ptr<ChatMessageEntity>> SqliteChatStore::allMessages()
 {
-    std::vector<std::shared_ptr<ChatMessageEntity>> out;
-    while (sqlite3_step(_allMessages) == SQLITE_ROW)
-        out.push_back(messageFromRow(_allMessages));
-    sqlite3_reset(_allMessages);
-    return out;
+    return collectRows(_allMessages, messageFromRow);
 }
 
 std::vector<std::shared_ptr<ChatSessionEntity>> SqliteChatStore::allSessions()
 {
-    std::vector<std::shared_ptr<ChatSessionEntity>> out;
-    while (sqlite3_step(_allSessions) == SQLITE_ROW)
-        out.push_back(sessionFromRow(_allSessions));
-    sqlite3_reset(_allSessions);
-    return out;
+    return collectRows(_allSessions, sessionFromRow);
 }
 
 std::vector<std::shared_ptr<ChatMessageEntity>> SqliteChatStore::messagesOf(std::uint64_t sessionId)
 {
-    std::vector<std::shared_ptr<ChatMessageEntity>> out;
     sqlite3_bind_int64(_messagesOf, 1, static_cast<sqlite3_int64>(sessionId));
-    while (sqlite3_step(_messagesOf) == SQLITE_ROW)
-        out.push_back(messageFromRow(_messagesOf));
-    sqlite3_reset(_messagesOf);
-    return out;
+    return collectRows(_messagesOf, messageFromRow);
 }
 
 std::shared_ptr<ChatSessionEntity> SqliteChatStore::session(std::uint64_t id)

@@ -175,6 +175,13 @@ void StoreTransaction::forEachRawIndexEntry(
         visit(bytesOf(key), bytesOf(value));
 }
 
+std::size_t StoreTransaction::recordCount(const ModelEntity &entity)
+{
+    MDB_stat stat{};
+    checkLmdb(mdb_stat(_txn.handle(), recordsDbi(entity), &stat), "mdb_stat");
+    return stat.ms_entries;
+}
+
 std::uint64_t StoreTransaction::lastId(const ModelEntity &entity)
 {
     const QByteArray key = sequenceKey(entity);
