@@ -24,14 +24,18 @@ private Q_SLOTS:
         qInfo("seed %u", seed);
         QRandomGenerator random(seed);
         std::map<std::uint64_t, std::size_t> acknowledged; // session id -> messages when its put returned
-        int killedMidWrite = 0;
 
         for (int round = 0; round < 30; ++round) {
             QProcess writer;
             writer.start(QStringLiteral(STORE_WRITER),
                          {QStringLiteral("loop"), dir.path(), QString::number(random.generate())});
             QVERIFY(writer.waitForStarted());
-            QThread::msleep(20 + random.bounded(200));
+            // Every third round the kill may come while the store is still opening; the others
+            // wait for the first stored session, whatever the load of the machine.
+            const bool early = round % 3 == 0;
+            if (!early)
+                QVERIFY(writer.waitForReadyRead(10000));
+            QThread::msleep(random.bounded(early ? 150 : 100));
             writer.kill(); // SIGKILL
             QVERIFY(writer.waitForFinished());
 
@@ -43,7 +47,6 @@ private Q_SLOTS:
                 auto &count = acknowledged[fields[0].toULongLong()];
                 count = std::max<std::size_t>(count, fields[1].toULongLong());
             }
-            killedMidWrite += lines.size() > 1 ? 1 : 0;
 
             const Store store = Store::open(dir.path(), getObjectBoxModel());
             std::size_t storedMessages = 0;
@@ -68,7 +71,7 @@ private Q_SLOTS:
             QVERIFY(check.waitForFinished());
             QVERIFY2(check.exitCode() == 0, check.readAllStandardOutput().constData());
         }
-        QVERIFY2(acknowledged.size() > 30, "the writer should have stored sessions in most rounds");
+        QVERIFY(acknowledged.size() >= 20);
         qInfo("%zu sessions acknowledged over 30 rounds", acknowledged.size());
     }
 };

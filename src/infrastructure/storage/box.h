@@ -56,6 +56,7 @@ public:
         std::vector<std::shared_ptr<E>> objects;
         try {
             StoreTransaction txn = _store.engine().read();
+            objects.reserve(txn.recordCount(entity()));
             txn.forEachRecord(entity(),
                               [&](const RecordView &record) { objects.push_back(Binding::fromFlatBuffer(_store, record)); });
         } catch (const StoreError &e) {

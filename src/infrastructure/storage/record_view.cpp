@@ -1,6 +1,7 @@
 #include "infrastructure/storage/record_view.h"
 
 #include "infrastructure/storage/store_error.h"
+#include "infrastructure/storage/text_cache.h"
 
 #include <flatbuffers/flatbuffers.h>
 
@@ -24,25 +25,27 @@ T scalar(const std::uint8_t *p)
     return flatbuffers::EndianScalar(value);
 }
 
-bool verifyProperty(const flatbuffers::Table *table, flatbuffers::Verifier &verifier, const ModelProperty &p)
+// One vtable lookup per field; the verifier checks bounds and alignment of what it points at.
+bool verifyProperty(const flatbuffers::Table *table, const flatbuffers::Verifier &verifier, const ModelProperty &p)
 {
-    const auto field = p.fieldOffset();
+    const flatbuffers::voffset_t offset = table->GetOptionalFieldOffset(p.fieldOffset());
+    if (offset == 0)
+        return true;
+    const auto *base = reinterpret_cast<const std::uint8_t *>(table);
     switch (p.type) {
-    case PropertyType::Bool: {
-        if (!table->VerifyField<std::uint8_t>(verifier, field, 1))
-            return false;
-        const auto *address = table->GetAddressOf(field);
-        return !address || *address <= 1;
-    }
+    case PropertyType::Bool:
+        return verifier.VerifyField<std::uint8_t>(base, offset, 1) && base[offset] <= 1;
     case PropertyType::Long:
     case PropertyType::Date:
     case PropertyType::Relation:
-        return table->VerifyField<std::int64_t>(verifier, field, 8);
+        return verifier.VerifyField<std::int64_t>(base, offset, 8);
     case PropertyType::Double:
-        return table->VerifyField<double>(verifier, field, 8);
-    case PropertyType::String:
-        return table->VerifyOffset(verifier, field)
-            && verifier.VerifyString(table->GetPointer<const flatbuffers::String *>(field));
+        return verifier.VerifyField<double>(base, offset, 8);
+    case PropertyType::String: {
+        const flatbuffers::uoffset_t target = verifier.VerifyOffset(base, offset);
+        return target != 0
+            && verifier.VerifyString(reinterpret_cast<const flatbuffers::String *>(base + offset + target));
+    }
     }
     return false;
 }
@@ -72,8 +75,8 @@ QString RecordView::verify(const ModelEntity &entity, std::span<const std::uint8
 }
 
 RecordView::RecordView(const ModelEntity &entity, std::uint64_t id, std::span<const std::uint8_t> bytes,
-                       std::vector<std::uint64_t> &scratch)
-    : _entity(&entity), _id(id)
+                       std::vector<std::uint64_t> &scratch, TextCache *texts)
+    : _entity(&entity), _id(id), _texts(texts)
 {
     if (reinterpret_cast<std::uintptr_t>(bytes.data()) % alignment != 0) {
         scratch.resize((bytes.size() + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
@@ -140,7 +143,7 @@ std::span<const char> RecordView::utf8(std::uint32_t propertyId) const
 QString RecordView::string(std::uint32_t propertyId) const
 {
     const auto bytes = utf8(propertyId);
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return _texts ? _texts->decode(bytes) : QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 DateTime RecordView::date(std::uint32_t propertyId) const

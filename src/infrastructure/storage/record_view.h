@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+class TextCache;
+
 /// A stored record, verified against its entity's layout, read field by field.
 ///
 /// The bytes are one FlatBuffers buffer whose root table holds property k in slot k - 1. The view
@@ -20,9 +22,9 @@ class RecordView
 public:
     /// Verifies @p bytes as the record @p id of @p entity. Bytes that are not 8-byte aligned are
     /// first copied into @p scratch. Throws StoreError naming the entity and id when the buffer is
-    /// damaged or its stored id is not @p id.
+    /// damaged or its stored id is not @p id. Strings are decoded through @p texts when given.
     RecordView(const ModelEntity &entity, std::uint64_t id, std::span<const std::uint8_t> bytes,
-               std::vector<std::uint64_t> &scratch);
+               std::vector<std::uint64_t> &scratch, TextCache *texts = nullptr);
 
     /// What is wrong with @p bytes as a record of @p entity, or an empty text when nothing is.
     /// Does not compare the stored id with a key. @p bytes must be 8-byte aligned.
@@ -48,5 +50,6 @@ private:
 
     const ModelEntity *_entity;
     std::uint64_t _id;
+    TextCache *_texts;
     const std::uint8_t *_table = nullptr;
 };

@@ -56,8 +56,8 @@ std::shared_ptr<StoreEngine> StoreEngine::open(const QString &directory, const M
     env.setMaxDbs(static_cast<unsigned>(1 + model.entities.size() + indexes));
     env.setMapSize(options.initialMapSize ? options.initialMapSize : defaultMapSize);
     env.open(directory, flags);
-    if (!(flags & MDB_NOLOCK))
-        env.clearStaleReaders();
+    if (!options.readOnly)
+        env.clearStaleReaders(); // slots left by a process that was killed while reading
 
     std::shared_ptr<StoreEngine> engine(new StoreEngine(std::move(env), model, directory, options.readOnly));
     engine->loadSchema();

@@ -3,6 +3,7 @@
 #include "infrastructure/storage/lmdb_env.h"
 #include "infrastructure/storage/lmdb_txn.h"
 #include "infrastructure/storage/model.h"
+#include "infrastructure/storage/text_cache.h"
 
 #include <QString>
 
@@ -63,6 +64,7 @@ public:
     [[nodiscard]] MDB_dbi indexDbi(std::uint32_t indexId) const { return _indexes.at(indexId); }
     [[nodiscard]] MDB_dbi metaDbi() const { return _meta; }
     [[nodiscard]] flatbuffers::FlatBufferBuilder &builder() { return *_builder; }
+    [[nodiscard]] TextCache &texts() { return _texts; }
     /// Takes back a finished read transaction to renew it for the next read.
     void recycle(LmdbTxn &&txn) noexcept;
 
@@ -81,5 +83,6 @@ private:
     std::vector<MDB_dbi> _records; // by entity id
     std::vector<MDB_dbi> _indexes; // by index id
     std::unique_ptr<flatbuffers::FlatBufferBuilder> _builder;
+    TextCache _texts;
     std::optional<LmdbTxn> _idleReader;
 };

@@ -33,6 +33,15 @@ std::optional<std::uint64_t> idOf(const MDB_val &v)
     return id;
 }
 
+/// Asks for the first bytes of a record to be loaded into the cache while other work goes on:
+/// reading many records is bound by memory latency, not by work.
+void prefetch(const MDB_val &value)
+{
+    const auto *bytes = static_cast<const char *>(value.mv_data);
+    for (std::size_t offset = 0; offset < value.mv_size && offset < 1024; offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
+
 QByteArray sequenceKey(const ModelEntity &entity)
 {
     return "sequence/" + QByteArray::number(entity.idUid.id);
@@ -73,18 +82,26 @@ std::optional<RecordView> StoreTransaction::record(const ModelEntity &entity, st
     const std::optional<MDB_val> value = _txn.get(recordsDbi(entity), idValue(id));
     if (!value)
         return std::nullopt;
-    return RecordView(entity, id, bytesOf(*value), _scratch);
+    return RecordView(entity, id, bytesOf(*value), _scratch, &_engine.texts());
 }
 
 void StoreTransaction::forEachRecord(const ModelEntity &entity, const std::function<void(const RecordView &)> &visit)
 {
     LmdbCursor cursor = LmdbCursor::open(_txn, recordsDbi(entity));
-    MDB_val key{}, value{};
-    for (bool more = cursor.get(key, value, MDB_FIRST); more; more = cursor.get(key, value, MDB_NEXT)) {
+    MDB_val key{}, value{}, nextKey{}, nextValue{};
+    bool more = cursor.get(key, value, MDB_FIRST);
+    while (more) {
+        // Step ahead first, so that the next record loads while this one is decoded.
+        const bool next = cursor.get(nextKey, nextValue, MDB_NEXT);
+        if (next)
+            prefetch(nextValue);
         const std::optional<std::uint64_t> id = idOf(key);
         if (!id)
             throw StoreError::corruptRecord(entity.name, 0, QStringLiteral("a key of %1 bytes").arg(key.mv_size));
-        visit(RecordView(entity, *id, bytesOf(value), _scratch));
+        visit(RecordView(entity, *id, bytesOf(value), _scratch, &_engine.texts()));
+        more = next;
+        key = nextKey;
+        value = nextValue;
     }
 }
 
@@ -111,10 +128,23 @@ void StoreTransaction::forEachIndexed(const ModelEntity &entity, const ModelProp
             std::memcpy(ids.data() + first, batch.mv_data, batch.mv_size);
         }
     }
-    for (const std::uint64_t id : ids) {
-        const std::optional<RecordView> record = this->record(entity, id);
+    // Find every record first (one cursor: LMDB skips the descent from the root when the next id
+    // lies on the page it stands on) and let them load while the first ones are decoded.
+    LmdbCursor cursor = LmdbCursor::open(_txn, recordsDbi(entity));
+    std::vector<MDB_val> found(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        MDB_val key = idValue(ids[i]);
+        if (cursor.get(key, found[i], MDB_SET_KEY))
+            prefetch(found[i]);
+        else
+            found[i].mv_data = nullptr;
+    }
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        std::optional<RecordView> record;
+        if (found[i].mv_data)
+            record.emplace(entity, ids[i], bytesOf(found[i]), _scratch, &_engine.texts());
         if (!record || static_cast<std::uint64_t>(record->integer(property.idUid.id)) != value)
-            throw StoreError::corruptRecord(entity.name, id,
+            throw StoreError::corruptRecord(entity.name, ids[i],
                                             QStringLiteral("the index on %1 lists it under %2, but %3")
                                                 .arg(indexName(entity, property))
                                                 .arg(value)
@@ -143,6 +173,13 @@ void StoreTransaction::forEachRawIndexEntry(
     MDB_val key{}, value{};
     for (bool more = cursor.get(key, value, MDB_FIRST); more; more = cursor.get(key, value, MDB_NEXT))
         visit(bytesOf(key), bytesOf(value));
+}
+
+std::size_t StoreTransaction::recordCount(const ModelEntity &entity)
+{
+    MDB_stat stat{};
+    checkLmdb(mdb_stat(_txn.handle(), recordsDbi(entity), &stat), "mdb_stat");
+    return stat.ms_entries;
 }
 
 std::uint64_t StoreTransaction::lastId(const ModelEntity &entity)

@@ -44,6 +44,8 @@ public:
     void forEachRawIndexEntry(const ModelProperty &property,
                               const std::function<void(std::span<const std::uint8_t> key,
                                                        std::span<const std::uint8_t> id)> &visit);
+    /// How many records @p entity has.
+    [[nodiscard]] std::size_t recordCount(const ModelEntity &entity);
     /// The highest id @p entity has ever handed out.
     [[nodiscard]] std::uint64_t lastId(const ModelEntity &entity);
 
