@@ -1,5 +1,5 @@
 // Draws the settings and usage history screens over sample data into PNG files:
-//   screen_shots <folder>   writes <folder>/settings.png and <folder>/usage.png (1200x800)
+//   screen_shots <folder>   writes settings.png, settings-about.png and usage.png (1200x800) there
 #include "screen_world.h"
 
 #include "infrastructure/storage/objectbox_entities.h"
@@ -80,6 +80,11 @@ int main(int argc, char **argv)
         if (!world.show(u"SettingsScreen"_s)
             || !waitUntil([&] { return !world.app->settingsBloc().state().isLoading && world.find(u"settingsBody"_s); })
             || !save(world, folder.filePath(u"settings.png"_s)))
+            return 1;
+        // The lower half: the budget, the usage history card and the About panel.
+        auto *flickable = world.find(u"settingsBody"_s)->property("contentItem").value<QQuickItem *>();
+        flickable->setProperty("contentY", flickable->property("contentHeight").toReal() - flickable->height());
+        if (!save(world, folder.filePath(u"settings-about.png"_s)))
             return 1;
     }
     {

@@ -345,6 +345,12 @@ Page {
                 font.weight: Font.DemiBold
             }
         }
+        Label {
+            Layout.bottomMargin: -12
+            text: "Limit (USD)"
+            font.pixelSize: 12
+            color: Qt.rgba(1, 1, 1, 0.6)
+        }
         RowLayout {
             Layout.fillWidth: true
             spacing: 12
@@ -404,8 +410,33 @@ Page {
                 }
             }
             Switch {
+                id: blockSwitch
+
                 objectName: "blockSwitch"
-                Material.accent: Theme.blue
+                indicator: Rectangle {
+                    x: blockSwitch.width - width - blockSwitch.rightPadding
+                    y: (blockSwitch.height - height) / 2
+                    implicitWidth: 44
+                    implicitHeight: 24
+                    radius: height / 2
+                    color: blockSwitch.checked ? Theme.blue : Theme.surfaceContainerHighest
+                    border.color: blockSwitch.checked ? Theme.blue : Theme.outline
+
+                    Rectangle {
+                        x: blockSwitch.checked ? parent.width - width - 4 : 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 16
+                        height: 16
+                        radius: 8
+                        color: blockSwitch.checked ? "white" : Theme.outline
+
+                        Behavior on x {
+                            NumberAnimation {
+                                duration: 120
+                            }
+                        }
+                    }
+                }
                 checked: budget.settings.blockOnLimit
                 onToggled: {
                     // The switch asks; the state decides what it shows.
