@@ -52,6 +52,14 @@ struct SettingsWorld : ScreenWorld {
         return found;
     }
 
+    /// Waits for a loaded state in which @p providerId has a key (or none).
+    void waitReloadedWith(const QString &providerId, bool hasKey) const
+    {
+        const auto &state = app->settingsBloc().state();
+        if (!waitUntil([&] { return !state.isLoading && state.apiKeys.contains(providerId) == hasKey && find(u"settingsBody"_s); }))
+            qWarning("the settings were not reloaded");
+    }
+
     [[nodiscard]] bool shown(const QString &name) const { return find(name) != nullptr; }
 
     [[nodiscard]] QString fieldText(const QString &name) const { return item(name)->property("text").toString(); }
@@ -122,11 +130,15 @@ private Q_SLOTS:
 
         // A save reloads: the indicator first (and no confirmation yet), then the card configured
         // with the stored key back in its hidden field, and only then the confirmation.
+        // What the screen shows at each state: indicator, message bar.
+        QList<std::pair<bool, QString>> seen;
+        SettingsBloc &bloc = world.app->settingsBloc();
+        connect(&bloc, &BlocBase::stateChanged, this,
+                [&] { seen.append({ world.shown(u"settingsLoading"_s), world.messageBar() }); });
         world.type(world.item(u"openaiKeyField"_s), secretKey);
         world.click(world.item(u"openaiSaveButton"_s));
-        QTRY_VERIFY(world.shown(u"settingsLoading"_s));
-        QCOMPARE(world.messageBar(), QString());
-        world.waitLoaded();
+        world.waitReloadedWith(u"openai"_s, true);
+        QCOMPARE(seen, (QList<std::pair<bool, QString>>{ { true, QString() }, { false, u"Saved OpenAI key"_s } }));
         QCOMPARE(world.credentials->entries().value(u"vantor_key_openai"_s), secretKey);
         QCOMPARE(world.messageBar(), u"Saved OpenAI key"_s);
         QCOMPARE(world.item(u"openaiIcon"_s)->property("color").value<QColor>(), Theme::gold());
@@ -150,9 +162,9 @@ private Q_SLOTS:
         // Removing empties the field at once; after the reload the card is plain again.
         world.click(world.item(u"openaiRemoveButton"_s));
         QCOMPARE(world.fieldText(u"openaiKeyField"_s), QString());
-        QTRY_VERIFY(world.credentials->entries().isEmpty());
-        world.waitLoaded();
-        QTRY_VERIFY(!world.shown(u"openaiBadge"_s));
+        world.waitReloadedWith(u"openai"_s, false);
+        QVERIFY(world.credentials->entries().isEmpty());
+        QVERIFY(!world.shown(u"openaiBadge"_s));
         QVERIFY(!world.shown(u"openaiRemoveButton"_s));
         QCOMPARE(world.fieldText(u"openaiKeyField"_s), QString());
         QCOMPARE(world.messageBar(), QString());
@@ -163,7 +175,8 @@ private Q_SLOTS:
         SettingsWorld world;
         world.type(world.item(u"geminiKeyField"_s), u"   "_s);
         world.click(world.item(u"geminiSaveButton"_s));
-        QTRY_COMPARE(world.messageBar(), u"Saved Google Gemini key"_s);
+        world.waitReloadedWith(u"gemini"_s, true);
+        QCOMPARE(world.messageBar(), u"Saved Google Gemini key"_s);
         QVERIFY(world.shown(u"geminiBadge"_s));
         QCOMPARE(world.credentials->entries().value(u"vantor_key_gemini"_s), u"   "_s);
     }
@@ -194,7 +207,7 @@ private Q_SLOTS:
         world.credentials->setFailing(false);
         world.credentials->seed(u"vantor_key_gemini"_s, secretKey);
         world.app->settingsBloc().add(LoadSettings{});
-        QTRY_VERIFY(world.shown(u"geminiRemoveButton"_s));
+        world.waitReloadedWith(u"gemini"_s, true);
         world.credentials->setFailing(true);
         world.click(world.item(u"geminiRemoveButton"_s));
         QTRY_COMPARE(notices.size(), 3);
