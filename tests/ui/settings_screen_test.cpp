@@ -267,7 +267,7 @@ private Q_SLOTS:
         QCOMPARE(SettingsScreenModel::parseLimit(text), limit);
     }
 
-    void linksOpenOnlyWebAddresses()
+    void aboutLinksAndUsageHistoryCard()
     {
         UrlSink sink;
         QDesktopServices::setUrlHandler(u"https"_s, &sink, "open");
@@ -280,6 +280,14 @@ private Q_SLOTS:
             QCOMPARE(sink.opened, (QList<QUrl>{ QUrl(u"" VANTOR_REPOSITORY_URL ""_s), QUrl(u"" VANTOR_WEBSITE_URL ""_s) }));
             QVERIFY(world.item(u"aboutFooter"_s)->property("text").toString().startsWith(u"v" VANTOR_VERSION " • Built with Qt "_s));
             QVERIFY(world.item(u"aboutLogo"_s)->height() == 32);
+
+            // The usage history card opens its page above this one; that first opening loads.
+            QVERIFY(!world.app->hasUsageBloc());
+            world.click(world.item(u"usageHistoryCard"_s));
+            QQuickItem *pages = world.item(u"pages"_s);
+            QTRY_COMPARE(pages->property("depth").toInt(), 2);
+            QCOMPARE(pages->property("currentItem").value<QQuickItem *>()->objectName(), u"usageHistoryScreen"_s);
+            QVERIFY(world.app->hasUsageBloc());
         }
         for (const QString &address : { u"file:///etc/passwd"_s, u"not an address"_s, u"https://"_s, QString() })
             QVERIFY2(!SettingsScreenModel::openLink(address), qPrintable(address));
