@@ -1,0 +1,164 @@
+#include "settings_screen_model.h"
+
+#include "presentation/blocs/settings_bloc.h"
+#include "presentation/formatting/display_text.h"
+#include "vantor_app.h"
+
+#include <QDesktopServices>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <array>
+
+namespace {
+
+struct ProviderCard {
+    const char *providerId;
+    const char *displayName;
+    const char *iconName;
+};
+
+constexpr std::array cards{
+    ProviderCard{ "openai", "OpenAI", "auto_awesome" },
+    ProviderCard{ "gemini", "Google Gemini", "diamond" },
+};
+
+const SettingsState emptyState;
+
+} // namespace
+
+SettingsScreenModel::SettingsScreenModel(QObject *parent)
+    : QObject(parent)
+    , _cards({ "displayName", "providerId", "storedKey", "configured", "iconName" })
+{
+    if (VantorApp *app = VantorApp::instance()) {
+        _bloc = &app->settingsBloc();
+        connect(_bloc, &BlocBase::stateChanged, this, &SettingsScreenModel::_apply);
+    }
+    _apply();
+}
+
+const SettingsState &SettingsScreenModel::_state() const
+{
+    return _bloc ? _bloc->state() : emptyState;
+}
+
+bool SettingsScreenModel::isLoading() const
+{
+    return _state().isLoading;
+}
+
+QString SettingsScreenModel::budgetText() const
+{
+    return DisplayText::shortestDecimal(_state().budgetLimit);
+}
+
+bool SettingsScreenModel::blockOnLimit() const
+{
+    return _state().blockOnLimit;
+}
+
+QString SettingsScreenModel::repositoryUrl()
+{
+    return QStringLiteral(VANTOR_REPOSITORY_URL);
+}
+
+QString SettingsScreenModel::websiteUrl()
+{
+    return QStringLiteral(VANTOR_WEBSITE_URL);
+}
+
+QString SettingsScreenModel::tagline()
+{
+    return QStringLiteral("The open-source desktop agent for your AI models");
+}
+
+QString SettingsScreenModel::footer()
+{
+    return QStringLiteral("v" VANTOR_VERSION " • Built with Qt ") + QString::fromLatin1(qVersion());
+}
+
+QString SettingsScreenModel::_displayName(const QString &providerId)
+{
+    for (const ProviderCard &card : cards) {
+        if (providerId == QLatin1String(card.providerId))
+            return QString::fromLatin1(card.displayName);
+    }
+    return providerId;
+}
+
+void SettingsScreenModel::_apply()
+{
+    const SettingsState &state = _state();
+    QList<RecordListModel::Row> rows;
+    for (const ProviderCard &card : cards) {
+        const QString stored = state.apiKeys.value(QString::fromLatin1(card.providerId));
+        rows.append({ QString::fromLatin1(card.displayName), QString::fromLatin1(card.providerId), stored,
+                      !stored.isEmpty(), QString::fromLatin1(card.iconName) });
+    }
+    // The rows are updated in place: a card on screen keeps what the user is typing while its
+    // stored key stays the same.
+    if (_cards.rowCount() == 0)
+        _cards.setRows(std::move(rows));
+    else
+        for (int i = 0; i < int(rows.size()); ++i)
+            _cards.setRow(i, std::move(rows[i]));
+    Q_EMIT stateApplied();
+
+    if (state.error) {
+        _pendingSave.reset();
+        Q_EMIT notice(QStringLiteral("Storage Error: ") + *state.error, true);
+    } else if (_pendingSave && state.isLoading) {
+        _pendingSave->reloading = true;
+    } else if (_pendingSave && _pendingSave->reloading && state.apiKeys.contains(_pendingSave->providerId)) {
+        const QString name = _displayName(std::exchange(_pendingSave, std::nullopt)->providerId);
+        Q_EMIT notice(QStringLiteral("Saved ") + name + QStringLiteral(" key"), false);
+    }
+}
+
+void SettingsScreenModel::saveKey(const QString &providerId, const QString &apiKey)
+{
+    if (apiKey.isEmpty() || !_bloc)
+        return;
+    _pendingSave = PendingSave{ providerId };
+    _bloc->add(SaveApiKey(providerId, apiKey));
+}
+
+void SettingsScreenModel::removeKey(const QString &providerId)
+{
+    if (_bloc)
+        _bloc->add(DeleteApiKey(providerId));
+}
+
+void SettingsScreenModel::updateBudget(const QString &limitText)
+{
+    if (_bloc)
+        _bloc->add(UpdateBudget(parseLimit(limitText), _state().blockOnLimit));
+}
+
+void SettingsScreenModel::setBlockOnLimit(bool blockOnLimit)
+{
+    if (_bloc)
+        _bloc->add(UpdateBudget(_state().budgetLimit, blockOnLimit));
+}
+
+bool SettingsScreenModel::openLink(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+double SettingsScreenModel::parseLimit(const QString &text)
+{
+    // A C-locale number, as typed: "12.50", " -3e2 ", ".5"; no group separators, no "inf"/"nan".
+    static const QRegularExpression number(
+        QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
+    if (!number.match(text).hasMatch())
+        return 0.0;
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? value : 0.0;
+}

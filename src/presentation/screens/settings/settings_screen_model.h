@@ -1,0 +1,86 @@
+#pragma once
+
+#include "presentation/components/record_list_model.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class SettingsBloc;
+struct SettingsState;
+
+/**
+ * @brief What the settings screen shows and does, decided from the settings state machine.
+ *
+ * It follows every state the machine publishes: the loading flag, the two provider cards, the
+ * budget text (built afresh on every state), the block switch, and the notices of the message
+ * bar. The actions send SaveApiKey, DeleteApiKey and UpdateBudget. A saved key is confirmed only
+ * once the reload after the save lists it; a failure is shown as "Storage Error: " and its text.
+ */
+class SettingsScreenModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateApplied)
+    /// The two provider cards, OpenAI then Google Gemini: displayName, providerId, storedKey
+    /// (empty when none), configured, iconName.
+    Q_PROPERTY(RecordListModel *providerCards READ providerCards CONSTANT)
+    /// The limit as its shortest decimal text ("25.0"), rebuilt on every state.
+    Q_PROPERTY(QString budgetText READ budgetText NOTIFY stateApplied)
+    Q_PROPERTY(bool blockOnLimit READ blockOnLimit NOTIFY stateApplied)
+    Q_PROPERTY(QString repositoryUrl READ repositoryUrl CONSTANT)
+    Q_PROPERTY(QString websiteUrl READ websiteUrl CONSTANT)
+    Q_PROPERTY(QString tagline READ tagline CONSTANT)
+    /// "v1.0.0 • Built with Qt 6.4.2".
+    Q_PROPERTY(QString footer READ footer CONSTANT)
+
+public:
+    explicit SettingsScreenModel(QObject *parent = nullptr);
+
+    [[nodiscard]] bool isLoading() const;
+    [[nodiscard]] RecordListModel *providerCards() { return &_cards; }
+    [[nodiscard]] QString budgetText() const;
+    [[nodiscard]] bool blockOnLimit() const;
+    [[nodiscard]] static QString repositoryUrl();
+    [[nodiscard]] static QString websiteUrl();
+    [[nodiscard]] static QString tagline();
+    [[nodiscard]] static QString footer();
+
+    /// Sends SaveApiKey with the text exactly as typed; an empty text sends nothing.
+    Q_INVOKABLE void saveKey(const QString &providerId, const QString &apiKey);
+    Q_INVOKABLE void removeKey(const QString &providerId);
+    /// Sends UpdateBudget with @p limitText read as a number (0 when it is none) and the state's flag.
+    Q_INVOKABLE void updateBudget(const QString &limitText);
+    /// Sends UpdateBudget with the state's limit and @p blockOnLimit.
+    Q_INVOKABLE void setBlockOnLimit(bool blockOnLimit);
+    /// Opens @p address in the default browser when it is a valid http or https address;
+    /// returns whether it was handed on.
+    Q_INVOKABLE static bool openLink(const QString &address);
+
+    /// The limit a budget field's text stands for: a decimal number with optional sign, point,
+    /// exponent and surrounding white space; anything else is 0.
+    [[nodiscard]] static double parseLimit(const QString &text);
+
+Q_SIGNALS:
+    /// Emitted for every state the machine publishes, after the properties follow it.
+    void stateApplied();
+    /// A message bar to show: a confirmation, or a failure when @p isError.
+    void notice(const QString &text, bool isError);
+
+private:
+    void _apply();
+    [[nodiscard]] const SettingsState &_state() const;
+    [[nodiscard]] static QString _displayName(const QString &providerId);
+
+    QPointer<SettingsBloc> _bloc;
+    RecordListModel _cards;
+    /// A save sent and not yet confirmed: its provider, and whether the reload after it began.
+    struct PendingSave {
+        QString providerId;
+        bool reloading = false;
+    };
+    std::optional<PendingSave> _pendingSave;
+};

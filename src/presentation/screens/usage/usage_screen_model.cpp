@@ -1,0 +1,192 @@
+#include "usage_screen_model.h"
+
+#include "infrastructure/storage/date_time.h"
+#include "presentation/blocs/usage_bloc.h"
+#include "presentation/formatting/display_text.h"
+#include "presentation/formatting/usage_text.h"
+#include "presentation/theme/theme.h"
+#include "vantor_app.h"
+
+#include <algorithm>
+
+namespace {
+
+const QByteArrayList shareRoles{ "label", "percent", "weight", "colour" };
+const UsageState emptyState;
+
+/// The rows of a cost-share chart and the whole cents its bar divides.
+double fillShares(RecordListModel &model, const CostMap &costs)
+{
+    double total = 0.0;
+    for (const auto &[key, cost] : costs)
+        total += cost;
+    QList<RecordListModel::Row> rows;
+    double cents = 0;
+    for (const auto &[key, cost] : costs) {
+        const auto weight = UsageText::segmentWeight(cost);
+        cents += double(weight);
+        rows.append({ key, UsageText::sharePercent(cost, total), double(weight),
+                      Theme::chartColour(UsageText::colourIndex(rows.size())) });
+    }
+    model.setRows(std::move(rows));
+    return cents;
+}
+
+} // namespace
+
+UsageScreenModel::UsageScreenModel(QObject *parent)
+    : QObject(parent)
+    , _providerShares(shareRoles)
+    , _modelShares(shareRoles)
+    , _dailyBars({ "day", "barHeight" })
+    , _logRows({ "title", "subtitle", "cost" })
+{
+    if (VantorApp *app = VantorApp::instance()) {
+        _bloc = &app->usageBloc();
+        connect(_bloc, &BlocBase::stateChanged, this, &UsageScreenModel::_apply);
+    }
+    _apply();
+}
+
+const UsageState &UsageScreenModel::_state() const
+{
+    return _bloc ? _bloc->state() : emptyState;
+}
+
+bool UsageScreenModel::isLoading() const
+{
+    return _state().isLoading;
+}
+
+QString UsageScreenModel::errorText() const
+{
+    const auto &error = _state().error;
+    return error ? QStringLiteral("Error: ") + *error : QString();
+}
+
+QString UsageScreenModel::dateChip() const
+{
+    return UsageText::dateChip(_state().start, _state().end);
+}
+
+QString UsageScreenModel::providerChip() const
+{
+    return UsageText::providerChip(_state().provider);
+}
+
+QString UsageScreenModel::provider() const
+{
+    return _state().provider.value_or(QString());
+}
+
+bool UsageScreenModel::hasFilters() const
+{
+    return _state().start || _state().provider;
+}
+
+QString UsageScreenModel::itemsFound() const
+{
+    return UsageText::itemsFound(_state().items.size());
+}
+
+QString UsageScreenModel::totalMessages() const
+{
+    return QString::number(_state().items.size());
+}
+
+int UsageScreenModel::rangeStart() const
+{
+    const UsageState &state = _state();
+    return state.start && state.end ? dayNumber(state.start->date()) : 0;
+}
+
+int UsageScreenModel::rangeEnd() const
+{
+    const UsageState &state = _state();
+    return state.start && state.end ? dayNumber(state.end->date()) : 0;
+}
+
+int UsageScreenModel::dayNumber(QDate date)
+{
+    return date.isValid() ? date.year() * 10000 + date.month() * 100 + date.day() : 0;
+}
+
+QDate UsageScreenModel::dateOf(int dayNumber)
+{
+    return QDate(dayNumber / 10000, dayNumber / 100 % 100, dayNumber % 100);
+}
+
+QString UsageScreenModel::pickedRange(int first, int last)
+{
+    if (last == 0)
+        return UsageText::dateChip(dateOf(first).startOfDay(), dateOf(first).startOfDay()).section(QStringLiteral(" - "), 0, 0)
+            + QStringLiteral(" - …");
+    return UsageText::dateChip(dateOf(first).startOfDay(), dateOf(last).startOfDay());
+}
+
+void UsageScreenModel::_apply()
+{
+    const UsageState &state = _state();
+
+    double totalCost = 0.0;
+    for (const auto &[provider, cost] : state.costByProvider)
+        totalCost += cost;
+    _totalCost = DisplayText::dollars(totalCost, 4);
+
+    std::int64_t tokens = 0;
+    QList<RecordListModel::Row> log;
+    for (const MessagePtr &message : state.items) {
+        tokens += message->estimatedTokens.value_or(0);
+        const auto session = message->session.target();
+        const QString time = UsageText::logTime(toLocalQDateTime(message->timestamp));
+        // A message whose session is gone is named as the charts name it.
+        const QString unknown = QStringLiteral("unknown");
+        const QString subtitle = QStringList{ session ? session->selectedProvider : unknown,
+                                              session ? session->selectedModel : unknown, time }
+                                     .join(QStringLiteral(" · "));
+        log.append({ message->content.simplified(), subtitle,
+                     DisplayText::dollars(message->estimatedCost.value_or(0.0), 6) });
+    }
+    _totalTokens = QString::number(tokens);
+    _logRows.setRows(std::move(log));
+
+    _providerCents = fillShares(_providerShares, state.costByProvider);
+    _modelCents = fillShares(_modelShares, state.costByModel);
+
+    QList<std::pair<QString, double>> days(state.dailyCost.begin(), state.dailyCost.end());
+    std::sort(days.begin(), days.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    double highest = 0.0;
+    for (const auto &[day, cost] : days)
+        highest = std::max(highest, cost);
+    QList<RecordListModel::Row> bars;
+    for (const auto &[day, cost] : days)
+        bars.append({ UsageText::dayOfMonth(day), UsageText::barHeight(cost, highest) });
+    _dailyBars.setRows(std::move(bars));
+
+    Q_EMIT stateApplied();
+}
+
+void UsageScreenModel::reload()
+{
+    if (_bloc)
+        _bloc->add(LoadUsage{});
+}
+
+void UsageScreenModel::chooseProvider(const QString &providerId)
+{
+    if (!_bloc)
+        return;
+    const UsageState &state = _state();
+    _bloc->add(LoadUsage(state.start, state.end, providerId.isEmpty() ? std::nullopt : std::optional(providerId)));
+}
+
+void UsageScreenModel::chooseRange(int firstDay, int lastDay)
+{
+    QDate first = dateOf(firstDay);
+    QDate last = dateOf(lastDay);
+    if (!_bloc || !first.isValid() || !last.isValid())
+        return;
+    if (last < first)
+        std::swap(first, last);
+    _bloc->add(LoadUsage(first.startOfDay(), last.startOfDay(), _state().provider));
+}

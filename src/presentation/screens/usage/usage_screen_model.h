@@ -1,0 +1,111 @@
+#pragma once
+
+#include "presentation/components/record_list_model.h"
+
+#include <QDate>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class UsageBloc;
+struct UsageState;
+
+/**
+ * @brief What the usage history screen shows and does, decided from the usage state machine.
+ *
+ * Creating it looks the machine up through the root, which makes it (and starts its first load)
+ * on the first opening only. It follows every published state: filters, totals, the two cost
+ * shares, the daily bars and the log. Filter changes send LoadUsage, keeping the other filter.
+ */
+class UsageScreenModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateApplied)
+    /// "Error: " and the failure of the last load, or empty.
+    Q_PROPERTY(QString errorText READ errorText NOTIFY stateApplied)
+    Q_PROPERTY(QString dateChip READ dateChip NOTIFY stateApplied)
+    Q_PROPERTY(QString providerChip READ providerChip NOTIFY stateApplied)
+    /// The provider filter ("openai", "gemini"), empty when none.
+    Q_PROPERTY(QString provider READ provider NOTIFY stateApplied)
+    /// Whether "Clear Filters" is offered: a start or a provider is set.
+    Q_PROPERTY(bool hasFilters READ hasFilters NOTIFY stateApplied)
+    Q_PROPERTY(QString itemsFound READ itemsFound NOTIFY stateApplied)
+    Q_PROPERTY(QString totalCost READ totalCost NOTIFY stateApplied)
+    Q_PROPERTY(QString totalTokens READ totalTokens NOTIFY stateApplied)
+    Q_PROPERTY(QString totalMessages READ totalMessages NOTIFY stateApplied)
+    /// The date-range picker works on day numbers yyyymmdd (20240105), free of time zones: its
+    /// first and last selectable days, and the state's range (0 when the state has none).
+    Q_PROPERTY(int firstDay READ firstDay CONSTANT)
+    Q_PROPERTY(int lastDay READ lastDay NOTIFY stateApplied)
+    Q_PROPERTY(int rangeStart READ rangeStart NOTIFY stateApplied)
+    Q_PROPERTY(int rangeEnd READ rangeEnd NOTIFY stateApplied)
+    /// Cost shares, one row per entry in the state's order: label, percent ("12.5%"), weight
+    /// (whole cents), colour.
+    Q_PROPERTY(RecordListModel *providerShares READ providerShares CONSTANT)
+    Q_PROPERTY(RecordListModel *modelShares READ modelShares CONSTANT)
+    /// Whole cents of each share chart, the width its bar divides.
+    Q_PROPERTY(double providerCents READ providerCents NOTIFY stateApplied)
+    Q_PROPERTY(double modelCents READ modelCents NOTIFY stateApplied)
+    /// Daily bars, oldest day first: day (two-digit day of month), barHeight (0 to 100).
+    Q_PROPERTY(RecordListModel *dailyBars READ dailyBars CONSTANT)
+    /// Log rows, oldest first: title, subtitle ("openai · gpt-4o · Jan 5, 14:03"), cost ("$0.000012").
+    Q_PROPERTY(RecordListModel *logRows READ logRows CONSTANT)
+
+public:
+    explicit UsageScreenModel(QObject *parent = nullptr);
+
+    [[nodiscard]] bool isLoading() const;
+    [[nodiscard]] QString errorText() const;
+    [[nodiscard]] QString dateChip() const;
+    [[nodiscard]] QString providerChip() const;
+    [[nodiscard]] QString provider() const;
+    [[nodiscard]] bool hasFilters() const;
+    [[nodiscard]] QString itemsFound() const;
+    [[nodiscard]] QString totalCost() const { return _totalCost; }
+    [[nodiscard]] QString totalTokens() const { return _totalTokens; }
+    [[nodiscard]] QString totalMessages() const;
+    [[nodiscard]] static int firstDay() { return dayNumber(QDate(2024, 1, 1)); }
+    [[nodiscard]] static int lastDay() { return dayNumber(QDate::currentDate()); }
+    [[nodiscard]] int rangeStart() const;
+    [[nodiscard]] int rangeEnd() const;
+
+    /// A date as its day number, 0 for an invalid date; and back.
+    [[nodiscard]] static int dayNumber(QDate date);
+    [[nodiscard]] static QDate dateOf(int dayNumber);
+    /// The label of a range being picked: "Jan 5 - Jan 7", or "Jan 5 - …" while its last day is 0.
+    Q_INVOKABLE static QString pickedRange(int first, int last);
+    [[nodiscard]] RecordListModel *providerShares() { return &_providerShares; }
+    [[nodiscard]] RecordListModel *modelShares() { return &_modelShares; }
+    [[nodiscard]] double providerCents() const { return _providerCents; }
+    [[nodiscard]] double modelCents() const { return _modelCents; }
+    [[nodiscard]] RecordListModel *dailyBars() { return &_dailyBars; }
+    [[nodiscard]] RecordListModel *logRows() { return &_logRows; }
+
+    /// Reloads everything, dropping every filter (also "Clear Filters").
+    Q_INVOKABLE void reload();
+    /// Loads @p providerId only ("" for all providers), keeping the date range.
+    Q_INVOKABLE void chooseProvider(const QString &providerId);
+    /// Loads the days @p first to @p last (day numbers, both counted), keeping the provider; each
+    /// end is sent as the local midnight that begins its day.
+    Q_INVOKABLE void chooseRange(int first, int last);
+
+Q_SIGNALS:
+    /// Emitted for every state the machine publishes, after the properties follow it.
+    void stateApplied();
+
+private:
+    void _apply();
+    [[nodiscard]] const UsageState &_state() const;
+
+    QPointer<UsageBloc> _bloc;
+    RecordListModel _providerShares;
+    RecordListModel _modelShares;
+    RecordListModel _dailyBars;
+    RecordListModel _logRows;
+    double _providerCents = 0;
+    double _modelCents = 0;
+    QString _totalCost;
+    QString _totalTokens;
+};

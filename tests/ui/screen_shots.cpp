@@ -1,0 +1,99 @@
+// Draws the settings and usage history screens over sample data into PNG files:
+//   screen_shots <folder>   writes settings.png, settings-about.png and usage.png (1200x800) there
+#include "screen_world.h"
+
+#include "infrastructure/storage/objectbox_entities.h"
+#include "presentation/blocs/settings_bloc.h"
+#include "presentation/blocs/usage_bloc.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+
+using namespace vantor::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void seedUsage(ScreenWorld &world)
+{
+    struct Chat {
+        const char *provider;
+        const char *model;
+        std::uint64_t id = 0;
+    };
+    Chat chats[] = { { "openai", "gpt-4o" }, { "gemini", "gemini-1.5-pro" }, { "openai", "gpt-4o-mini" },
+                     { "gemini", "gemini-1.5-flash" }, { "openai", "gpt-3.5-turbo" } };
+    for (Chat &chat : chats) {
+        ChatSessionEntity session(QString::fromLatin1(chat.model), QString::fromLatin1(chat.provider));
+        chat.id = world.box<ChatSessionEntity>().put(session);
+    }
+    const QStringList prompts{ u"Summarise the quarterly report in three bullet points"_s,
+                               u"Here is a summary of the quarterly report: revenue grew 12 %, costs fell..."_s,
+                               u"Write a Python function that merges two sorted lists"_s,
+                               u"def merge(a, b): result = []; i = j = 0; while i < len(a) and j < len(b): ..."_s,
+                               u"Translate 'good morning' into Japanese and Korean"_s,
+                               u"Japanese: おはようございます (ohayō gozaimasu); Korean: 좋은 아침입니다"_s };
+    const QDate today = QDate::currentDate();
+    int n = 0;
+    for (int day = 6; day >= 0; --day) {
+        for (int k = 0; k < 2 + (day * 7) % 5; ++k, ++n) {
+            const Chat &chat = chats[(n / 2 + day) % 5];
+            const bool answer = n % 2 == 1;
+            const QString text = prompts[(n + day) % prompts.size()];
+            const std::int64_t tokens = 40 + (n * 37) % 900;
+            const double price = QLatin1String(chat.model).startsWith("gpt-4o"_L1) ? 0.00001 : 0.0000035;
+            ChatMessageEntity message(text, answer ? u"assistant"_s : u"user"_s,
+                                      fromQDateTime(QDateTime(today.addDays(-day), QTime(9 + k, (n * 13) % 60))), tokens,
+                                      tokens * price * (answer ? 3 : 1));
+            message.session.setTargetId(chat.id);
+            world.box<ChatMessageEntity>().put(message);
+        }
+    }
+}
+
+bool save(ScreenWorld &world, const QString &path)
+{
+    QTest::qWait(600); // let the first frames and any fade settle
+    const QImage image = world.window->grabWindow();
+    return !image.isNull() && image.save(path);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    if (argc != 2) {
+        qInfo("usage: screen_shots <folder>");
+        return 2;
+    }
+    prepareApplication();
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+
+    {
+        ScreenWorld world;
+        world.credentials->seed(u"vantor_key_openai"_s, u"sk-sample-0000000000000000"_s);
+        AppSettingsEntity settings(25.0, true);
+        world.box<AppSettingsEntity>().put(settings);
+        if (!world.show(u"SettingsScreen"_s)
+            || !waitUntil([&] { return !world.app->settingsBloc().state().isLoading && world.find(u"settingsBody"_s); })
+            || !save(world, folder.filePath(u"settings.png"_s)))
+            return 1;
+        // The lower half: the budget, the usage history card and the About panel.
+        auto *flickable = world.find(u"settingsBody"_s)->property("contentItem").value<QQuickItem *>();
+        flickable->setProperty("contentY", flickable->property("contentHeight").toReal() - flickable->height());
+        if (!save(world, folder.filePath(u"settings-about.png"_s)))
+            return 1;
+    }
+    {
+        ScreenWorld world;
+        seedUsage(world);
+        if (!world.show(u"UsageHistoryScreen"_s)
+            || !waitUntil([&] { return !world.app->usageBloc().state().isLoading && world.find(u"usageBody"_s); })
+            || !save(world, folder.filePath(u"usage.png"_s)))
+            return 1;
+    }
+    return 0;
+}

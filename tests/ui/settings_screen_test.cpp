@@ -1,0 +1,302 @@
+#include "screen_world.h"
+
+#include "infrastructure/storage/objectbox_entities.h"
+#include "presentation/blocs/settings_bloc.h"
+#include "presentation/theme/theme.h"
+#include "presentation/screens/settings/settings_screen_model.h"
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vantor::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Every message of a test, so that a QML error fails the test that caused it and so that no key
+// can appear in any line.
+QStringList messages;
+QtMessageHandler previousHandler = nullptr;
+
+void recordMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    messages.append(u"%1 %2"_s.arg(int(type)).arg(message));
+    previousHandler(type, context, message);
+}
+
+const QString secretKey = u"sk-visible-only-in-the-field"_s;
+
+/// The settings screen on its own page, its first load done.
+struct SettingsWorld : ScreenWorld {
+    explicit SettingsWorld(int height = 1400)
+    {
+        if (!show(u"SettingsScreen"_s, 1200, height))
+            qFatal("the settings screen did not show");
+        waitLoaded();
+    }
+
+    void waitLoaded() const
+    {
+        if (!waitUntil([this] { return !app->settingsBloc().state().isLoading && find(u"settingsBody"_s); }))
+            qWarning("the settings did not finish loading");
+    }
+
+    QQuickItem *item(const QString &name) const
+    {
+        QQuickItem *found = find(name);
+        if (!found)
+            qWarning("no visible item %s", qPrintable(name));
+        return found;
+    }
+
+    /// Waits for a loaded state in which @p providerId has a key (or none).
+    void waitReloadedWith(const QString &providerId, bool hasKey) const
+    {
+        const auto &state = app->settingsBloc().state();
+        if (!waitUntil([&] { return !state.isLoading && state.apiKeys.contains(providerId) == hasKey && find(u"settingsBody"_s); }))
+            qWarning("the settings were not reloaded");
+    }
+
+    [[nodiscard]] bool shown(const QString &name) const { return find(name) != nullptr; }
+
+    [[nodiscard]] QString fieldText(const QString &name) const { return item(name)->property("text").toString(); }
+
+    [[nodiscard]] QString messageBar() const
+    {
+        return shown(u"messageBar"_s) ? find(u"messageText"_s)->property("text").toString() : QString();
+    }
+
+    [[nodiscard]] std::shared_ptr<AppSettingsEntity> record() const { return box<AppSettingsEntity>().getAll().front(); }
+};
+
+} // namespace
+
+/// Collects the addresses handed to the desktop's URL opener.
+class UrlSink : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+class SettingsScreenTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        prepareApplication();
+        previousHandler = qInstallMessageHandler(recordMessages);
+    }
+
+    void init() { messages.clear(); }
+
+    void cleanup()
+    {
+        QStringList problems;
+        for (const QString &line : std::as_const(messages)) {
+            QVERIFY2(!line.contains(secretKey), "a key appeared in a printed line");
+            if (!line.startsWith(u"0 "_s) && !line.startsWith(u"4 "_s))
+                problems.append(line);
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    }
+
+    void keysAreSavedShownHiddenAndRemoved()
+    {
+        SettingsWorld world;
+        for (const QString &id : { u"openai"_s, u"gemini"_s }) {
+            QCOMPARE(world.item(id + u"Icon"_s)->property("color").value<QColor>(), QColor(u"grey"_s));
+            QVERIFY(!world.shown(id + u"Badge"_s));
+            QVERIFY(!world.shown(id + u"RemoveButton"_s));
+            QCOMPARE(world.fieldText(id + u"KeyField"_s), QString());
+            QCOMPARE(world.item(id + u"KeyField"_s)->property("echoMode").toInt(), 2); // Password
+        }
+
+        // An empty field: nothing is sent, nothing is said.
+        world.click(world.item(u"openaiSaveButton"_s));
+        QTest::qWait(200);
+        QVERIFY(world.credentials->entries().isEmpty());
+        QVERIFY(world.shown(u"settingsBody"_s));
+        QCOMPARE(world.messageBar(), QString());
+
+        // A save reloads: the indicator first (and no confirmation yet), then the card configured
+        // with the stored key back in its hidden field, and only then the confirmation.
+        // What the screen shows at each state: indicator, message bar.
+        QList<std::pair<bool, QString>> seen;
+        SettingsBloc &bloc = world.app->settingsBloc();
+        connect(&bloc, &BlocBase::stateChanged, this,
+                [&] { seen.append({ world.shown(u"settingsLoading"_s), world.messageBar() }); });
+        world.type(world.item(u"openaiKeyField"_s), secretKey);
+        world.click(world.item(u"openaiSaveButton"_s));
+        world.waitReloadedWith(u"openai"_s, true);
+        QCOMPARE(seen, (QList<std::pair<bool, QString>>{ { true, QString() }, { false, u"Saved OpenAI key"_s } }));
+        QCOMPARE(world.credentials->entries().value(u"vantor_key_openai"_s), secretKey);
+        QCOMPARE(world.messageBar(), u"Saved OpenAI key"_s);
+        QCOMPARE(world.item(u"openaiIcon"_s)->property("color").value<QColor>(), Theme::gold());
+        QVERIFY(world.shown(u"openaiBadge"_s));
+        QVERIFY(world.shown(u"openaiRemoveButton"_s));
+        QVERIFY(!world.shown(u"geminiBadge"_s));
+        QQuickItem *field = world.item(u"openaiKeyField"_s);
+        QCOMPARE(field->property("text").toString(), secretKey);
+        QCOMPARE(field->property("echoMode").toInt(), 2);
+        QVERIFY(!field->property("displayText").toString().contains(u"sk-"_s));
+        world.click(world.item(u"openaiVisibilityToggle"_s));
+        QCOMPARE(field->property("echoMode").toInt(), 0); // Normal
+        QTRY_COMPARE_WITH_TIMEOUT(world.messageBar(), QString(), 3000); // gone after 2 s
+
+        // Text being typed survives a state that leaves the stored key as it was.
+        world.type(world.item(u"geminiKeyField"_s), u"typing"_s);
+        world.click(world.item(u"blockSwitch"_s));
+        QTRY_VERIFY(world.record()->blockOnLimit);
+        QCOMPARE(world.fieldText(u"geminiKeyField"_s), u"typing"_s);
+
+        // Removing empties the field at once; after the reload the card is plain again.
+        world.click(world.item(u"openaiRemoveButton"_s));
+        QCOMPARE(world.fieldText(u"openaiKeyField"_s), QString());
+        world.waitReloadedWith(u"openai"_s, false);
+        QVERIFY(world.credentials->entries().isEmpty());
+        QVERIFY(!world.shown(u"openaiBadge"_s));
+        QVERIFY(!world.shown(u"openaiRemoveButton"_s));
+        QCOMPARE(world.fieldText(u"openaiKeyField"_s), QString());
+        QCOMPARE(world.messageBar(), QString());
+    }
+
+    void aKeyOfSpacesCountsAsConfigured()
+    {
+        SettingsWorld world;
+        world.type(world.item(u"geminiKeyField"_s), u"   "_s);
+        world.click(world.item(u"geminiSaveButton"_s));
+        world.waitReloadedWith(u"gemini"_s, true);
+        QCOMPARE(world.messageBar(), u"Saved Google Gemini key"_s);
+        QVERIFY(world.shown(u"geminiBadge"_s));
+        QCOMPARE(world.credentials->entries().value(u"vantor_key_gemini"_s), u"   "_s);
+    }
+
+    void storageFailuresAreShownInRed()
+    {
+        SettingsWorld world;
+        QSignalSpy notices(world.find(u"settingsScreen"_s)->findChild<SettingsScreenModel *>(), &SettingsScreenModel::notice);
+        const QString expected = u"Storage Error: "_s + InMemoryCredentialBackend::failureMessage;
+        world.credentials->setFailing(true);
+
+        // A failed save: the failure in red, never a confirmation.
+        world.type(world.item(u"openaiKeyField"_s), secretKey);
+        world.click(world.item(u"openaiSaveButton"_s));
+        QTRY_COMPARE(world.messageBar(), expected);
+        QCOMPARE(world.find(u"messageBar"_s)->property("color").value<QColor>(), Theme::red());
+        QVERIFY(!world.shown(u"openaiBadge"_s));
+        QCOMPARE(notices.size(), 1);
+
+        // A failed load says so once.
+        world.app->settingsBloc().add(LoadSettings{});
+        world.waitLoaded();
+        QTRY_COMPARE(notices.size(), 2);
+        QCOMPARE(notices.at(1).at(0).toString(), expected);
+        QCOMPARE(notices.at(1).at(1).toBool(), true);
+
+        // A failed removal too; the next good state says nothing more.
+        world.credentials->setFailing(false);
+        world.credentials->seed(u"vantor_key_gemini"_s, secretKey);
+        world.app->settingsBloc().add(LoadSettings{});
+        world.waitReloadedWith(u"gemini"_s, true);
+        world.credentials->setFailing(true);
+        world.click(world.item(u"geminiRemoveButton"_s));
+        QTRY_COMPARE(notices.size(), 3);
+        QCOMPARE(notices.at(2).at(0).toString(), expected);
+        QTest::qWait(100);
+        QCOMPARE(notices.size(), 3);
+    }
+
+    void budgetFieldAndSwitch_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("decimal") << u"12.50"_s << 12.5 << u"12.5"_s;
+        QTest::newRow("not a number") << u"abc"_s << 0.0 << u"0.0"_s;
+        QTest::newRow("exponent and spaces") << u" 1e2 "_s << 100.0 << u"100.0"_s;
+    }
+    void budgetFieldAndSwitch()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        QFETCH(QString, shown);
+        SettingsWorld world;
+        QCOMPARE(world.fieldText(u"limitField"_s), u"0.0"_s);
+        world.type(world.item(u"limitField"_s), typed);
+        world.click(world.item(u"updateBudgetButton"_s));
+        QTRY_COMPARE(world.record()->budgetLimit, stored);
+        QTRY_COMPARE(world.fieldText(u"limitField"_s), shown);
+        QVERIFY(!world.record()->blockOnLimit);
+
+        // The switch sends the state's limit, not what was typed, and the field returns to it.
+        world.type(world.item(u"limitField"_s), u"99"_s);
+        world.click(world.item(u"blockSwitch"_s));
+        QTRY_VERIFY(world.record()->blockOnLimit);
+        QCOMPARE(world.record()->budgetLimit, stored);
+        QCOMPARE(world.fieldText(u"limitField"_s), shown);
+        QVERIFY(world.item(u"blockSwitch"_s)->property("checked").toBool());
+    }
+
+    void limitTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("limit");
+        QTest::newRow("signed") << u"-3.5"_s << -3.5;
+        QTest::newRow("leading point") << u".25"_s << 0.25;
+        QTest::newRow("trailing point") << u"7."_s << 7.0;
+        QTest::newRow("empty") << QString() << 0.0;
+        QTest::newRow("group separator") << u"1,000"_s << 0.0;
+        QTest::newRow("infinity") << u"inf"_s << 0.0;
+        QTest::newRow("out of range") << u"1e999"_s << 0.0;
+        QTest::newRow("trailing junk") << u"12abc"_s << 0.0;
+    }
+    void limitTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, limit);
+        QCOMPARE(SettingsScreenModel::parseLimit(text), limit);
+    }
+
+    void aboutLinksAndUsageHistoryCard()
+    {
+        UrlSink sink;
+        QDesktopServices::setUrlHandler(u"https"_s, &sink, "open");
+        QDesktopServices::setUrlHandler(u"http"_s, &sink, "open");
+        QDesktopServices::setUrlHandler(u"file"_s, &sink, "open");
+        {
+            SettingsWorld world(1800);
+            world.click(world.item(u"githubButton"_s));
+            world.click(world.item(u"websiteButton"_s));
+            QCOMPARE(sink.opened, (QList<QUrl>{ QUrl(u"" VANTOR_REPOSITORY_URL ""_s), QUrl(u"" VANTOR_WEBSITE_URL ""_s) }));
+            QVERIFY(world.item(u"aboutFooter"_s)->property("text").toString().startsWith(u"v" VANTOR_VERSION " • Built with Qt "_s));
+            QVERIFY(world.item(u"aboutLogo"_s)->height() == 32);
+
+            // The usage history card opens its page above this one; that first opening loads.
+            QVERIFY(!world.app->hasUsageBloc());
+            world.click(world.item(u"usageHistoryCard"_s));
+            QQuickItem *pages = world.item(u"pages"_s);
+            QTRY_COMPARE(pages->property("depth").toInt(), 2);
+            QCOMPARE(pages->property("currentItem").value<QQuickItem *>()->objectName(), u"usageHistoryScreen"_s);
+            QVERIFY(world.app->hasUsageBloc());
+        }
+        for (const QString &address : { u"file:///etc/passwd"_s, u"not an address"_s, u"https://"_s, QString() })
+            QVERIFY2(!SettingsScreenModel::openLink(address), qPrintable(address));
+        QCOMPARE(sink.opened.size(), 2);
+        QDesktopServices::unsetUrlHandler(u"https"_s);
+        QDesktopServices::unsetUrlHandler(u"http"_s);
+        QDesktopServices::unsetUrlHandler(u"file"_s);
+    }
+};
+
+QTEST_MAIN(SettingsScreenTest)
+#include "settings_screen_test.moc"

@@ -1,0 +1,296 @@
+#include "screen_world.h"
+
+#include "infrastructure/storage/objectbox_entities.h"
+#include "presentation/blocs/usage_bloc.h"
+#include "presentation/screens/usage/usage_screen_model.h"
+#include "presentation/formatting/usage_text.h"
+#include "presentation/theme/theme.h"
+
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vantor::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList problems;
+QtMessageHandler previousHandler = nullptr;
+
+void recordProblems(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+        problems.append(message);
+    previousHandler(type, context, message);
+}
+
+QDateTime local(int month, int day, int hour = 12)
+{
+    return QDateTime(QDate(2026, month, day), QTime(hour, 0));
+}
+
+/// Stored sessions and messages, and the usage screen over them.
+struct UsageWorld : ScreenWorld {
+    std::uint64_t session(const QString &provider, const QString &model)
+    {
+        ChatSessionEntity entity(model, provider);
+        return box<ChatSessionEntity>().put(entity);
+    }
+
+    void message(std::uint64_t sessionId, const QDateTime &at, std::optional<double> cost,
+                 std::optional<std::int64_t> tokens = std::nullopt, const QString &content = u"hello"_s)
+    {
+        ChatMessageEntity entity(content, u"user"_s, fromQDateTime(at), tokens, cost);
+        entity.session.setTargetId(sessionId);
+        box<ChatMessageEntity>().put(entity);
+    }
+
+    /// Shows the screen and waits for the load its first opening starts.
+    void open()
+    {
+        if (!show(u"UsageHistoryScreen"_s, 1200, 1600))
+            qFatal("the usage screen did not show");
+        waitLoaded();
+    }
+
+    void waitLoaded() const
+    {
+        if (!waitUntil([this] { return !app->usageBloc().state().isLoading && find(u"usageBody"_s); }))
+            qWarning("the usage figures did not finish loading");
+    }
+
+    /// Sends what a control sends and waits for the load to end.
+    void clickAndLoad(QQuickItem *item)
+    {
+        QSignalSpy spy(&app->usageBloc(), &BlocBase::stateChanged);
+        click(item);
+        if (!waitUntil([&] { return spy.size() >= 2 && !app->usageBloc().state().isLoading; }))
+            qWarning("no load followed the click");
+        waitLoaded();
+    }
+
+    [[nodiscard]] QString text(const QString &name) const
+    {
+        QQuickItem *item = find(name);
+        return item ? item->property("text").toString() : u"<hidden>"_s;
+    }
+
+    [[nodiscard]] QString cardValue(const QString &card) const { return find(find(card), u"value"_s)->property("text").toString(); }
+
+    /// The texts of every visible label below the item named @p name, in tree order.
+    [[nodiscard]] QStringList texts(const QString &name) const
+    {
+        QStringList out;
+        collect(find(name), out);
+        return out;
+    }
+
+    static void collect(QQuickItem *item, QStringList &out)
+    {
+        if (!item || !item->isVisible())
+            return;
+        if (item->inherits("QQuickText"))
+            out.append(item->property("text").toString());
+        for (QQuickItem *child : item->childItems())
+            collect(child, out);
+    }
+
+    [[nodiscard]] RecordListModel *list(const char *name) const { return model()->property(name).value<RecordListModel *>(); }
+
+    [[nodiscard]] QObject *model() const { return find(u"usageHistoryScreen"_s)->findChild<UsageScreenModel *>(); }
+};
+
+} // namespace
+
+class UsageScreenTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("TZ", "Europe/Berlin");
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); // dates stay English
+        prepareApplication();
+        previousHandler = qInstallMessageHandler(recordProblems);
+    }
+
+    void init() { problems.clear(); }
+
+    void cleanup() { QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n'))); }
+
+    void withNoMessagesOnlyTheTotalsAndTheLogTitleShow()
+    {
+        UsageWorld world;
+        world.open();
+        QCOMPARE(world.cardValue(u"totalCostCard"_s), u"$0.0000"_s);
+        QCOMPARE(world.cardValue(u"totalTokensCard"_s), u"0"_s);
+        QCOMPARE(world.cardValue(u"totalMessagesCard"_s), u"0"_s);
+        QVERIFY(!world.find(u"providerChart"_s));
+        QVERIFY(!world.find(u"modelChart"_s));
+        QVERIFY(!world.find(u"dailyChart"_s));
+        QCOMPARE(world.texts(u"detailedLog"_s), QStringList{ u"Detailed Log"_s });
+        QCOMPARE(world.text(u"itemsFound"_s), u"0 items found"_s);
+        QCOMPARE(world.text(u"dateChip"_s), u"All Time"_s);
+        QCOMPARE(world.text(u"providerChip"_s), u"All Providers"_s);
+        QVERIFY(!world.find(u"clearFilters"_s));
+    }
+
+    void figuresChartsAndLog()
+    {
+        UsageWorld world;
+        const auto gpt = world.session(u"openai"_s, u"gpt-4o"_s);
+        const auto flash = world.session(u"gemini"_s, u"gemini-1.5-flash"_s);
+        world.message(gpt, local(3, 9, 7), 0.0000124, 10, u"first line\nsecond line"_s);
+        world.message(flash, local(3, 10), 0.035, 25);
+        world.message(gpt, local(3, 10), 0.01, std::nullopt);
+        world.open();
+
+        QCOMPARE(world.cardValue(u"totalCostCard"_s), u"$0.0450"_s);
+        QCOMPARE(world.cardValue(u"totalTokensCard"_s), u"35"_s);
+        QCOMPARE(world.cardValue(u"totalMessagesCard"_s), u"3"_s);
+        QCOMPARE(world.text(u"itemsFound"_s), u"3 items found"_s);
+        QCOMPARE(world.texts(u"providerChart"_s),
+                 (QStringList{ u"Cost by Provider"_s, u"openai"_s, u"22.2%"_s, u"gemini"_s, u"77.8%"_s }));
+
+        // Segments by whole cents, truncated: the bar divides 1 + 3 cents, not 4.5.
+        auto *shares = world.list("providerShares");
+        QCOMPARE(shares->value(0, "weight").toDouble(), 1.0);
+        QCOMPARE(shares->value(1, "weight").toDouble(), 3.0);
+        QCOMPARE(world.model()->property("providerCents").toDouble(), 4.0);
+        QCOMPARE(shares->value(1, "colour").value<QColor>(), Theme::green());
+
+        // One bar per day, oldest first, the costliest 100 high.
+        const QList<QQuickItem *> bars = ScreenWorld::findAll(world.find(u"dailyChart"_s), u"dayBar"_s);
+        QCOMPARE(bars.size(), 2);
+        QCOMPARE(bars[0]->height(), UsageText::barHeight(0.0000124, 0.035 + 0.01));
+        QCOMPARE(bars[1]->height(), 100.0);
+        QCOMPARE(bars[1]->width(), 20.0);
+        QCOMPARE(bars[1]->property("color").value<QColor>(), Theme::indigo());
+        QStringList days;
+        for (QQuickItem *label : ScreenWorld::findAll(world.find(u"dailyChart"_s), u"dayLabel"_s))
+            days.append(label->property("text").toString());
+        QCOMPARE(days, (QStringList{ u"09"_s, u"10"_s }));
+
+        // The log: oldest first, one line each, English dates whatever the locale, six decimals.
+        QCOMPARE(world.texts(u"detailedLog"_s),
+                 (QStringList{ u"Detailed Log"_s, u"first line second line"_s, u"openai · gpt-4o · Mar 9, 07:00"_s,
+                               u"$0.000012"_s, u"hello"_s, u"gemini · gemini-1.5-flash · Mar 10, 12:00"_s, u"$0.035000"_s,
+                               u"hello"_s, u"openai · gpt-4o · Mar 10, 12:00"_s, u"$0.010000"_s }));
+    }
+
+    void zeroCostsAndManyModels()
+    {
+        UsageWorld world;
+        for (int i = 1; i <= 6; ++i)
+            world.message(world.session(u"openai"_s, u"model-%1"_s.arg(i)), local(3, i), std::optional(0.0));
+        world.message(0, local(3, 6), std::nullopt); // its session is gone
+        world.open();
+
+        QStringList legend = world.texts(u"modelChart"_s);
+        QCOMPARE(legend.size(), 1 + 7 * 2);
+        for (int i = 2; i < legend.size(); i += 2)
+            QCOMPARE(legend[i], u"0.0%"_s);
+        QCOMPARE(legend[13], u"unknown"_s);
+        auto *models = world.list("modelShares");
+        QCOMPARE(models->value(5, "colour").value<QColor>(), models->value(0, "colour").value<QColor>());
+        QCOMPARE(models->value(4, "colour").value<QColor>(), Theme::red());
+        QCOMPARE(world.model()->property("modelCents").toDouble(), 0.0);
+        for (QQuickItem *bar : ScreenWorld::findAll(world.find(u"dailyChart"_s), u"dayBar"_s))
+            QCOMPARE(bar->height(), 0.0);
+        QVERIFY(world.texts(u"detailedLog"_s).contains(u"unknown · unknown · Mar 6, 12:00"_s));
+    }
+
+    void filtersKeepEachOtherAndClear()
+    {
+        UsageWorld world;
+        const auto gpt = world.session(u"openai"_s, u"gpt-4o"_s);
+        const auto flash = world.session(u"gemini"_s, u"gemini-1.5-flash"_s);
+        world.message(gpt, local(1, 4), 0.5);
+        world.message(gpt, local(1, 5, 9), 0.25);
+        world.message(flash, local(1, 6), 0.125);
+        world.message(gpt, local(1, 7, 23), 1.0); // late on the last chosen day: counted
+        world.message(gpt, local(1, 8, 0), 2.0);
+        world.open();
+        QCOMPARE(world.text(u"itemsFound"_s), u"5 items found"_s);
+
+        // Cancelling the picker sends nothing.
+        QSignalSpy spy(&world.app->usageBloc(), &BlocBase::stateChanged);
+        world.click(world.find(u"dateChip"_s));
+        QTRY_VERIFY(world.find(u"pickerCancel"_s));
+        world.click(world.find(u"pickerCancel"_s));
+        QTRY_VERIFY(!world.find(u"monthGrid"_s));
+        QCOMPARE(spy.size(), 0);
+
+        // The picker starts on this month, which is its last; Jan 5 to Jan 7 keeps the provider.
+        world.click(world.find(u"dateChip"_s));
+        QTRY_VERIFY(world.find(u"monthGrid"_s));
+        world.click(world.find(u"nextMonth"_s));
+        QCOMPARE(world.find(u"monthGrid"_s)->property("month").toInt(), QDate::currentDate().month() - 1);
+        while (world.find(u"monthGrid"_s)->property("year").toInt() > 2026 || world.find(u"monthGrid"_s)->property("month").toInt() > 0)
+            world.click(world.find(u"previousMonth"_s));
+        QCOMPARE(world.text(u"pickerMonth"_s), u"January 2026"_s);
+        world.click(world.find(u"day5"_s));
+        world.click(world.find(u"day7"_s));
+        QCOMPARE(world.text(u"pickerRange"_s), u"Jan 5 - Jan 7"_s);
+        world.clickAndLoad(world.find(u"pickerApply"_s));
+        QTRY_VERIFY(!world.find(u"monthGrid"_s));
+        QCOMPARE(world.text(u"dateChip"_s), u"Jan 5 - Jan 7"_s);
+        QCOMPARE(world.text(u"itemsFound"_s), u"3 items found"_s);
+        QCOMPARE(*world.app->usageBloc().state().start, QDate(2026, 1, 5).startOfDay());
+        QCOMPARE(*world.app->usageBloc().state().end, QDate(2026, 1, 7).startOfDay());
+        QVERIFY(world.find(u"clearFilters"_s));
+
+        // OpenAI keeps the range; "All Providers" drops only the provider.
+        world.click(world.find(u"providerChip"_s));
+        QTRY_VERIFY(world.find(u"providerOpenai"_s));
+        world.clickAndLoad(world.find(u"providerOpenai"_s));
+        QCOMPARE(world.text(u"providerChip"_s), u"OPENAI"_s);
+        QCOMPARE(world.text(u"dateChip"_s), u"Jan 5 - Jan 7"_s);
+        QCOMPARE(world.text(u"itemsFound"_s), u"2 items found"_s);
+        world.click(world.find(u"providerChip"_s));
+        QTRY_VERIFY(world.find(u"providerOpenai"_s));
+        QVERIFY(world.find(u"providerOpenai"_s)->property("checked").toBool());
+        QVERIFY(!world.find(u"providerAll"_s)->property("checked").toBool());
+        world.clickAndLoad(world.find(u"providerAll"_s));
+        QCOMPARE(world.text(u"providerChip"_s), u"All Providers"_s);
+        QCOMPARE(world.text(u"dateChip"_s), u"Jan 5 - Jan 7"_s);
+        QVERIFY(!world.app->usageBloc().state().provider);
+        QCOMPARE(world.text(u"itemsFound"_s), u"3 items found"_s);
+
+        // Clear Filters asks for everything.
+        world.clickAndLoad(world.find(u"clearFilters"_s));
+        QCOMPARE(world.text(u"dateChip"_s), u"All Time"_s);
+        QCOMPARE(world.text(u"itemsFound"_s), u"5 items found"_s);
+        QVERIFY(!world.find(u"clearFilters"_s));
+    }
+
+    void openingLoadsOnceAndReloadPicksUpNewMessages()
+    {
+        UsageWorld world;
+        QVERIFY(!world.app->hasUsageBloc());
+        world.open();
+        QVERIFY(world.app->hasUsageBloc());
+        world.message(world.session(u"gemini"_s, u"gemini-1.5-pro"_s), local(2, 1), 0.5);
+
+        // A second opening shows the last loaded state and sends nothing.
+        QSignalSpy spy(&world.app->usageBloc(), &BlocBase::stateChanged);
+        QQuickItem *pages = world.find(u"pages"_s);
+        QQmlExpression push(qmlContext(pages), pages, u"push(\"qrc:/Vantor/screens/usage/UsageHistoryScreen.qml\")"_s);
+        push.evaluate();
+        QVERIFY(!push.hasError());
+        QTRY_COMPARE(pages->property("depth").toInt(), 2);
+        QTRY_VERIFY(!pages->property("busy").toBool());
+        QTest::qWait(100);
+        QCOMPARE(spy.size(), 0);
+        QCOMPARE(world.text(u"itemsFound"_s), u"0 items found"_s);
+
+        world.clickAndLoad(world.find(u"reloadButton"_s));
+        QCOMPARE(world.text(u"itemsFound"_s), u"1 items found"_s);
+    }
+};
+
+QTEST_MAIN(UsageScreenTest)
+#include "usage_screen_test.moc"
