@@ -1,0 +1,104 @@
+#include "presentation/screens/chat/message_list_model.h"
+
+#include "presentation/formatting/display_text.h"
+
+#include <algorithm>
+
+int MessageListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : _stored + (_streaming ? 1 : 0);
+}
+
+QVariant MessageListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const bool streaming = index.row() >= _stored;
+    QString content;
+    QString messageRole = QStringLiteral("assistant");
+    std::optional<std::int64_t> tokens;
+    std::optional<double> cost;
+    if (streaming) {
+        content = _partial;
+    } else {
+        const auto &message = _session->messages.at(static_cast<std::size_t>(index.row()));
+        content = message->content;
+        messageRole = message->role;
+        tokens = message->estimatedTokens;
+        cost = message->estimatedCost;
+    }
+    switch (role) {
+    case ContentRole:
+        return content;
+    case MarkdownRole:
+        return DisplayText::bubbleMarkdown(content, streaming);
+    case RoleRole:
+        return messageRole;
+    case IsUserRole:
+        return messageRole == QLatin1String("user");
+    case AuthorRole:
+        return DisplayText::authorName(messageRole);
+    case MetaRole:
+        return DisplayText::messageMeta(tokens, cost);
+    case StreamingRole:
+        return streaming;
+    case ThinkingRole:
+        return streaming && content.isEmpty();
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> MessageListModel::roleNames() const
+{
+    return {{ContentRole, "content"}, {MarkdownRole, "markdown"},  {RoleRole, "role"},
+            {IsUserRole, "isUser"},   {AuthorRole, "authorName"},  {MetaRole, "meta"},
+            {StreamingRole, "isStreaming"}, {ThinkingRole, "thinking"}};
+}
+
+void MessageListModel::update(const ChatState &state)
+{
+    const SessionPtr &session = state.currentSession;
+    const int stored = session ? static_cast<int>(session->messages.size()) : 0;
+    const bool streaming = session && state.isStreaming;
+
+    if (session != _session) {
+        beginResetModel();
+        _session = session;
+        _stored = stored;
+        _streaming = streaming;
+        _partial = state.partialResponse;
+        endResetModel();
+        return;
+    }
+
+    // The same session object only ever gains messages at its end, so the rows before the old
+    // count stay as they are; rows after it are added, removed or changed.
+    const int oldRows = rowCount();
+    const int newRows = stored + (streaming ? 1 : 0);
+    const int firstChanged = _stored;
+    const bool partialChanged = _partial != state.partialResponse;
+    if (newRows > oldRows) {
+        beginInsertRows({}, oldRows, newRows - 1);
+        _stored = stored;
+        _streaming = streaming;
+        _partial = state.partialResponse;
+        endInsertRows();
+    } else if (newRows < oldRows) {
+        beginRemoveRows({}, newRows, oldRows - 1);
+        _stored = stored;
+        _streaming = streaming;
+        _partial = state.partialResponse;
+        endRemoveRows();
+    } else {
+        const bool changed = stored != _stored || streaming != _streaming || partialChanged;
+        _stored = stored;
+        _streaming = streaming;
+        _partial = state.partialResponse;
+        if (!changed)
+            return;
+    }
+    const int lastChanged = std::min(oldRows, newRows) - 1;
+    if (firstChanged <= lastChanged)
+        Q_EMIT dataChanged(index(firstChanged), index(lastChanged));
+}

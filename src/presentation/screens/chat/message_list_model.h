@@ -1,0 +1,44 @@
+#pragma once
+
+#include "presentation/blocs/chat_state.h"
+
+#include <QAbstractListModel>
+
+/**
+ * @brief The chat area's list: the messages of the current session, then, while a reply
+ * streams, one more row for the answer in progress.
+ *
+ * Follows each chat state in small steps so that a long session stays cheap to show: a stored
+ * message adds a row, a streamed piece changes only the last row, and the finished answer takes
+ * the place of the row that showed it growing. Only a different session object resets the list.
+ */
+class MessageListModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Role {
+        ContentRole = Qt::UserRole + 1, ///< the text as stored or received so far
+        MarkdownRole,                   ///< what the bubble renders (a streaming answer ends in a cursor)
+        RoleRole,                       ///< "user", "assistant", ...
+        IsUserRole,
+        AuthorRole,    ///< "You" or "Vantor"
+        MetaRole,      ///< "· 42 tokens ($0.000063)" or empty
+        StreamingRole, ///< the answer in progress
+        ThinkingRole,  ///< the answer in progress before its first text
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    void update(const ChatState &state);
+
+private:
+    SessionPtr _session;
+    int _stored = 0;
+    bool _streaming = false;
+    QString _partial;
+};
