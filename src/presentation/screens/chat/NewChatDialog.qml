@@ -104,6 +104,7 @@ Dialog {
             visible: !root.hasProviders
             text: ChatText.ok
             flat: true
+            font.capitalization: Font.MixedCase
             onClicked: root.close()
         }
         Button {
@@ -111,6 +112,7 @@ Dialog {
             visible: root.hasProviders
             text: ChatText.cancel
             flat: true
+            font.capitalization: Font.MixedCase
             onClicked: root.close()
         }
         Button {
@@ -119,6 +121,7 @@ Dialog {
             enabled: root.screenModel.canStart(root.model)
             text: ChatText.start
             flat: true
+            font.capitalization: Font.MixedCase
             onClicked: {
                 root.screenModel.newSession(root.provider, root.model);
                 root.close();

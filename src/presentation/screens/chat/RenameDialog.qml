@@ -47,12 +47,14 @@ Dialog {
             objectName: "renameCancelButton"
             text: ChatText.cancel
             flat: true
+            font.capitalization: Font.MixedCase
             onClicked: root.close()
         }
         Button {
             objectName: "renameButton"
             text: ChatText.rename
             flat: true
+            font.capitalization: Font.MixedCase
             onClicked: {
                 if (root.screenModel.renameSession(root.sessionId, field.text))
                     root.close();
