@@ -4,6 +4,22 @@
 
 #include <algorithm>
 
+MessageListModel::MessageListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+    _streamingRowTimer.setSingleShot(true);
+    _streamingRowTimer.setInterval(16);
+    connect(&_streamingRowTimer, &QTimer::timeout, this, &MessageListModel::_announceStreamingRow);
+}
+
+void MessageListModel::_announceStreamingRow()
+{
+    if (_streaming) {
+        const QModelIndex row = index(_stored);
+        Q_EMIT dataChanged(row, row);
+    }
+}
+
 int MessageListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : _stored + (_streaming ? 1 : 0);
@@ -62,6 +78,17 @@ void MessageListModel::update(const ChatState &state)
     const int stored = session ? static_cast<int>(session->messages.size()) : 0;
     const bool streaming = session && state.isStreaming;
 
+    // Only a new piece of the answer in progress: announced with the next ones.
+    if (session == _session && stored == _stored && streaming && _streaming) {
+        if (_partial != state.partialResponse) {
+            _partial = state.partialResponse;
+            if (!_streamingRowTimer.isActive())
+                _streamingRowTimer.start();
+        }
+        return;
+    }
+    _streamingRowTimer.stop();
+
     if (session != _session) {
         beginResetModel();
         _session = session;
@@ -77,7 +104,6 @@ void MessageListModel::update(const ChatState &state)
     const int oldRows = rowCount();
     const int newRows = stored + (streaming ? 1 : 0);
     const int firstChanged = _stored;
-    const bool partialChanged = _partial != state.partialResponse;
     if (newRows > oldRows) {
         beginInsertRows({}, oldRows, newRows - 1);
         _stored = stored;
@@ -91,7 +117,7 @@ void MessageListModel::update(const ChatState &state)
         _partial = state.partialResponse;
         endRemoveRows();
     } else {
-        const bool changed = stored != _stored || streaming != _streaming || partialChanged;
+        const bool changed = stored != _stored || streaming != _streaming;
         _stored = stored;
         _streaming = streaming;
         _partial = state.partialResponse;

@@ -3,6 +3,7 @@
 #include "presentation/blocs/chat_state.h"
 
 #include <QAbstractListModel>
+#include <QTimer>
 
 /**
  * @brief The chat area's list: the messages of the current session, then, while a reply
@@ -11,6 +12,8 @@
  * Follows each chat state in small steps so that a long session stays cheap to show: a stored
  * message adds a row, a streamed piece changes only the last row, and the finished answer takes
  * the place of the row that showed it growing. Only a different session object resets the list.
+ * Pieces that arrive faster than frames are drawn are announced together, at most once per
+ * frame interval, so that the growing answer is laid out once per frame and not once per piece.
  */
 class MessageListModel : public QAbstractListModel
 {
@@ -28,7 +31,7 @@ public:
         ThinkingRole,  ///< the answer in progress before its first text
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    explicit MessageListModel(QObject *parent = nullptr);
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
@@ -37,6 +40,9 @@ public:
     void update(const ChatState &state);
 
 private:
+    void _announceStreamingRow();
+
+    QTimer _streamingRowTimer;
     SessionPtr _session;
     int _stored = 0;
     bool _streaming = false;
