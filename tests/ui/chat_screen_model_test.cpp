@@ -41,6 +41,26 @@ private Q_SLOTS:
                  3.5);
     }
 
+    // A growing answer is finished up to its last blank line outside a code fence.
+    void settledPartOfAGrowingAnswer_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("settled");
+        QTest::newRow("one growing paragraph") << u"Hello wor"_s << QString();
+        QTest::newRow("after a blank line") << u"First.\n\nSecond"_s << u"First.\n\n"_s;
+        QTest::newRow("blank line not yet ended") << u"First.\n"_s << QString();
+        QTest::newRow("inside an open fence") << u"A\n\n```\nx\n\ny"_s << u"A\n\n"_s;
+        QTest::newRow("after a closed fence") << u"```\nx\n\n```\n\nNext"_s << u"```\nx\n\n```\n\n"_s;
+        QTest::newRow("blank line of spaces") << u"A\n  \nB"_s << u"A\n  \n"_s;
+    }
+
+    void settledPartOfAGrowingAnswer()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, settled);
+        QCOMPARE(markdown.left(MessageListModel::settledLength(markdown)), settled);
+    }
+
     // The total covers every stored session, not only the current one, and the banner follows
     // both the chat and the settings state.
     void budgetFollowsAllSessionsAndTheSettings()
@@ -126,6 +146,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return cell(messages, 1, "content").toString() == u"Hel"_s; }));
         QVERIFY(!cell(messages, 1, "thinking").toBool());
         QCOMPARE(cell(messages, 1, "markdown").toString(), u"Hel \u2588"_s);
+        QCOMPARE(cell(messages, 1, "openMarkdown").toString(), u"Hel \u2588"_s);
         QVERIFY(world.sendPiece(u"lo"_s));
         QVERIFY(waitUntil([&] { return cell(messages, 1, "markdown").toString() == u"Hello \u2588"_s; }));
         for (const auto &change : std::as_const(changes)) {
@@ -137,6 +158,8 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return !model.isStreaming(); }));
         QCOMPARE(messages->rowCount(), 2);
         QCOMPARE(cell(messages, 1, "markdown").toString(), u"Hello"_s);
+        QCOMPARE(cell(messages, 1, "settledMarkdown").toString(), u"Hello"_s);
+        QCOMPARE(cell(messages, 1, "openMarkdown").toString(), QString());
         QVERIFY(!cell(messages, 1, "isStreaming").toBool());
         QVERIFY(cell(messages, 1, "meta").toString().startsWith(u"\u00b7 "_s));
         QCOMPARE(resets.size(), 0);

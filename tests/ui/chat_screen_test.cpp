@@ -263,11 +263,13 @@ private Q_SLOTS:
         QVERIFY(shown(inside(answer, u"thinkingIndicator"_s)));
         QVERIFY(!shown(inside(answer, u"bodyFrame"_s)));
 
+        // While it grows, the finished blocks and the growing last block are drawn apart.
         QVERIFY(screen.world.sendPiece(u"Here is a **lo"_s));
-        QTRY_COMPARE(plainText(inside(answer, u"body"_s)), u"Here is a **lo \u2588"_s);
+        QTRY_COMPARE(plainText(inside(answer, u"bodyTail"_s)), u"Here is a **lo \u2588"_s);
         QVERIFY(!shown(inside(answer, u"thinkingIndicator"_s)));
         QVERIFY(screen.world.sendPiece(markdownAnswer.mid(14)));
-        QTRY_VERIFY(plainText(inside(answer, u"body"_s)).endsWith(u"second \u2588"_s));
+        QTRY_VERIFY(plainText(inside(answer, u"bodyTail"_s)).endsWith(u"second \u2588"_s));
+        QVERIFY(plainText(inside(answer, u"body"_s)).startsWith(u"Here is a loop:"_s));
 
         screen.world.endReply();
         QTRY_VERIFY(!screen.world.app->chatBloc().state().isStreaming);
@@ -276,7 +278,8 @@ private Q_SLOTS:
         const QString rendered = plainText(inside(answer, u"body"_s));
         QVERIFY2(rendered.startsWith(u"Here is a loop:"_s), qPrintable(rendered));
         QVERIFY2(rendered.contains(u"for (int i = 0; i < 3; ++i)\n    print(i);"_s), qPrintable(rendered));
-        QVERIFY(!rendered.contains(u'\u2588'));
+        QVERIFY(rendered.endsWith(u"second"_s));
+        QVERIFY(!shown(inside(answer, u"bodyTail"_s)));
         const auto stored = screen.world.sessions().getAll()[0]->messages.at(1);
         QCOMPARE(text(inside(answer, u"meta"_s)),
                  u"\u00b7 %1 tokens ($%2)"_s.arg(*stored->estimatedTokens).arg(*stored->estimatedCost, 0, 'f', 6));

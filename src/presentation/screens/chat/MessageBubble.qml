@@ -7,7 +7,8 @@ import Vantor
 Item {
     id: root
 
-    required property string markdown
+    required property string settledMarkdown
+    required property string openMarkdown
     required property bool isUser
     required property string authorName
     required property string meta
@@ -89,39 +90,47 @@ Item {
         }
 
         // The body scrolls sideways only when a code block is wider than the message: the
-        // Markdown keeps a code block's lines unbroken, so they widen the text instead.
+        // Markdown keeps a code block's lines unbroken, so they widen the text instead. While an
+        // answer streams in, its finished blocks and its growing last block are separate texts,
+        // so that a new piece lays out only the last block again.
         Flickable {
+            id: frame
+
             objectName: "bodyFrame"
             visible: !root.thinking
             width: parent.width
-            height: body.height
-            contentWidth: Math.max(width, body.contentWidth)
-            contentHeight: body.height
+            height: bodyColumn.height
+            contentWidth: Math.max(width, body.contentWidth, tail.visible ? tail.contentWidth : 0)
+            contentHeight: bodyColumn.height
             flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds
             interactive: contentWidth > width
             clip: interactive
             ScrollBar.horizontal: ScrollBar {
-                policy: parent.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+                policy: frame.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
             }
 
-            TextEdit {
-                id: body
+            Column {
+                id: bodyColumn
 
-                objectName: "body"
-                width: parent.parent.width
-                text: root.thinking ? "" : root.markdown
-                textFormat: TextEdit.MarkdownText
-                readOnly: true
-                selectByMouse: true
-                persistentSelection: false
-                wrapMode: TextEdit.Wrap
-                color: Theme.onSurface
-                selectionColor: Theme.primaryContainer
-                selectedTextColor: Theme.onPrimaryContainer
-                font.family: Theme.fontFamily
-                font.pixelSize: 14
-                // Links are drawn as links and open nothing: linkActivated is left unanswered.
+                width: frame.width
+
+                MarkdownText {
+                    id: body
+
+                    objectName: "body"
+                    width: frame.width
+                    visible: !root.thinking && (text.length > 0 || !tail.visible)
+                    text: root.thinking ? "" : root.settledMarkdown
+                }
+                MarkdownText {
+                    id: tail
+
+                    objectName: "bodyTail"
+                    width: frame.width
+                    visible: text.length > 0
+                    text: root.openMarkdown
+                }
             }
         }
     }

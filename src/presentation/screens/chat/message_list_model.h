@@ -14,6 +14,8 @@
  * the place of the row that showed it growing. Only a different session object resets the list.
  * Pieces that arrive faster than frames are drawn are announced together, at most once per
  * frame interval, so that the growing answer is laid out once per frame and not once per piece.
+ * The answer in progress comes in two parts, its finished blocks and the block still growing, so
+ * that a piece lays out only the last block again, not the whole answer.
  */
 class MessageListModel : public QAbstractListModel
 {
@@ -29,6 +31,8 @@ public:
         MetaRole,      ///< "· 42 tokens ($0.000063)" or empty
         StreamingRole, ///< the answer in progress
         ThinkingRole,  ///< the answer in progress before its first text
+        SettledRole,   ///< the finished blocks: all of a stored message, the answer up to its last blank line
+        OpenRole,      ///< the answer in progress after its finished blocks, ending in a cursor
     };
 
     explicit MessageListModel(QObject *parent = nullptr);
@@ -39,6 +43,10 @@ public:
 
     void update(const ChatState &state);
 
+    /// How much of a growing Markdown text is finished blocks: up to its last blank line outside
+    /// a fenced code block (0 when there is none). Later text cannot change how those render.
+    [[nodiscard]] static qsizetype settledLength(const QString &markdown);
+
 private:
     void _announceStreamingRow();
 
@@ -47,4 +55,6 @@ private:
     int _stored = 0;
     bool _streaming = false;
     QString _partial;
+    /// The settled length of the answer in progress as last announced.
+    qsizetype _announcedSettled = 0;
 };
