@@ -108,7 +108,8 @@ Page {
                 visible: screenModel.inputBlocked
                 anchors.centerIn: parent
                 text: ChatText.inputBlocked
-                color: Theme.error
+                // The exceeded banner's red, opaque.
+                color: Qt.rgba(Theme.bannerExceeded.r, Theme.bannerExceeded.g, Theme.bannerExceeded.b, 1)
                 font.bold: true
             }
 
