@@ -6,8 +6,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -25,6 +30,22 @@ int nesting(const QByteArray &json)
     return deepest;
 }
 
+/// Whether @p json holds a number that JSON's grammar allows but a double cannot hold, such as
+/// 1e999999: Qt's parser rejects those as illegal numbers, the reader skips them as the grammar
+/// allows.
+bool holdsOutOfRangeNumber(const QByteArray &json)
+{
+    static const QRegularExpression number(QStringLiteral("-?(?:0|[1-9][0-9]*)(?:\\.[0-9]+)?(?:[eE][+-]?[0-9]+)?"));
+    for (auto it = number.globalMatch(QString::fromLatin1(json)); it.hasNext();) {
+        const QByteArray token = it.next().captured().toLatin1();
+        errno = 0;
+        const double value = std::strtod(token.constData(), nullptr);
+        if (errno == ERANGE || std::isinf(value))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -40,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     const bool qtSaysJson = error.error == QJsonParseError::NoError;
+    if (error.error == QJsonParseError::IllegalNumber && holdsOutOfRangeNumber(json))
+        return 0;
     const QByteArray trimmed = json.trimmed();
     const bool container = !trimmed.isEmpty() && (trimmed.front() == '{' || trimmed.front() == '[');
     // Qt's parser is lenient where JSON is not (raw control characters in strings, unknown
