@@ -9,6 +9,10 @@
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -37,4 +41,25 @@ QCoro::Task<> startApplication(QQmlApplicationEngine &engine, ProviderEndpoints 
     // The module `Vantor` lives in the resources under qrc:/Vantor/.
     engine.addImportPath(u"qrc:/"_s);
     engine.load(mainQmlUrl());
+}
+
+int runApplication(ProviderEndpoints endpoints)
+{
+    prepareApplication();
+    QQmlApplicationEngine engine;
+
+    // Start-up waits for the store; it runs inside the event loop so that a failure can end it.
+    QTimer::singleShot(0, &engine, [&engine, endpoints = std::move(endpoints)]() mutable {
+        [](QQmlApplicationEngine &e, ProviderEndpoints at) -> QCoro::Task<> {
+            try {
+                co_await startApplication(e, std::move(at));
+                if (e.rootObjects().isEmpty())
+                    QCoreApplication::exit(EXIT_FAILURE);
+            } catch (const std::exception &failure) {
+                std::fprintf(stderr, "Vantor could not start: %s\n", failure.what());
+                QCoreApplication::exit(EXIT_FAILURE);
+            }
+        }(engine, std::move(endpoints));
+    });
+    return QGuiApplication::exec();
 }

@@ -25,3 +25,10 @@ void prepareApplication();
  */
 QCoro::Task<> startApplication(QQmlApplicationEngine &engine,
                                ProviderEndpoints endpoints = ProviderEndpoints::defaults());
+
+/**
+ * @brief Runs the program in the QGuiApplication made by the caller until its window closes:
+ * readies the application, starts it inside the event loop and returns the exit status. A
+ * start-up that fails prints why and ends the program with a failure status.
+ */
+int runApplication(ProviderEndpoints endpoints = ProviderEndpoints::defaults());

@@ -1,4 +1,5 @@
 #include "app_main.h"
+#include "problem_log.h"
 #include "coro_test.h"
 
 #include <QElapsedTimer>
@@ -18,18 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Every warning, critical or fatal message of a test, so that a QML error fails the test that
-// caused it instead of scrolling by.
-QStringList problems;
-QtMessageHandler previousHandler = nullptr;
-
-void recordProblems(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
-        problems.append(message);
-    previousHandler(type, context, message);
-}
 
 QQuickItem *child(QObject *parent, const QString &name)
 {
@@ -82,12 +71,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         prepareApplication();
-        previousHandler = qInstallMessageHandler(recordProblems);
+        vantor::test::ProblemLog::install();
     }
 
-    void init() { problems.clear(); }
+    void init() { vantor::test::ProblemLog::clear(); }
 
-    void cleanup() { QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n'))); }
+    void cleanup() { QVERIFY2(vantor::test::ProblemLog::isEmpty(), qPrintable(vantor::test::ProblemLog::text())); }
 
     void splashFadesInThenGivesWayToChat()
     {

@@ -2,23 +2,135 @@ import QtQuick
 import QtQuick.Controls
 import Vantor
 
-// The main page. For now it shows what the chat area shows without a current session.
+// The main page: the sidebar, a divider, and the chat area with the budget banner, the
+// messages of the current session and the message input.
 Page {
     id: root
 
     /// Asks the window to open the settings above this page.
     signal openSettings
 
+    property bool sidebarCollapsed: false
+
     objectName: "chatScreen"
     background: Rectangle {
         color: Theme.pageBackground
     }
 
-    Label {
-        objectName: "noSessionHint"
-        anchors.centerIn: parent
-        text: ScreenText.noSessionHint
-        color: Theme.onSurfaceVariant
-        font.pixelSize: 16
+    ChatScreenModel {
+        id: screenModel
+    }
+
+    Sidebar {
+        id: sidebar
+
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        screenModel: screenModel
+        collapsed: root.sidebarCollapsed
+        onToggle: root.sidebarCollapsed = !root.sidebarCollapsed
+        onNewChat: newChatDialog.open()
+        onOpenSettings: root.openSettings()
+        onRename: (sessionId, title) => renameDialog.openFor(sessionId, title)
+    }
+
+    Rectangle {
+        id: divider
+
+        anchors.left: sidebar.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: 1
+        color: Theme.outlineVariant
+    }
+
+    Item {
+        id: chatArea
+
+        objectName: "chatArea"
+        anchors.left: divider.right
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+
+        Label {
+            objectName: "noSessionHint"
+            visible: !screenModel.hasSession
+            anchors.centerIn: parent
+            text: ScreenText.noSessionHint
+            color: Theme.onSurfaceVariant
+            font.pixelSize: 16
+        }
+
+        BudgetBanner {
+            id: banner
+
+            visible: screenModel.hasSession && screenModel.bannerVisible
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: visible ? implicitHeight : 0
+            exceeded: screenModel.bannerExceeded
+            text: screenModel.bannerText
+        }
+
+        ListView {
+            id: messageList
+
+            objectName: "messageList"
+            visible: screenModel.hasSession
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: banner.bottom
+            anchors.bottom: inputArea.top
+            clip: true
+            model: screenModel.messages
+            boundsBehavior: Flickable.StopAtBounds
+            reuseItems: true
+            ScrollBar.vertical: ScrollBar {}
+            delegate: MessageBubble {
+                width: messageList.width
+            }
+        }
+
+        Item {
+            id: inputArea
+
+            visible: screenModel.hasSession
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: visible ? 64 : 0
+
+            Label {
+                objectName: "inputBlockedText"
+                visible: screenModel.inputBlocked
+                anchors.centerIn: parent
+                text: ChatText.inputBlocked
+                // The exceeded banner's red, opaque.
+                color: Qt.rgba(Theme.bannerExceeded.r, Theme.bannerExceeded.g, Theme.bannerExceeded.b, 1)
+                font.bold: true
+            }
+
+            // Kept while blocked or without a session so that its text survives.
+            InputStrip {
+                visible: !screenModel.inputBlocked
+                anchors.fill: parent
+                screenModel: screenModel
+            }
+        }
+    }
+
+    NewChatDialog {
+        id: newChatDialog
+
+        screenModel: screenModel
+    }
+
+    RenameDialog {
+        id: renameDialog
+
+        screenModel: screenModel
     }
 }

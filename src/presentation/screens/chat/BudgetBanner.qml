@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import Vantor
+
+// The full-width warning over the messages: orange while the budget is approached, red once
+// it is reached. Its words come from the screen's model.
+Rectangle {
+    id: root
+
+    property bool exceeded: false
+    property string text
+
+    objectName: "budgetBanner"
+    implicitHeight: 44
+    color: exceeded ? Theme.bannerExceeded : Theme.bannerApproaching
+
+    Row {
+        anchors.left: parent.left
+        anchors.leftMargin: 16
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 10
+
+        Icon {
+            objectName: "bannerIcon"
+            name: root.exceeded ? "error" : "warning"
+            size: 18
+            color: "white"
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Label {
+            objectName: "bannerText"
+            text: root.text
+            color: "white"
+            font.bold: true
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+}

@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Controls
+import Vantor
+
+// The message field and its send button. Enter and the button both send; a blank text stays
+// in the field, a sent one is cleared.
+Rectangle {
+    id: root
+
+    required property ChatScreenModel screenModel
+
+    function send() {
+        if (root.screenModel.sendMessage(field.text))
+            field.clear();
+    }
+
+    objectName: "inputStrip"
+    implicitHeight: 64
+    color: Theme.pageBackground
+
+    Rectangle {
+        anchors.top: parent.top
+        width: parent.width
+        height: 1
+        color: Theme.outlineVariant
+    }
+
+    TextField {
+        id: field
+
+        objectName: "messageField"
+        anchors.left: parent.left
+        anchors.leftMargin: 16
+        anchors.right: sendButton.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        placeholderText: ChatText.messageHint
+        background: null
+        onAccepted: root.send()
+    }
+
+    IconButton {
+        id: sendButton
+
+        objectName: "sendButton"
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        iconName: "send"
+        iconColor: Theme.primary
+        onClicked: root.send()
+    }
+}

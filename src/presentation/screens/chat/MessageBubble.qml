@@ -1,0 +1,137 @@
+import QtQuick
+import QtQuick.Controls
+import Vantor
+
+// One message: an avatar, the author with the message's tokens and cost, then the Markdown body,
+// or a thinking indicator while the answer in progress has no text yet.
+Item {
+    id: root
+
+    required property string settledMarkdown
+    required property string openMarkdown
+    required property bool isUser
+    required property string authorName
+    required property string meta
+    required property bool thinking
+
+    objectName: "messageBubble"
+    implicitHeight: Math.max(avatar.height, column.implicitHeight) + 24
+
+    Rectangle {
+        id: avatar
+
+        objectName: "avatar"
+        x: 16
+        y: 12
+        width: 32
+        height: 32
+        radius: 16
+        color: root.isUser ? Theme.avatarUser : Theme.avatarAssistant
+
+        Icon {
+            anchors.centerIn: parent
+            name: root.isUser ? "person" : "auto_awesome"
+            size: 20
+            color: "white"
+        }
+    }
+
+    Column {
+        id: column
+
+        anchors.left: avatar.right
+        anchors.leftMargin: 12
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        y: 12
+        spacing: 6
+
+        Row {
+            spacing: 8
+
+            Label {
+                objectName: "author"
+                text: root.authorName
+                font.pixelSize: 14
+                font.bold: true
+                color: Theme.onSurface
+            }
+            Label {
+                objectName: "meta"
+                visible: root.meta.length > 0
+                text: root.meta
+                font.pixelSize: 12
+                color: Theme.outline
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+
+        Row {
+            objectName: "thinkingIndicator"
+            visible: root.thinking
+            spacing: 8
+
+            ProgressRing {
+                width: 12
+                height: 12
+                implicitWidth: 12
+                implicitHeight: 12
+                lineWidth: 2
+                color: Theme.primary
+                running: root.thinking
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Label {
+                text: ChatText.thinking
+                font.pixelSize: 12
+                font.italic: true
+                color: Theme.onSurfaceVariant
+            }
+        }
+
+        // The body scrolls sideways only when a code block is wider than the message: the
+        // Markdown keeps a code block's lines unbroken, so they widen the text instead. While an
+        // answer streams in, its finished blocks and its growing last block are separate texts,
+        // so that a new piece lays out only the last block again.
+        Flickable {
+            id: frame
+
+            objectName: "bodyFrame"
+            visible: !root.thinking
+            width: parent.width
+            height: bodyColumn.height
+            contentWidth: Math.max(width, body.contentWidth, tail.visible ? tail.contentWidth : 0)
+            contentHeight: bodyColumn.height
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: contentWidth > width
+            clip: interactive
+            ScrollBar.horizontal: ScrollBar {
+                policy: frame.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+            }
+
+            Column {
+                id: bodyColumn
+
+                width: frame.width
+
+                MarkdownText {
+                    id: body
+
+                    objectName: "body"
+                    width: frame.width
+                    visible: !root.thinking && (text.length > 0 || !tail.visible)
+                    text: root.thinking ? "" : root.settledMarkdown
+                }
+                MarkdownText {
+                    id: tail
+
+                    objectName: "bodyTail"
+                    width: frame.width
+                    visible: text.length > 0
+                    text: root.openMarkdown
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,131 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantor
+
+// Starts a chat with a provider that has a key and one of its models. Every new settings state
+// starts the choice over from the first provider and its first model; without any provider the
+// dialog only says where to add a key.
+Dialog {
+    id: root
+
+    required property ChatScreenModel screenModel
+    property string provider
+    property var models: []
+    property string model
+    readonly property bool hasProviders: screenModel.providers.length > 0
+
+    function chooseProvider(id) {
+        root.provider = id;
+        root.models = root.screenModel.modelsFor(id);
+        root.model = root.screenModel.firstModelFor(id);
+    }
+
+    function reset() {
+        chooseProvider(hasProviders ? screenModel.providers[0] : "");
+    }
+
+    objectName: "newChatDialog"
+    modal: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    anchors.centerIn: Overlay.overlay
+    width: 400
+    title: hasProviders ? ChatText.startNewChat : ChatText.noProvidersTitle
+    onAboutToShow: reset()
+
+    Connections {
+        target: root.screenModel
+
+        function onSettingsChanged() {
+            root.reset();
+        }
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 12
+
+        Label {
+            objectName: "noProvidersText"
+            visible: !root.hasProviders
+            text: ChatText.noProvidersText
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+
+        Label {
+            visible: root.hasProviders
+            text: ChatText.provider
+            color: Theme.onSurfaceVariant
+        }
+        ComboBox {
+            id: providerBox
+
+            objectName: "providerBox"
+            visible: root.hasProviders
+            Layout.fillWidth: true
+            model: root.screenModel.providers
+            currentIndex: root.screenModel.providers.indexOf(root.provider)
+            displayText: root.screenModel.providerLabel(root.provider)
+            delegate: ItemDelegate {
+                required property string modelData
+                width: providerBox.width
+                text: root.screenModel.providerLabel(modelData)
+            }
+            onActivated: index => {
+                if (index >= 0)
+                    root.chooseProvider(root.screenModel.providers[index]);
+            }
+        }
+
+        Label {
+            visible: root.hasProviders
+            text: ChatText.model
+            color: Theme.onSurfaceVariant
+        }
+        ComboBox {
+            id: modelBox
+
+            objectName: "modelBox"
+            visible: root.hasProviders
+            Layout.fillWidth: true
+            model: root.models
+            currentIndex: root.models.indexOf(root.model)
+            displayText: root.model
+            onActivated: index => {
+                if (index >= 0)
+                    root.model = root.models[index];
+            }
+        }
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            objectName: "okButton"
+            visible: !root.hasProviders
+            text: ChatText.ok
+            flat: true
+            font.capitalization: Font.MixedCase
+            onClicked: root.close()
+        }
+        Button {
+            objectName: "cancelButton"
+            visible: root.hasProviders
+            text: ChatText.cancel
+            flat: true
+            font.capitalization: Font.MixedCase
+            onClicked: root.close()
+        }
+        Button {
+            objectName: "startButton"
+            visible: root.hasProviders
+            enabled: root.screenModel.canStart(root.model)
+            text: ChatText.start
+            flat: true
+            font.capitalization: Font.MixedCase
+            onClicked: {
+                root.screenModel.newSession(root.provider, root.model);
+                root.close();
+            }
+        }
+    }
+}

@@ -1,0 +1,207 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantor
+
+// The sidebar: logo and toggle, "New Chat", the sessions, the current session's cost and the
+// settings entry. Expanded it is 260 wide, collapsed 72; the width changes linearly over 200 ms.
+Rectangle {
+    id: root
+
+    required property ChatScreenModel screenModel
+    property bool collapsed: false
+
+    signal toggle
+    signal newChat
+    signal openSettings
+    signal rename(var sessionId, string title)
+
+    objectName: "sidebar"
+    width: collapsed ? 72 : 260
+    color: Theme.surfaceContainerLow
+    clip: true
+
+    Behavior on width {
+        NumberAnimation {
+            duration: 200
+            easing.type: Easing.Linear
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Header: the logo and the toggle at its right end; collapsed, the toggle alone.
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 64
+
+            Logo {
+                objectName: "sidebarLogo"
+                visible: !root.collapsed
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                width: implicitHeight > 0 ? 32 * implicitWidth / implicitHeight : 0
+            }
+
+            IconButton {
+                objectName: "sidebarToggle"
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.right: root.collapsed ? undefined : parent.right
+                anchors.rightMargin: 8
+                anchors.horizontalCenter: root.collapsed ? parent.horizontalCenter : undefined
+                iconName: root.collapsed ? "menu" : "menu_open"
+                tip: root.collapsed ? ChatText.expandSidebar : ChatText.collapseSidebar
+                onClicked: root.toggle()
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: Theme.outlineVariant
+            opacity: 0.5
+        }
+
+        // New chat: a full-width button, or an icon button when collapsed.
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 45 + 24
+
+            Button {
+                objectName: "newChatButton"
+                visible: !root.collapsed
+                anchors.fill: parent
+                anchors.margins: 12
+                topInset: 0
+                bottomInset: 0
+                text: ChatText.newChat
+                icon.source: ""
+                leftPadding: 16
+                contentItem: Row {
+                    spacing: 8
+                    Icon {
+                        name: "add"
+                        size: 20
+                        color: Theme.onPrimaryContainer
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Label {
+                        text: ChatText.newChat
+                        color: Theme.onPrimaryContainer
+                        font.weight: Font.DemiBold
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+                background: Rectangle {
+                    radius: 10
+                    color: Theme.primaryContainer
+                }
+                onClicked: root.newChat()
+            }
+
+            IconButton {
+                objectName: "newChatIcon"
+                visible: root.collapsed
+                anchors.centerIn: parent
+                iconName: "add"
+                tip: ChatText.newChat
+                onClicked: root.newChat()
+            }
+        }
+
+        ListView {
+            id: sessionList
+
+            objectName: "sessionList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: root.screenModel.sessions
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+            delegate: SessionRow {
+                width: sessionList.width
+                collapsed: root.collapsed
+                onClicked: root.screenModel.selectSession(sessionId)
+                onRenameRequested: root.rename(sessionId, rawTitle)
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: Theme.outlineVariant
+            opacity: 0.5
+        }
+
+        // The current session's cost; only in the expanded form.
+        Column {
+            objectName: "sessionCostPanel"
+            visible: !root.collapsed
+            Layout.fillWidth: true
+            Layout.margins: 16
+            spacing: 2
+
+            Row {
+                spacing: 6
+                Icon {
+                    name: "paid"
+                    size: 16
+                    color: "#4CAF50"
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Label {
+                    objectName: "sessionCost"
+                    text: root.screenModel.sessionCostText
+                    color: "#4CAF50"
+                    font.bold: true
+                    font.pixelSize: 16
+                }
+            }
+            Label {
+                text: ChatText.sessionCostCaption
+                color: Theme.outline
+                font.pixelSize: 11
+            }
+        }
+
+        // Settings: a row with icon and label, or an icon button when collapsed.
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 56
+
+            ItemDelegate {
+                objectName: "settingsEntry"
+                visible: !root.collapsed
+                anchors.fill: parent
+                anchors.leftMargin: 8
+                anchors.rightMargin: 8
+                contentItem: Row {
+                    spacing: 12
+                    Icon {
+                        name: "settings"
+                        size: 22
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Label {
+                        text: ChatText.settings
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+                onClicked: root.openSettings()
+            }
+
+            IconButton {
+                objectName: "settingsIcon"
+                visible: root.collapsed
+                anchors.centerIn: parent
+                iconName: "settings"
+                tip: ChatText.settings
+                onClicked: root.openSettings()
+            }
+        }
+    }
+}

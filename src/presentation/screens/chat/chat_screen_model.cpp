@@ -1,0 +1,157 @@
+#include "presentation/screens/chat/chat_screen_model.h"
+
+#include "presentation/blocs/chat_bloc.h"
+#include "presentation/blocs/settings_bloc.h"
+#include "vantor_app.h"
+
+ChatScreenModel::ChatScreenModel(QObject *parent)
+    : QObject(parent)
+{
+    VantorApp *app = VantorApp::instance();
+    if (!app)
+        return;
+    _chat = &app->chatBloc();
+    _settings = &app->settingsBloc();
+    connect(_chat, &BlocBase::stateChanged, this, &ChatScreenModel::_onChatState);
+    connect(_settings, &BlocBase::stateChanged, this, &ChatScreenModel::_onSettingsState);
+    _onChatState();
+    _onSettingsState();
+}
+
+ChatScreenModel::~ChatScreenModel() = default;
+
+bool ChatScreenModel::hasSession() const
+{
+    return _chat && _chat->state().currentSession;
+}
+
+qint64 ChatScreenModel::currentSessionId() const
+{
+    return hasSession() ? static_cast<qint64>(_chat->state().currentSession->id) : 0;
+}
+
+QString ChatScreenModel::sessionCostText() const
+{
+    return DisplayText::dollars(_chat ? sessionCost(_chat->state().currentSession) : 0.0, 5);
+}
+
+bool ChatScreenModel::isStreaming() const
+{
+    return _chat && _chat->state().isStreaming;
+}
+
+bool ChatScreenModel::bannerVisible() const
+{
+    return _budget.level != BudgetStatus::Level::none;
+}
+
+bool ChatScreenModel::bannerExceeded() const
+{
+    return _budget.level == BudgetStatus::Level::exceeded;
+}
+
+QStringList ChatScreenModel::providers() const
+{
+    return _settings ? _settings->state().apiKeys.keys() : QStringList();
+}
+
+QStringList ChatScreenModel::modelsFor(const QString &provider) const
+{
+    return _settings ? _settings->state().availableModels.value(provider) : QStringList();
+}
+
+QString ChatScreenModel::firstModelFor(const QString &provider) const
+{
+    const QStringList models = modelsFor(provider);
+    return models.isEmpty() ? QString() : models.constFirst();
+}
+
+QString ChatScreenModel::providerLabel(const QString &provider)
+{
+    return DisplayText::providerLabel(provider);
+}
+
+bool ChatScreenModel::canStart(const QString &model)
+{
+    return !model.isEmpty();
+}
+
+void ChatScreenModel::selectSession(qint64 id)
+{
+    if (_chat)
+        _chat->add(SelectSession(static_cast<std::uint64_t>(id)));
+}
+
+void ChatScreenModel::newSession(const QString &provider, const QString &model)
+{
+    if (_chat && canStart(model))
+        _chat->add(NewSession(provider, model));
+}
+
+bool ChatScreenModel::sendMessage(const QString &text)
+{
+    if (!_chat || text.trimmed().isEmpty())
+        return false;
+    const SessionPtr &session = _chat->state().currentSession;
+    if (!session)
+        return false;
+    _chat->add(SendMessage(text, session->selectedProvider, session->selectedModel));
+    return true;
+}
+
+bool ChatScreenModel::renameSession(qint64 id, const QString &title)
+{
+    const QString trimmed = title.trimmed();
+    if (!_chat || trimmed.isEmpty())
+        return false;
+    _chat->add(RenameSession(static_cast<std::uint64_t>(id), trimmed));
+    return true;
+}
+
+double ChatScreenModel::totalCost(const QList<SessionPtr> &sessions)
+{
+    double total = 0.0;
+    for (const SessionPtr &session : sessions)
+        total += sessionCost(session);
+    return total;
+}
+
+double ChatScreenModel::sessionCost(const SessionPtr &session)
+{
+    double total = 0.0;
+    if (session) {
+        for (const auto &message : session->messages)
+            total += message->estimatedCost.value_or(0.0);
+    }
+    return total;
+}
+
+void ChatScreenModel::_onChatState()
+{
+    const ChatState &state = _chat->state();
+    _sessions.update(state.sessions, state.currentSession ? state.currentSession->id : 0);
+    _messages.update(state);
+    // A state keeps the session list of the state before it unless it reloaded the sessions,
+    // and the listed sessions are never written to, so the total only changes with a new list.
+    if (!state.sessions.isSharedWith(_totalFrom) || state.sessions.size() != _totalFrom.size()) {
+        _totalFrom = state.sessions;
+        _totalSpend = totalCost(state.sessions);
+    }
+    _updateBudget();
+    Q_EMIT chatChanged();
+}
+
+void ChatScreenModel::_onSettingsState()
+{
+    _updateBudget();
+    Q_EMIT settingsChanged();
+}
+
+void ChatScreenModel::_updateBudget()
+{
+    if (!_settings)
+        return;
+    const SettingsState &settings = _settings->state();
+    _budget = DisplayText::budgetStatus(_totalSpend, settings.budgetLimit, settings.blockOnLimit);
+    Q_EMIT budgetChanged();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+/// The chat screen's fixed words, for QML as the singleton `ChatText`.
+class ChatText : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    /// The sidebar toggle's tooltip while expanded.
+    Q_PROPERTY(QString collapseSidebar MEMBER collapseSidebar CONSTANT)
+    /// The sidebar toggle's tooltip while collapsed.
+    Q_PROPERTY(QString expandSidebar MEMBER expandSidebar CONSTANT)
+    /// The new-chat button and its tooltip.
+    Q_PROPERTY(QString newChat MEMBER newChat CONSTANT)
+    /// The settings entry and its tooltip.
+    Q_PROPERTY(QString settings MEMBER settings CONSTANT)
+    /// Under the current session's cost.
+    Q_PROPERTY(QString sessionCostCaption MEMBER sessionCostCaption CONSTANT)
+    /// The empty message field.
+    Q_PROPERTY(QString messageHint MEMBER messageHint CONSTANT)
+    /// In place of the input once the budget blocks it.
+    Q_PROPERTY(QString inputBlocked MEMBER inputBlocked CONSTANT)
+    /// The answer in progress before its first text.
+    Q_PROPERTY(QString thinking MEMBER thinking CONSTANT)
+    /// The new-chat dialog without a stored key.
+    Q_PROPERTY(QString noProvidersTitle MEMBER noProvidersTitle CONSTANT)
+    Q_PROPERTY(QString noProvidersText MEMBER noProvidersText CONSTANT)
+    Q_PROPERTY(QString ok MEMBER ok CONSTANT)
+    /// The new-chat dialog's title.
+    Q_PROPERTY(QString startNewChat MEMBER startNewChat CONSTANT)
+    Q_PROPERTY(QString provider MEMBER provider CONSTANT)
+    Q_PROPERTY(QString model MEMBER model CONSTANT)
+    Q_PROPERTY(QString cancel MEMBER cancel CONSTANT)
+    Q_PROPERTY(QString start MEMBER start CONSTANT)
+    /// The rename dialog's title.
+    Q_PROPERTY(QString renameChat MEMBER renameChat CONSTANT)
+    /// The rename field's label.
+    Q_PROPERTY(QString newTitle MEMBER newTitle CONSTANT)
+    Q_PROPERTY(QString rename MEMBER rename CONSTANT)
+
+public:
+    using QObject::QObject;
+
+    const QString collapseSidebar = QStringLiteral("Collapse Sidebar");
+    const QString expandSidebar = QStringLiteral("Expand Sidebar");
+    const QString newChat = QStringLiteral("New Chat");
+    const QString settings = QStringLiteral("Settings");
+    const QString sessionCostCaption = QStringLiteral("Session Cost (Est.)");
+    const QString messageHint = QStringLiteral("Type a message...");
+    const QString inputBlocked = QStringLiteral("Input blocked: Budget limit reached.");
+    const QString thinking = QStringLiteral("Thinking...");
+    const QString noProvidersTitle = QStringLiteral("No Providers Configured");
+    const QString noProvidersText = QStringLiteral("Please add an API key in Settings first.");
+    const QString ok = QStringLiteral("OK");
+    const QString startNewChat = QStringLiteral("Start New Chat");
+    const QString provider = QStringLiteral("Provider");
+    const QString model = QStringLiteral("Model");
+    const QString cancel = QStringLiteral("Cancel");
+    const QString start = QStringLiteral("Start");
+    const QString renameChat = QStringLiteral("Rename Chat");
+    const QString newTitle = QStringLiteral("New Title");
+    const QString rename = QStringLiteral("Rename");
+};

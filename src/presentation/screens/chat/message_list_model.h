@@ -1,0 +1,60 @@
+#pragma once
+
+#include "presentation/blocs/chat_state.h"
+
+#include <QAbstractListModel>
+#include <QTimer>
+
+/**
+ * @brief The chat area's list: the messages of the current session, then, while a reply
+ * streams, one more row for the answer in progress.
+ *
+ * Follows each chat state in small steps so that a long session stays cheap to show: a stored
+ * message adds a row, a streamed piece changes only the last row, and the finished answer takes
+ * the place of the row that showed it growing. Only a different session object resets the list.
+ * Pieces that arrive faster than frames are drawn are announced together, at most once per
+ * frame interval, so that the growing answer is laid out once per frame and not once per piece.
+ * The answer in progress comes in two parts, its finished blocks and the block still growing, so
+ * that a piece lays out only the last block again, not the whole answer.
+ */
+class MessageListModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Role {
+        ContentRole = Qt::UserRole + 1, ///< the text as stored or received so far
+        MarkdownRole,                   ///< what the bubble renders (a streaming answer ends in a cursor)
+        RoleRole,                       ///< "user", "assistant", ...
+        IsUserRole,
+        AuthorRole,    ///< "You" or "Vantor"
+        MetaRole,      ///< "· 42 tokens ($0.000063)" or empty
+        StreamingRole, ///< the answer in progress
+        ThinkingRole,  ///< the answer in progress before its first text
+        SettledRole,   ///< the finished blocks: all of a stored message, the answer up to its last blank line
+        OpenRole,      ///< the answer in progress after its finished blocks, ending in a cursor
+    };
+
+    explicit MessageListModel(QObject *parent = nullptr);
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    void update(const ChatState &state);
+
+    /// How much of a growing Markdown text is finished blocks: up to its last blank line outside
+    /// a fenced code block (0 when there is none). Later text cannot change how those render.
+    [[nodiscard]] static qsizetype settledLength(const QString &markdown);
+
+private:
+    void _announceStreamingRow();
+
+    QTimer _streamingRowTimer;
+    SessionPtr _session;
+    int _stored = 0;
+    bool _streaming = false;
+    QString _partial;
+    /// The settled length of the answer in progress as last announced.
+    qsizetype _announcedSettled = 0;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "presentation/blocs/chat_state.h"
+
+#include <QAbstractListModel>
+
+#include <cstdint>
+#include <vector>
+
+/// The sidebar's rows: one per stored session, in the order of the chat state's list.
+class SessionListModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        TitleRole,    ///< the title as shown: "Untitled Chat" when it is empty
+        RawTitleRole, ///< the stored title, which the rename field starts from
+        SelectedRole,
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    /// Follows @p sessions with the row of @p selectedId selected: rows that only changed are
+    /// updated in place, a different set of sessions replaces them all.
+    void update(const QList<SessionPtr> &sessions, std::uint64_t selectedId);
+
+private:
+    struct Row {
+        std::uint64_t id = 0;
+        QString title;
+        bool selected = false;
+    };
+    std::vector<Row> _rows;
+};

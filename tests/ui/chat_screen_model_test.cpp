@@ -1,0 +1,171 @@
+#include "app_world.h"
+
+#include "presentation/screens/chat/chat_screen_model.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vantor::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+SessionPtr sessionWithCosts(const QList<std::optional<double>> &costs)
+{
+    auto session = std::make_shared<ChatSessionEntity>(u"gpt-4o"_s, u"openai"_s);
+    for (const auto &cost : costs)
+        session->messages.add(std::make_shared<ChatMessageEntity>(u"m"_s, u"user"_s, currentDateTime(), 1, cost));
+    return session;
+}
+
+QVariant cell(QAbstractItemModel *model, int row, const QByteArray &role)
+{
+    return model->data(model->index(row, 0), model->roleNames().key(role));
+}
+
+} // namespace
+
+class ChatScreenModelTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void costsSumEveryMessageWithAbsentCostsAsZero()
+    {
+        QCOMPARE(ChatScreenModel::sessionCost(nullptr), 0.0);
+        QCOMPARE(ChatScreenModel::sessionCost(sessionWithCosts({0.25, std::nullopt, 0.5})), 0.75);
+        QCOMPARE(ChatScreenModel::totalCost({}), 0.0);
+        QCOMPARE(ChatScreenModel::totalCost({sessionWithCosts({1.0, std::nullopt}), sessionWithCosts({}),
+                                             sessionWithCosts({2.0, 0.5})}),
+                 3.5);
+    }
+
+    // A growing answer is finished up to its last blank line outside a code fence.
+    void settledPartOfAGrowingAnswer_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("settled");
+        QTest::newRow("one growing paragraph") << u"Hello wor"_s << QString();
+        QTest::newRow("after a blank line") << u"First.\n\nSecond"_s << u"First.\n\n"_s;
+        QTest::newRow("blank line not yet ended") << u"First.\n"_s << QString();
+        QTest::newRow("inside an open fence") << u"A\n\n```\nx\n\ny"_s << u"A\n\n"_s;
+        QTest::newRow("after a closed fence") << u"```\nx\n\n```\n\nNext"_s << u"```\nx\n\n```\n\n"_s;
+        QTest::newRow("blank line of spaces") << u"A\n  \nB"_s << u"A\n  \n"_s;
+    }
+
+    void settledPartOfAGrowingAnswer()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, settled);
+        QCOMPARE(markdown.left(MessageListModel::settledLength(markdown)), settled);
+    }
+
+    // The total covers every stored session, not only the current one, and the banner follows
+    // both the chat and the settings state.
+    void budgetFollowsAllSessionsAndTheSettings()
+    {
+        AppWorld world;
+        world.storeSession({4.0, std::nullopt});
+        const auto current = world.storeSession({4.5});
+        world.storeBudget(10.0, true);
+        ChatScreenModel model;
+        QVERIFY(waitUntil([&] { return model.bannerVisible(); }));
+        QCOMPARE(model.totalSpend(), 8.5);
+        QVERIFY(!model.bannerExceeded());
+        QCOMPARE(model.bannerText(), u"Approaching budget limit! ($8.5000 / $10.0)"_s);
+        QVERIFY(!model.inputBlocked());
+        QVERIFY(!model.hasSession());
+        QCOMPARE(model.sessionCostText(), u"$0.00000"_s);
+
+        model.selectSession(static_cast<qint64>(current));
+        QVERIFY(waitUntil([&] { return model.hasSession(); }));
+        QCOMPARE(model.sessionCostText(), u"$4.50000"_s);
+
+        world.app->settingsBloc().add(UpdateBudget(8.5, true));
+        QVERIFY(waitUntil([&] { return model.inputBlocked(); }));
+        QVERIFY(model.bannerExceeded());
+        QCOMPARE(model.bannerText(), u"Budget limit exceeded! ($8.5000 / $8.5)"_s);
+
+        world.app->settingsBloc().add(UpdateBudget(0.0, true));
+        QVERIFY(waitUntil([&] { return !model.bannerVisible(); }));
+        QVERIFY(!model.inputBlocked());
+    }
+
+    // Blank texts are refused; a message goes out exactly as typed with the session's provider
+    // and model; a title is trimmed.
+    void sendAndRenameFollowTheInputRules()
+    {
+        AppWorld world({u"openai"_s});
+        ChatScreenModel model;
+        QVERIFY(!model.sendMessage(u"hello"_s)); // no session yet
+        model.newSession(u"openai"_s, u"gpt-4o-mini"_s);
+        QVERIFY(waitUntil([&] { return model.hasSession(); }));
+        const qint64 id = model.currentSessionId();
+
+        QVERIFY(!model.sendMessage(u" \t "_s));
+        world.server.enqueue(ScriptedReply::eventStream(openAiEvents({u"ok"_s})));
+        QVERIFY(model.sendMessage(u"  hi  "_s));
+        QVERIFY(waitUntil([&] { return !model.isStreaming() && model.messages()->rowCount() == 2; }));
+        const RecordedRequest &request = world.server.requests().constLast();
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        QCOMPARE(body[u"model"_s].toString(), u"gpt-4o-mini"_s);
+        QCOMPARE(body[u"messages"_s].toArray().last()[u"content"_s].toString(), u"  hi  "_s);
+
+        QVERIFY(!model.renameSession(id, u"   "_s));
+        QVERIFY(model.renameSession(id, u"  Trip plans "_s));
+        QVERIFY(waitUntil([&] { return cell(model.sessions(), 0, "title").toString() == u"Trip plans"_s; }));
+        QCOMPARE(world.sessions().get(static_cast<std::uint64_t>(id))->title, u"Trip plans"_s);
+    }
+
+    // A streamed answer changes only its own row and the stored answer takes that row's place:
+    // the list is never rebuilt during an exchange.
+    void messageListChangesInSmallSteps()
+    {
+        AppWorld world({u"openai"_s});
+        ChatScreenModel model;
+        QAbstractItemModel *messages = model.messages();
+        QAbstractItemModelTester tester(messages, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.newSession(u"openai"_s, u"gpt-4o"_s);
+        QVERIFY(waitUntil([&] { return model.hasSession(); }));
+
+        QSignalSpy resets(messages, &QAbstractItemModel::modelReset);
+        QSignalSpy inserts(messages, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changes(messages, &QAbstractItemModel::dataChanged);
+        world.holdReply();
+        QVERIFY(model.sendMessage(u"Say hi"_s));
+        QVERIFY(waitUntil([&] { return model.isStreaming(); }));
+        QCOMPARE(messages->rowCount(), 2);
+        QCOMPARE(cell(messages, 0, "markdown").toString(), u"Say hi"_s);
+        QCOMPARE(cell(messages, 0, "authorName").toString(), u"You"_s);
+        QVERIFY(cell(messages, 1, "thinking").toBool());
+        QCOMPARE(cell(messages, 1, "meta").toString(), QString());
+        QCOMPARE(cell(messages, 1, "authorName").toString(), u"Vantor"_s);
+
+        QVERIFY(world.sendPiece(u"Hel"_s));
+        QVERIFY(waitUntil([&] { return cell(messages, 1, "content").toString() == u"Hel"_s; }));
+        QVERIFY(!cell(messages, 1, "thinking").toBool());
+        QCOMPARE(cell(messages, 1, "markdown").toString(), u"Hel \u2588"_s);
+        QCOMPARE(cell(messages, 1, "openMarkdown").toString(), u"Hel \u2588"_s);
+        QVERIFY(world.sendPiece(u"lo"_s));
+        QVERIFY(waitUntil([&] { return cell(messages, 1, "markdown").toString() == u"Hello \u2588"_s; }));
+        for (const auto &change : std::as_const(changes)) {
+            QCOMPARE(change.at(0).value<QModelIndex>().row(), 1);
+            QCOMPARE(change.at(1).value<QModelIndex>().row(), 1);
+        }
+
+        world.endReply();
+        QVERIFY(waitUntil([&] { return !model.isStreaming(); }));
+        QCOMPARE(messages->rowCount(), 2);
+        QCOMPARE(cell(messages, 1, "markdown").toString(), u"Hello"_s);
+        QCOMPARE(cell(messages, 1, "settledMarkdown").toString(), u"Hello"_s);
+        QCOMPARE(cell(messages, 1, "openMarkdown").toString(), QString());
+        QVERIFY(!cell(messages, 1, "isStreaming").toBool());
+        QVERIFY(cell(messages, 1, "meta").toString().startsWith(u"\u00b7 "_s));
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(inserts.size(), 1);
+    }
+};
+
+QTEST_MAIN(ChatScreenModelTest)
+#include "chat_screen_model_test.moc"
