@@ -71,24 +71,29 @@ QList<T> collect(QCoro::AsyncGenerator<T> generator, std::chrono::milliseconds t
     return runTask(drain(std::move(generator)), timeout);
 }
 
-/// Spins the event loop until @p predicate holds; fails the test after @p timeout.
+/// Spins the event loop until @p predicate holds and returns true, or false after @p timeout.
+/// The predicate is not called again once it has held, so it may have effects.
 template<typename Predicate>
 bool waitUntil(Predicate predicate, std::chrono::milliseconds timeout = watchdogTimeout)
 {
+    bool satisfied = predicate();
+    if (satisfied)
+        return true;
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (predicate())
+        if (!satisfied && predicate()) {
+            satisfied = true;
             loop.quit();
+        }
     });
     poll.start(1);
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, &loop, &QEventLoop::quit);
     watchdog.start(timeout);
-    if (!predicate())
-        loop.exec();
-    return predicate();
+    loop.exec();
+    return satisfied;
 }
 
 } // namespace vantor::test

@@ -69,23 +69,19 @@ QCoro::Task<> SettingsBloc::_onLoadSettings(const LoadSettings &)
 
 QCoro::Task<> SettingsBloc::_onSaveApiKey(const SaveApiKey &event)
 {
-    QPointer<SettingsBloc> self(this);
-    try {
-        co_await _keys.saveApiKey(event.providerId, event.apiKey);
-    } catch (const std::exception &failure) {
-        if (self)
-            _publishFailure(failure);
-        co_return;
-    }
-    if (self)
-        add(LoadSettings{});
+    co_await _reloadAfter(_keys.saveApiKey(event.providerId, event.apiKey));
 }
 
 QCoro::Task<> SettingsBloc::_onDeleteApiKey(const DeleteApiKey &event)
 {
+    co_await _reloadAfter(_keys.deleteApiKey(event.providerId));
+}
+
+QCoro::Task<> SettingsBloc::_reloadAfter(QCoro::Task<> keyChange)
+{
     QPointer<SettingsBloc> self(this);
     try {
-        co_await _keys.deleteApiKey(event.providerId);
+        co_await std::move(keyChange);
     } catch (const std::exception &failure) {
         if (self)
             _publishFailure(failure);

@@ -32,6 +32,8 @@ private:
     QCoro::Task<> _onDeleteApiKey(const DeleteApiKey &event);
     QCoro::Task<> _onUpdateBudget(const UpdateBudget &event);
 
+    /// Awaits a change of the stored keys, then reloads; a failure is reported instead.
+    QCoro::Task<> _reloadAfter(QCoro::Task<> keyChange);
     /// The first stored settings record, or nullptr when none is stored.
     std::shared_ptr<AppSettingsEntity> _firstSettingsRecord();
     /// Reports a failed save, delete or budget update; everything else in the state stays.
