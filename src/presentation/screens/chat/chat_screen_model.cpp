@@ -136,8 +136,9 @@ void ChatScreenModel::_onChatState()
     if (!state.sessions.isSharedWith(_totalFrom) || state.sessions.size() != _totalFrom.size()) {
         _totalFrom = state.sessions;
         _totalSpend = totalCost(state.sessions);
+        // Only a new total can move the budget: streamed pieces leave the banner alone.
+        _updateBudget();
     }
-    _updateBudget();
     Q_EMIT chatChanged();
 }
 
