@@ -259,6 +259,32 @@ private Q_SLOTS:
         QCOMPARE(contents, (QStringList{QStringLiteral("q"), QStringLiteral("a"), QStringLiteral("q2")}));
     }
 
+    // The cost sum reads only the listed sessions' messages; absent costs and messages of no
+    // session or of another session do not count.
+    void costOfSessionsSumsTheirStoredMessages()
+    {
+        const Store store = open();
+        const auto message = [](std::optional<double> cost) {
+            return std::make_shared<ChatMessageEntity>(QStringLiteral("m"), QStringLiteral("user"), currentDateTime(),
+                                                       std::nullopt, cost);
+        };
+        ChatSessionEntity first(QStringLiteral("gpt-4o"), QStringLiteral("openai"));
+        first.messages.add(message(0.25));
+        first.messages.add(message(std::nullopt));
+        first.messages.add(message(0.5));
+        ChatSessionEntity second(QStringLiteral("gemini-pro"), QStringLiteral("gemini"));
+        second.messages.add(message(2.0));
+        store.box<ChatSessionEntity>().put(first);
+        store.box<ChatSessionEntity>().put(second);
+        auto orphan = message(8.0);
+        store.box<ChatMessageEntity>().put(*orphan);
+
+        QCOMPARE(estimatedCostOfSessions(store, {}), 0.0);
+        QCOMPARE(estimatedCostOfSessions(store, {first.id}), 0.75);
+        QCOMPARE(estimatedCostOfSessions(store, {first.id, second.id}), 2.75);
+        QCOMPARE(estimatedCostOfSessions(store, {second.id + 100}), 0.0);
+    }
+
     void relationsLoadOnceAndHold()
     {
         const Store store = open();

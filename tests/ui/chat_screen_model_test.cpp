@@ -31,14 +31,10 @@ class ChatScreenModelTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void costsSumEveryMessageWithAbsentCostsAsZero()
+    void sessionCostSumsItsMessagesWithAbsentCostsAsZero()
     {
         QCOMPARE(ChatScreenModel::sessionCost(nullptr), 0.0);
         QCOMPARE(ChatScreenModel::sessionCost(sessionWithCosts({0.25, std::nullopt, 0.5})), 0.75);
-        QCOMPARE(ChatScreenModel::totalCost({}), 0.0);
-        QCOMPARE(ChatScreenModel::totalCost({sessionWithCosts({1.0, std::nullopt}), sessionWithCosts({}),
-                                             sessionWithCosts({2.0, 0.5})}),
-                 3.5);
     }
 
     // A growing answer is finished up to its last blank line outside a code fence.

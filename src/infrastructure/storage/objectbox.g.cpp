@@ -125,6 +125,23 @@ const Model &getObjectBoxModel()
     return model;
 }
 
+double estimatedCostOfSessions(const Store &store, const QSet<std::uint64_t> &sessionIds)
+{
+    double total = 0.0;
+    if (sessionIds.isEmpty())
+        return total;
+    try {
+        StoreTransaction txn = store.engine().read();
+        txn.forEachRecord(EntityBinding<ChatMessageEntity>::entity(), [&](const RecordView &r) {
+            if (sessionIds.contains(static_cast<std::uint64_t>(r.integer(message::sessionId))))
+                total += r.real(message::estimatedCost);
+        });
+    } catch (const StoreError &e) {
+        throw e.inContext(QStringLiteral("Could not add up the message costs"));
+    }
+    return total;
+}
+
 // ChatMessageEntity
 
 const ModelEntity &EntityBinding<ChatMessageEntity>::entity()

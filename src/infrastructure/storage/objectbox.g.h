@@ -7,6 +7,8 @@
 #include "infrastructure/storage/box.h"
 #include "infrastructure/storage/model.h"
 
+#include <QSet>
+
 #include <cstdint>
 #include <memory>
 
@@ -21,6 +23,11 @@ class AppSettingsEntity;
 /// The model: ChatMessageEntity (1), ChatSessionEntity (2), AppSettingsEntity (3), with their
 /// properties, the index on ChatMessageEntity.sessionId and the backlink ChatSessionEntity.messages.
 [[nodiscard]] const Model &getObjectBoxModel();
+
+/// The sum of `estimatedCost` (absent counts 0) over the stored messages whose session is one of
+/// @p sessionIds, in one read transaction. Reads that field alone: no message or text is built,
+/// so a large history costs no memory. Throws StoreError when a record is damaged.
+[[nodiscard]] double estimatedCostOfSessions(const Store &store, const QSet<std::uint64_t> &sessionIds);
 
 template<>
 struct EntityBinding<ChatMessageEntity> : EntityBindingBase<ChatMessageEntity> {

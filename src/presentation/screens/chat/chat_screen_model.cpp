@@ -2,7 +2,11 @@
 
 #include "presentation/blocs/chat_bloc.h"
 #include "presentation/blocs/settings_bloc.h"
+#include "infrastructure/storage/objectbox_store.h"
+#include "infrastructure/storage/store_error.h"
 #include "vantor_app.h"
+
+#include <QtGlobal>
 
 ChatScreenModel::ChatScreenModel(QObject *parent)
     : QObject(parent)
@@ -12,6 +16,7 @@ ChatScreenModel::ChatScreenModel(QObject *parent)
         return;
     _chat = &app->chatBloc();
     _settings = &app->settingsBloc();
+    _store = &app->store().store();
     connect(_chat, &BlocBase::stateChanged, this, &ChatScreenModel::_onChatState);
     connect(_settings, &BlocBase::stateChanged, this, &ChatScreenModel::_onSettingsState);
     _onChatState();
@@ -108,12 +113,20 @@ bool ChatScreenModel::renameSession(qint64 id, const QString &title)
     return true;
 }
 
-double ChatScreenModel::totalCost(const QList<SessionPtr> &sessions)
+double ChatScreenModel::_spendOf(const QList<SessionPtr> &sessions) const
 {
-    double total = 0.0;
+    if (!_store)
+        return _totalSpend;
+    QSet<std::uint64_t> ids;
+    ids.reserve(sessions.size());
     for (const SessionPtr &session : sessions)
-        total += sessionCost(session);
-    return total;
+        ids.insert(session->id);
+    try {
+        return estimatedCostOfSessions(*_store, ids);
+    } catch (const StoreError &e) {
+        qWarning("%s", e.what());
+        return _totalSpend;
+    }
 }
 
 double ChatScreenModel::sessionCost(const SessionPtr &session)
@@ -135,7 +148,7 @@ void ChatScreenModel::_onChatState()
     // and the listed sessions are never written to, so the total only changes with a new list.
     if (!state.sessions.isSharedWith(_totalFrom) || state.sessions.size() != _totalFrom.size()) {
         _totalFrom = state.sessions;
-        _totalSpend = totalCost(state.sessions);
+        _totalSpend = _spendOf(state.sessions);
         // Only a new total can move the budget: streamed pieces leave the banner alone.
         _updateBudget();
     }

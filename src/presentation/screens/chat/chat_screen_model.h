@@ -14,6 +14,7 @@
 
 class ChatBloc;
 class SettingsBloc;
+class Store;
 
 /**
  * @brief Everything the chat screen shows and does, decided from the chat and settings states.
@@ -79,8 +80,6 @@ public:
     /// that is empty.
     Q_INVOKABLE bool renameSession(qint64 id, const QString &title);
 
-    /// The estimated cost of every message of every session in @p sessions (absent costs count 0).
-    [[nodiscard]] static double totalCost(const QList<SessionPtr> &sessions);
     /// The estimated cost of the messages of @p session; 0 without one.
     [[nodiscard]] static double sessionCost(const SessionPtr &session);
 
@@ -93,9 +92,13 @@ private:
     void _onChatState();
     void _onSettingsState();
     void _updateBudget();
+    /// The stored cost of every message of every session in @p sessions, read without loading
+    /// the messages; the previous total when the store cannot be read.
+    [[nodiscard]] double _spendOf(const QList<SessionPtr> &sessions) const;
 
     QPointer<ChatBloc> _chat;
     QPointer<SettingsBloc> _settings;
+    const Store *_store = nullptr;
     SessionListModel _sessions;
     MessageListModel _messages;
     /// The session list the total was taken from (shared, not copied): a new list is a reload.
