@@ -259,9 +259,9 @@ private Q_SLOTS:
         QCOMPARE(contents, (QStringList{QStringLiteral("q"), QStringLiteral("a"), QStringLiteral("q2")}));
     }
 
-    // The cost sum reads only the listed sessions' messages; absent costs and messages of no
-    // session or of another session do not count.
-    void costOfSessionsSumsTheirStoredMessages()
+    // A session's tally counts and prices only its own messages, absent costs as 0; the count
+    // alone comes from the index.
+    void sessionTallyCountsAndPricesItsMessages()
     {
         const Store store = open();
         const auto message = [](std::optional<double> cost) {
@@ -279,10 +279,13 @@ private Q_SLOTS:
         auto orphan = message(8.0);
         store.box<ChatMessageEntity>().put(*orphan);
 
-        QCOMPARE(estimatedCostOfSessions(store, {}), 0.0);
-        QCOMPARE(estimatedCostOfSessions(store, {first.id}), 0.75);
-        QCOMPARE(estimatedCostOfSessions(store, {first.id, second.id}), 2.75);
-        QCOMPARE(estimatedCostOfSessions(store, {second.id + 100}), 0.0);
+        QCOMPARE(storedMessageCount(store, first.id), std::size_t(3));
+        QCOMPARE(tallySession(store, first.id).messages, std::size_t(3));
+        QCOMPARE(tallySession(store, first.id).cost, 0.75);
+        QCOMPARE(storedMessageCount(store, second.id), std::size_t(1));
+        QCOMPARE(tallySession(store, second.id).cost, 2.0);
+        QCOMPARE(storedMessageCount(store, second.id + 100), std::size_t(0));
+        QCOMPARE(tallySession(store, second.id + 100).cost, 0.0);
     }
 
     void relationsLoadOnceAndHold()

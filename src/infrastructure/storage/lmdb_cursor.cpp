@@ -38,3 +38,10 @@ bool LmdbCursor::get(MDB_val &key, MDB_val &value, MDB_cursor_op op)
     checkLmdb(rc, "mdb_cursor_get");
     return true;
 }
+
+std::size_t LmdbCursor::count()
+{
+    std::size_t n = 0;
+    checkLmdb(mdb_cursor_count(_cursor, &n), "mdb_cursor_count");
+    return static_cast<std::size_t>(n);
+}

@@ -125,21 +125,30 @@ const Model &getObjectBoxModel()
     return model;
 }
 
-double estimatedCostOfSessions(const Store &store, const QSet<std::uint64_t> &sessionIds)
+std::size_t storedMessageCount(const Store &store, std::uint64_t sessionId)
 {
-    double total = 0.0;
-    if (sessionIds.isEmpty())
-        return total;
     try {
         StoreTransaction txn = store.engine().read();
-        txn.forEachRecord(EntityBinding<ChatMessageEntity>::entity(), [&](const RecordView &r) {
-            if (sessionIds.contains(static_cast<std::uint64_t>(r.integer(message::sessionId))))
-                total += r.real(message::estimatedCost);
-        });
+        return txn.indexedCount(sessionBacklink(), sessionId);
     } catch (const StoreError &e) {
-        throw e.inContext(QStringLiteral("Could not add up the message costs"));
+        throw e.inContext(QStringLiteral("Could not count the messages of ChatSessionEntity %1").arg(sessionId));
     }
-    return total;
+}
+
+SessionTally tallySession(const Store &store, std::uint64_t sessionId)
+{
+    SessionTally tally;
+    try {
+        StoreTransaction txn = store.engine().read();
+        txn.forEachIndexed(EntityBinding<ChatMessageEntity>::entity(), sessionBacklink(), sessionId,
+                           [&](const RecordView &r) {
+                               ++tally.messages;
+                               tally.cost += r.real(message::estimatedCost);
+                           });
+    } catch (const StoreError &e) {
+        throw e.inContext(QStringLiteral("Could not add up the messages of ChatSessionEntity %1").arg(sessionId));
+    }
+    return tally;
 }
 
 // ChatMessageEntity

@@ -7,8 +7,6 @@
 #include "infrastructure/storage/box.h"
 #include "infrastructure/storage/model.h"
 
-#include <QSet>
-
 #include <cstdint>
 #include <memory>
 
@@ -24,10 +22,19 @@ class AppSettingsEntity;
 /// properties, the index on ChatMessageEntity.sessionId and the backlink ChatSessionEntity.messages.
 [[nodiscard]] const Model &getObjectBoxModel();
 
-/// The sum of `estimatedCost` (absent counts 0) over the stored messages whose session is one of
-/// @p sessionIds, in one read transaction. Reads that field alone: no message or text is built,
-/// so a large history costs no memory. Throws StoreError when a record is damaged.
-[[nodiscard]] double estimatedCostOfSessions(const Store &store, const QSet<std::uint64_t> &sessionIds);
+/// What the messages stored for one session add up to, read without building a message or text.
+struct SessionTally {
+    /// How many messages the session has.
+    std::size_t messages = 0;
+    /// The sum of their `estimatedCost` (absent counts 0).
+    double cost = 0.0;
+};
+
+/// How many messages are stored for session @p sessionId, from the index alone.
+[[nodiscard]] std::size_t storedMessageCount(const Store &store, std::uint64_t sessionId);
+/// The messages stored for session @p sessionId, counted and priced in one read transaction.
+/// Throws StoreError when a record is damaged.
+[[nodiscard]] SessionTally tallySession(const Store &store, std::uint64_t sessionId);
 
 template<>
 struct EntityBinding<ChatMessageEntity> : EntityBindingBase<ChatMessageEntity> {

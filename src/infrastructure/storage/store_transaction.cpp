@@ -105,6 +105,13 @@ void StoreTransaction::forEachRecord(const ModelEntity &entity, const std::funct
     }
 }
 
+std::size_t StoreTransaction::indexedCount(const ModelProperty &property, std::uint64_t value)
+{
+    LmdbCursor cursor = LmdbCursor::open(_txn, _engine.indexDbi(property.index.id));
+    MDB_val key = idValue(value), id{};
+    return cursor.get(key, id, MDB_SET_KEY) ? cursor.count() : 0;
+}
+
 void StoreTransaction::forEachIndexed(const ModelEntity &entity, const ModelProperty &property, std::uint64_t value,
                                       const std::function<void(const RecordView &)> &visit)
 {

@@ -113,20 +113,31 @@ bool ChatScreenModel::renameSession(qint64 id, const QString &title)
     return true;
 }
 
-double ChatScreenModel::_spendOf(const QList<SessionPtr> &sessions) const
+double ChatScreenModel::_spendOf(const QList<SessionPtr> &sessions)
 {
     if (!_store)
         return _totalSpend;
-    QSet<std::uint64_t> ids;
-    ids.reserve(sessions.size());
-    for (const SessionPtr &session : sessions)
-        ids.insert(session->id);
+    // Messages are only ever added to a session, never changed or removed: a session whose
+    // stored count is what it was keeps its cost, and only the sessions that gained messages
+    // (after an exchange, the one it ran in) are read again.
+    QHash<std::uint64_t, SessionTally> tallies;
+    tallies.reserve(sessions.size());
+    double total = 0.0;
     try {
-        return estimatedCostOfSessions(*_store, ids);
+        for (const SessionPtr &session : sessions) {
+            const auto known = _tallies.constFind(session->id);
+            const SessionTally tally = known != _tallies.cend() && storedMessageCount(*_store, session->id) == known->messages
+                ? *known
+                : tallySession(*_store, session->id);
+            tallies.insert(session->id, tally);
+            total += tally.cost;
+        }
     } catch (const StoreError &e) {
         qWarning("%s", e.what());
         return _totalSpend;
     }
+    _tallies = std::move(tallies);
+    return total;
 }
 
 double ChatScreenModel::sessionCost(const SessionPtr &session)

@@ -3,6 +3,7 @@
 #include "presentation/screens/chat/message_list_model.h"
 #include "presentation/screens/chat/session_list_model.h"
 
+#include "infrastructure/storage/objectbox_entities.h"
 #include "presentation/formatting/display_text.h"
 
 #include <QObject>
@@ -94,7 +95,7 @@ private:
     void _updateBudget();
     /// The stored cost of every message of every session in @p sessions, read without loading
     /// the messages; the previous total when the store cannot be read.
-    [[nodiscard]] double _spendOf(const QList<SessionPtr> &sessions) const;
+    [[nodiscard]] double _spendOf(const QList<SessionPtr> &sessions);
 
     QPointer<ChatBloc> _chat;
     QPointer<SettingsBloc> _settings;
@@ -104,5 +105,7 @@ private:
     /// The session list the total was taken from (shared, not copied): a new list is a reload.
     QList<SessionPtr> _totalFrom;
     double _totalSpend = 0.0;
+    /// What each listed session's stored messages added up to when last read.
+    QHash<std::uint64_t, SessionTally> _tallies;
     BudgetStatus _budget;
 };
