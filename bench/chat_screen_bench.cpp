@@ -201,6 +201,12 @@ int runScenario(int argc, char *argv[])
     }, std::chrono::minutes(2));
     const double seconds = streaming.nsecsElapsed() / 1e9;
     report(qPrintable(u"Streaming a reply (%1 pieces in %2 s, view at the end)"_s.arg(pieces).arg(seconds, 0, 'f', 1)), streamed);
+    // The stored answer is laid out whole again a moment later: one long frame with nothing moving.
+    QElapsedTimer after;
+    after.start();
+    report("After the reply (1 s of frames: the answer joined into one text)", frameIntervals(window, [&] {
+        return after.elapsed() < 1000;
+    }, std::chrono::minutes(1)));
     std::printf("RSS after the reply: %s\n", rss().constData());
     delete window;
     return 0;

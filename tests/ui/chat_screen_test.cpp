@@ -161,6 +161,17 @@ QObject *inside(QObject *parent, const QString &name)
     return found.value(0);
 }
 
+/// What a bubble's body shows, one text per drawn block.
+QStringList bodyBlocks(QObject *bubble)
+{
+    QList<QObject *> found;
+    collect(bubble, u"body"_s, found);
+    QStringList texts;
+    for (QObject *block : std::as_const(found))
+        texts.append(plainText(block));
+    return texts;
+}
+
 const QString markdownAnswer = u"Here is a **loop**:\n\n"
                                "```cpp\nfor (int i = 0; i < 3; ++i)\n    print(i);\n```\n\n"
                                "| Model | Price |\n|---|---|\n| gpt-4o | $5 |\n| gemini | $1 |\n\n"
@@ -263,23 +274,24 @@ private Q_SLOTS:
         QVERIFY(shown(inside(answer, u"thinkingIndicator"_s)));
         QVERIFY(!shown(inside(answer, u"bodyFrame"_s)));
 
-        // While it grows, the finished blocks and the growing last block are drawn apart.
+        // While it grows, it is drawn block by block, the last one ending in the cursor.
         QVERIFY(screen.world.sendPiece(u"Here is a **lo"_s));
-        QTRY_COMPARE(plainText(inside(answer, u"bodyTail"_s)), u"Here is a **lo \u2588"_s);
+        QTRY_COMPARE(bodyBlocks(answer), QStringList{u"Here is a **lo \u2588"_s});
         QVERIFY(!shown(inside(answer, u"thinkingIndicator"_s)));
         QVERIFY(screen.world.sendPiece(markdownAnswer.mid(14)));
-        QTRY_VERIFY(plainText(inside(answer, u"bodyTail"_s)).endsWith(u"second \u2588"_s));
-        QVERIFY(plainText(inside(answer, u"body"_s)).startsWith(u"Here is a loop:"_s));
+        QTRY_COMPARE(bodyBlocks(answer).size(), 4);
+        QCOMPARE(bodyBlocks(answer).constFirst(), u"Here is a loop:"_s);
+        QCOMPARE(bodyBlocks(answer).constLast(), u"first\nsecond \u2588"_s);
 
         screen.world.endReply();
         QTRY_VERIFY(!screen.world.app->chatBloc().state().isStreaming);
         QTRY_COMPARE(screen.bubbles().size(), 2);
         answer = screen.bubbles()[1];
-        const QString rendered = plainText(inside(answer, u"body"_s));
+        QTRY_COMPARE(bodyBlocks(answer).size(), 1);
+        const QString rendered = bodyBlocks(answer).constFirst();
         QVERIFY2(rendered.startsWith(u"Here is a loop:"_s), qPrintable(rendered));
         QVERIFY2(rendered.contains(u"for (int i = 0; i < 3; ++i)\n    print(i);"_s), qPrintable(rendered));
         QVERIFY(rendered.endsWith(u"second"_s));
-        QVERIFY(!shown(inside(answer, u"bodyTail"_s)));
         const auto stored = screen.world.sessions().getAll()[0]->messages.at(1);
         QCOMPARE(text(inside(answer, u"meta"_s)),
                  u"\u00b7 %1 tokens ($%2)"_s.arg(*stored->estimatedTokens).arg(*stored->estimatedCost, 0, 'f', 6));

@@ -7,8 +7,8 @@ import Vantor
 Item {
     id: root
 
-    required property string settledMarkdown
-    required property string openMarkdown
+    required property string markdown
+    required property bool isStreaming
     required property bool isUser
     required property string authorName
     required property string meta
@@ -91,8 +91,8 @@ Item {
 
         // The body scrolls sideways only when a code block is wider than the message: the
         // Markdown keeps a code block's lines unbroken, so they widen the text instead. While an
-        // answer streams in, its finished blocks and its growing last block are separate texts,
-        // so that a new piece lays out only the last block again.
+        // answer streams in it is drawn block by block, so that a new piece lays out only the
+        // last block; once stored it is one text again, selectable as a whole.
         Flickable {
             id: frame
 
@@ -100,7 +100,13 @@ Item {
             visible: !root.thinking
             width: parent.width
             height: bodyColumn.height
-            contentWidth: Math.max(width, body.contentWidth, tail.visible ? tail.contentWidth : 0)
+            contentWidth: {
+                let widest = width
+                const blocks = bodyColumn.children
+                for (let i = 0; i < blocks.length; ++i)
+                    widest = Math.max(widest, blocks[i].contentWidth ?? 0)
+                return widest
+            }
             contentHeight: bodyColumn.height
             flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds
@@ -115,21 +121,19 @@ Item {
 
                 width: frame.width
 
-                MarkdownText {
-                    id: body
+                Repeater {
+                    model: MarkdownBlocks {
+                        markdown: root.thinking ? "" : root.markdown
+                        split: root.isStreaming
+                    }
 
-                    objectName: "body"
-                    width: frame.width
-                    visible: !root.thinking && (text.length > 0 || !tail.visible)
-                    text: root.thinking ? "" : root.settledMarkdown
-                }
-                MarkdownText {
-                    id: tail
+                    MarkdownText {
+                        required property string blockMarkdown
 
-                    objectName: "bodyTail"
-                    width: frame.width
-                    visible: text.length > 0
-                    text: root.openMarkdown
+                        objectName: "body"
+                        width: frame.width
+                        text: blockMarkdown
+                    }
                 }
             }
         }

@@ -16,30 +16,8 @@ void MessageListModel::_announceStreamingRow()
 {
     if (!_streaming)
         return;
-    QList<int> roles{ContentRole, MarkdownRole, ThinkingRole, OpenRole};
-    const qsizetype settled = settledLength(_partial);
-    if (settled != _announcedSettled) {
-        _announcedSettled = settled;
-        roles.append(SettledRole);
-    }
     const QModelIndex row = index(_stored);
-    Q_EMIT dataChanged(row, row, roles);
-}
-
-qsizetype MessageListModel::settledLength(const QString &markdown)
-{
-    qsizetype settled = 0;
-    bool inFence = false;
-    qsizetype lineStart = 0;
-    // Only whole lines count: the last one may still grow.
-    for (qsizetype end; (end = markdown.indexOf(u'\n', lineStart)) >= 0; lineStart = end + 1) {
-        const QStringView line = QStringView(markdown).mid(lineStart, end - lineStart).trimmed();
-        if (line.startsWith(u"```") || line.startsWith(u"~~~"))
-            inFence = !inFence;
-        else if (!inFence && line.isEmpty())
-            settled = end + 1;
-    }
-    return settled;
+    Q_EMIT dataChanged(row, row, {ContentRole, MarkdownRole, ThinkingRole});
 }
 
 int MessageListModel::rowCount(const QModelIndex &parent) const
@@ -82,10 +60,6 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
         return streaming;
     case ThinkingRole:
         return streaming && content.isEmpty();
-    case SettledRole:
-        return streaming ? content.left(settledLength(content)) : content;
-    case OpenRole:
-        return streaming ? DisplayText::bubbleMarkdown(content.mid(settledLength(content)), true) : QString();
     default:
         return {};
     }
@@ -95,8 +69,7 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
 {
     return {{ContentRole, "content"}, {MarkdownRole, "markdown"},  {RoleRole, "role"},
             {IsUserRole, "isUser"},   {AuthorRole, "authorName"},  {MetaRole, "meta"},
-            {StreamingRole, "isStreaming"}, {ThinkingRole, "thinking"}, {SettledRole, "settledMarkdown"},
-            {OpenRole, "openMarkdown"}};
+            {StreamingRole, "isStreaming"}, {ThinkingRole, "thinking"}};
 }
 
 void MessageListModel::update(const ChatState &state)
@@ -122,7 +95,6 @@ void MessageListModel::update(const ChatState &state)
         _stored = stored;
         _streaming = streaming;
         _partial = state.partialResponse;
-        _announcedSettled = settledLength(_partial);
         endResetModel();
         return;
     }
@@ -152,7 +124,6 @@ void MessageListModel::update(const ChatState &state)
         if (!changed)
             return;
     }
-    _announcedSettled = settledLength(_partial);
     const int lastChanged = std::min(oldRows, newRows) - 1;
     if (firstChanged <= lastChanged)
         Q_EMIT dataChanged(index(firstChanged), index(lastChanged));

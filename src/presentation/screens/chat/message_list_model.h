@@ -13,9 +13,8 @@
  * message adds a row, a streamed piece changes only the last row, and the finished answer takes
  * the place of the row that showed it growing. Only a different session object resets the list.
  * Pieces that arrive faster than frames are drawn are announced together, at most once per
- * frame interval, so that the growing answer is laid out once per frame and not once per piece.
- * The answer in progress comes in two parts, its finished blocks and the block still growing, so
- * that a piece lays out only the last block again, not the whole answer.
+ * frame interval, so that the growing answer is laid out once per frame and not once per piece
+ * (the bubble cuts it into blocks, see MarkdownBlocks, so a piece lays out only its last block).
  */
 class MessageListModel : public QAbstractListModel
 {
@@ -31,8 +30,6 @@ public:
         MetaRole,      ///< "· 42 tokens ($0.000063)" or empty
         StreamingRole, ///< the answer in progress
         ThinkingRole,  ///< the answer in progress before its first text
-        SettledRole,   ///< the finished blocks: all of a stored message, the answer up to its last blank line
-        OpenRole,      ///< the answer in progress after its finished blocks, ending in a cursor
     };
 
     explicit MessageListModel(QObject *parent = nullptr);
@@ -43,10 +40,6 @@ public:
 
     void update(const ChatState &state);
 
-    /// How much of a growing Markdown text is finished blocks: up to its last blank line outside
-    /// a fenced code block (0 when there is none). Later text cannot change how those render.
-    [[nodiscard]] static qsizetype settledLength(const QString &markdown);
-
 private:
     void _announceStreamingRow();
 
@@ -55,6 +48,4 @@ private:
     int _stored = 0;
     bool _streaming = false;
     QString _partial;
-    /// The settled length of the answer in progress as last announced.
-    qsizetype _announcedSettled = 0;
 };
