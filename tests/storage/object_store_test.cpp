@@ -259,9 +259,9 @@ private Q_SLOTS:
         QCOMPARE(contents, (QStringList{QStringLiteral("q"), QStringLiteral("a"), QStringLiteral("q2")}));
     }
 
-    // A session's tally counts and prices only its own messages, absent costs as 0; the count
-    // alone comes from the index.
-    void sessionTallyCountsAndPricesItsMessages()
+    // A session's tally counts and prices only its own stored messages, absent costs as 0; the
+    // count alone comes from the index.
+    void sessionTallyCountsAndPricesItsStoredMessages()
     {
         const Store store = open();
         const auto message = [](std::optional<double> cost) {
@@ -279,13 +279,20 @@ private Q_SLOTS:
         auto orphan = message(8.0);
         store.box<ChatMessageEntity>().put(*orphan);
 
-        QCOMPARE(storedMessageCount(store, first.id), std::size_t(3));
-        QCOMPARE(tallySession(store, first.id).messages, std::size_t(3));
-        QCOMPARE(tallySession(store, first.id).cost, 0.75);
-        QCOMPARE(storedMessageCount(store, second.id), std::size_t(1));
-        QCOMPARE(tallySession(store, second.id).cost, 2.0);
-        QCOMPARE(storedMessageCount(store, second.id + 100), std::size_t(0));
-        QCOMPARE(tallySession(store, second.id + 100).cost, 0.0);
+        const auto read = store.box<ChatSessionEntity>().get(first.id);
+        QCOMPARE(read->messages.storedCount(), std::size_t(3));
+        const SessionTally tally = tallyStoredMessages(*read);
+        QCOMPARE(tally.messages, std::size_t(3));
+        QCOMPARE(tally.cost, 0.75);
+        QCOMPARE(tallyStoredMessages(*store.box<ChatSessionEntity>().get(second.id)).cost, 2.0);
+
+        // Added but not yet stored: not counted. A session never stored has nothing stored.
+        read->messages.add(message(1.0));
+        QCOMPARE(read->messages.storedCount(), std::size_t(3));
+        QCOMPARE(tallyStoredMessages(*read).cost, 0.75);
+        const ChatSessionEntity unsaved(QStringLiteral("gpt-4o"), QStringLiteral("openai"));
+        QCOMPARE(unsaved.messages.storedCount(), std::size_t(0));
+        QCOMPARE(tallyStoredMessages(unsaved).messages, std::size_t(0));
     }
 
     void relationsLoadOnceAndHold()

@@ -6,6 +6,7 @@
 #include "infrastructure/storage/store_transaction.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -100,16 +101,37 @@ public:
     [[nodiscard]] std::vector<std::shared_ptr<E>> backlinks(const ModelProperty &property, std::uint64_t targetId) const
     {
         std::vector<std::shared_ptr<E>> objects;
+        forEachBacklinkRecord(property, targetId,
+                              [&](const RecordView &record) { objects.push_back(Binding::fromFlatBuffer(_store, record)); });
+        return objects;
+    }
+
+    /// Calls @p visit with the record of each object whose indexed relation @p property points at
+    /// @p targetId, in ascending id order and in one transaction, building no object: for reading
+    /// a field or two of many.
+    void forEachBacklinkRecord(const ModelProperty &property, std::uint64_t targetId,
+                               const std::function<void(const RecordView &)> &visit) const
+    {
         try {
             StoreTransaction txn = _store.engine().read();
-            txn.forEachIndexed(entity(), property, targetId, [&](const RecordView &record) {
-                objects.push_back(Binding::fromFlatBuffer(_store, record));
-            });
+            txn.forEachIndexed(entity(), property, targetId, visit);
         } catch (const StoreError &e) {
             throw e.inContext(
                 QStringLiteral("Could not read the %1 records of %2 %3").arg(entity().name).arg(property.name).arg(targetId));
         }
-        return objects;
+    }
+
+    /// How many objects have their indexed relation @p property pointing at @p targetId, read
+    /// from the index alone.
+    [[nodiscard]] std::size_t backlinkCount(const ModelProperty &property, std::uint64_t targetId) const
+    {
+        try {
+            StoreTransaction txn = _store.engine().read();
+            return txn.indexedCount(property, targetId);
+        } catch (const StoreError &e) {
+            throw e.inContext(
+                QStringLiteral("Could not count the %1 records of %2 %3").arg(entity().name).arg(property.name).arg(targetId));
+        }
     }
 
     [[nodiscard]] static const ModelEntity &entity() { return Binding::entity(); }

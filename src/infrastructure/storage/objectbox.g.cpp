@@ -125,29 +125,13 @@ const Model &getObjectBoxModel()
     return model;
 }
 
-std::size_t storedMessageCount(const Store &store, std::uint64_t sessionId)
-{
-    try {
-        StoreTransaction txn = store.engine().read();
-        return txn.indexedCount(sessionBacklink(), sessionId);
-    } catch (const StoreError &e) {
-        throw e.inContext(QStringLiteral("Could not count the messages of ChatSessionEntity %1").arg(sessionId));
-    }
-}
-
-SessionTally tallySession(const Store &store, std::uint64_t sessionId)
+SessionTally tallyStoredMessages(const ChatSessionEntity &session)
 {
     SessionTally tally;
-    try {
-        StoreTransaction txn = store.engine().read();
-        txn.forEachIndexed(EntityBinding<ChatMessageEntity>::entity(), sessionBacklink(), sessionId,
-                           [&](const RecordView &r) {
-                               ++tally.messages;
-                               tally.cost += r.real(message::estimatedCost);
-                           });
-    } catch (const StoreError &e) {
-        throw e.inContext(QStringLiteral("Could not add up the messages of ChatSessionEntity %1").arg(sessionId));
-    }
+    session.messages.forEachStoredRecord([&](const RecordView &r) {
+        ++tally.messages;
+        tally.cost += r.real(message::estimatedCost);
+    });
     return tally;
 }
 

@@ -22,19 +22,18 @@ class AppSettingsEntity;
 /// properties, the index on ChatMessageEntity.sessionId and the backlink ChatSessionEntity.messages.
 [[nodiscard]] const Model &getObjectBoxModel();
 
-/// What the messages stored for one session add up to, read without building a message or text.
+/// What the stored messages of one session add up to.
 struct SessionTally {
-    /// How many messages the session has.
+    /// How many messages are stored for the session.
     std::size_t messages = 0;
     /// The sum of their `estimatedCost` (absent counts 0).
     double cost = 0.0;
 };
 
-/// How many messages are stored for session @p sessionId, from the index alone.
-[[nodiscard]] std::size_t storedMessageCount(const Store &store, std::uint64_t sessionId);
-/// The messages stored for session @p sessionId, counted and priced in one read transaction.
-/// Throws StoreError when a record is damaged.
-[[nodiscard]] SessionTally tallySession(const Store &store, std::uint64_t sessionId);
+/// Counts and prices the stored messages of @p session in one read transaction, reading the cost
+/// field alone: no message or text is built and the session's list is not loaded, so a large
+/// history costs no memory. Throws StoreError when a record is damaged.
+[[nodiscard]] SessionTally tallyStoredMessages(const ChatSessionEntity &session);
 
 template<>
 struct EntityBinding<ChatMessageEntity> : EntityBindingBase<ChatMessageEntity> {

@@ -43,6 +43,21 @@ public:
         _ownerId = ownerId;
     }
 
+    /// How many objects are stored pointing at the owner (the added ones not counted), read from
+    /// the index without loading the list.
+    [[nodiscard]] std::size_t storedCount() const
+    {
+        return _store && _backlink && _ownerId != 0 ? Box<E>(*_store).backlinkCount(*_backlink, _ownerId) : 0;
+    }
+
+    /// Calls @p visit with the record of each object stored pointing at the owner, without
+    /// loading the list or building objects (see Box::forEachBacklinkRecord).
+    void forEachStoredRecord(const std::function<void(const RecordView &)> &visit) const
+    {
+        if (_store && _backlink && _ownerId != 0)
+            Box<E>(*_store).forEachBacklinkRecord(*_backlink, _ownerId, visit);
+    }
+
     /// The objects added since the owner was last stored.
     [[nodiscard]] const std::vector<std::shared_ptr<E>> &pending() const { return _pending; }
     void clearPending() { _pending.clear(); }

@@ -1,9 +1,8 @@
 #include "presentation/screens/chat/chat_screen_model.h"
 
+#include "infrastructure/storage/store_error.h"
 #include "presentation/blocs/chat_bloc.h"
 #include "presentation/blocs/settings_bloc.h"
-#include "infrastructure/storage/objectbox_store.h"
-#include "infrastructure/storage/store_error.h"
 #include "vantor_app.h"
 
 #include <QtGlobal>
@@ -16,7 +15,6 @@ ChatScreenModel::ChatScreenModel(QObject *parent)
         return;
     _chat = &app->chatBloc();
     _settings = &app->settingsBloc();
-    _store = &app->store().store();
     connect(_chat, &BlocBase::stateChanged, this, &ChatScreenModel::_onChatState);
     connect(_settings, &BlocBase::stateChanged, this, &ChatScreenModel::_onSettingsState);
     _onChatState();
@@ -115,8 +113,6 @@ bool ChatScreenModel::renameSession(qint64 id, const QString &title)
 
 double ChatScreenModel::_spendOf(const QList<SessionPtr> &sessions)
 {
-    if (!_store)
-        return _totalSpend;
     // Messages are only ever added to a session, never changed or removed: a session whose
     // stored count is what it was keeps its cost, and only the sessions that gained messages
     // (after an exchange, the one it ran in) are read again.
@@ -126,9 +122,9 @@ double ChatScreenModel::_spendOf(const QList<SessionPtr> &sessions)
     try {
         for (const SessionPtr &session : sessions) {
             const auto known = _tallies.constFind(session->id);
-            const SessionTally tally = known != _tallies.cend() && storedMessageCount(*_store, session->id) == known->messages
+            const SessionTally tally = known != _tallies.cend() && session->messages.storedCount() == known->messages
                 ? *known
-                : tallySession(*_store, session->id);
+                : tallyStoredMessages(*session);
             tallies.insert(session->id, tally);
             total += tally.cost;
         }

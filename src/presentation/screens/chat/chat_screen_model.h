@@ -15,7 +15,6 @@
 
 class ChatBloc;
 class SettingsBloc;
-class Store;
 
 /**
  * @brief Everything the chat screen shows and does, decided from the chat and settings states.
@@ -93,13 +92,12 @@ private:
     void _onChatState();
     void _onSettingsState();
     void _updateBudget();
-    /// The stored cost of every message of every session in @p sessions, read without loading
-    /// the messages; the previous total when the store cannot be read.
+    /// The cost of every message of every session in @p sessions, read without loading the
+    /// messages; the previous total when they cannot be read.
     [[nodiscard]] double _spendOf(const QList<SessionPtr> &sessions);
 
     QPointer<ChatBloc> _chat;
     QPointer<SettingsBloc> _settings;
-    const Store *_store = nullptr;
     SessionListModel _sessions;
     MessageListModel _messages;
     /// The session list the total was taken from (shared, not copied): a new list is a reload.
