@@ -123,6 +123,15 @@ private Q_SLOTS:
         QVERIFY(!model.inputBlocked());
     }
 
+    // The new-chat dialog offers the providers with a key, OpenAI first whatever order the
+    // credential store lists them in.
+    void providersWithAKeyOpenAIFirst()
+    {
+        AppWorld world({u"gemini"_s, u"openai"_s});
+        ChatScreenModel model;
+        QCOMPARE(model.providers(), (QStringList{u"openai"_s, u"gemini"_s}));
+    }
+
     // Blank texts are refused; a message goes out exactly as typed with the session's provider
     // and model; a title is trimmed.
     void sendAndRenameFollowTheInputRules()

@@ -55,7 +55,21 @@ bool ChatScreenModel::bannerExceeded() const
 
 QStringList ChatScreenModel::providers() const
 {
-    return _settings ? _settings->state().apiKeys.keys() : QStringList();
+    if (!_settings)
+        return {};
+    // The credential store lists keys in no useful order: the known providers come first, in
+    // the order their models are listed (OpenAI first), then any other stored key.
+    const SettingsState &state = _settings->state();
+    QStringList providers;
+    for (const QString &provider : state.availableModels.keys()) {
+        if (state.apiKeys.contains(provider))
+            providers.append(provider);
+    }
+    for (const QString &provider : state.apiKeys.keys()) {
+        if (!providers.contains(provider))
+            providers.append(provider);
+    }
+    return providers;
 }
 
 QStringList ChatScreenModel::modelsFor(const QString &provider) const
