@@ -1,0 +1,127 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantor
+
+// The limit field is rebuilt from the state on every state; nothing typed survives it.
+CardFrame {
+    id: budget
+
+    property SettingsScreenModel settings
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 12
+
+        Icon {
+            name: "account_balance_wallet"
+            color: Theme.blue
+        }
+        Label {
+            text: "Monthly Budget"
+            font.pixelSize: 16
+            font.weight: Font.DemiBold
+        }
+    }
+    Label {
+        Layout.bottomMargin: -12
+        text: "Limit (USD)"
+        font.pixelSize: 12
+        color: Qt.rgba(1, 1, 1, 0.6)
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 12
+
+        TextField {
+            id: limitField
+
+            objectName: "limitField"
+            Layout.fillWidth: true
+            placeholderText: "Limit (USD)"
+            leftPadding: 16 + prefix.implicitWidth
+            inputMethodHints: Qt.ImhFormattedNumbersOnly
+            selectByMouse: true
+            Component.onCompleted: text = budget.settings.budgetText
+
+            Label {
+                id: prefix
+
+                x: 12
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.verticalCenterOffset: parent.topPadding / 2 - parent.bottomPadding / 2
+                text: "$ "
+                color: Qt.rgba(1, 1, 1, 0.7)
+            }
+            Connections {
+                target: budget.settings
+
+                function onStateApplied() {
+                    limitField.text = budget.settings.budgetText;
+                }
+            }
+        }
+        Button {
+            objectName: "updateBudgetButton"
+            text: "Update"
+            onClicked: budget.settings.updateBudget(limitField.text)
+        }
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 12
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+
+            Label {
+                Layout.fillWidth: true
+                text: "Hard Limit Enforcement"
+                font.pixelSize: 15
+            }
+            Label {
+                Layout.fillWidth: true
+                text: "Block new messages when budget is exceeded"
+                font.pixelSize: 12
+                color: Qt.rgba(1, 1, 1, 0.5)
+            }
+        }
+        Switch {
+            id: blockSwitch
+
+            objectName: "blockSwitch"
+            indicator: Rectangle {
+                x: blockSwitch.width - width - blockSwitch.rightPadding
+                y: (blockSwitch.height - height) / 2
+                implicitWidth: 44
+                implicitHeight: 24
+                radius: height / 2
+                color: blockSwitch.checked ? Theme.blue : Theme.surfaceContainerHighest
+                border.color: blockSwitch.checked ? Theme.blue : Theme.outline
+
+                Rectangle {
+                    x: blockSwitch.checked ? parent.width - width - 4 : 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 16
+                    height: 16
+                    radius: 8
+                    color: blockSwitch.checked ? "white" : Theme.outline
+
+                    Behavior on x {
+                        NumberAnimation {
+                            duration: 120
+                        }
+                    }
+                }
+            }
+            checked: budget.settings.blockOnLimit
+            onToggled: {
+                // The switch asks; the state decides what it shows.
+                const wanted = checked;
+                checked = Qt.binding(() => budget.settings.blockOnLimit);
+                budget.settings.setBlockOnLimit(wanted);
+            }
+        }
+    }
+}
