@@ -72,7 +72,11 @@ Q_ALWAYS_INLINE const char *plainStringEnd(const char *p, const char *end, bool 
             special = _mm_or_si128(special, _mm_cmpeq_epi8(_mm_min_epu8(x, lastControl), x));
         return unsigned(_mm_movemask_epi8(special));
     };
-    // Two blocks per round: most strings end within the first 32 bytes, so the loop rarely turns.
+    if (end - p >= 16) {
+        if (const unsigned mask = specialMask(p))
+            return p + std::countr_zero(mask);
+        p += 16;
+    }
     while (end - p >= 32) {
         if (const unsigned mask = specialMask(p) | (specialMask(p + 16) << 16))
             return p + std::countr_zero(mask);
@@ -235,6 +239,11 @@ bool JsonCursor::readKey(QByteArrayView wanted, bool &equal)
             return true;
         }
     }
+    return readEscapedKey(wanted, equal);
+}
+
+bool JsonCursor::readEscapedKey(QByteArrayView wanted, bool &equal)
+{
     Utf8Buffer buffer;
     QByteArrayView utf8;
     if (!readStringBytes(buffer, utf8))
@@ -350,15 +359,18 @@ bool JsonCursor::skipValue()
     const char *const end = m_end;
     char open[maxDepth];
     int depth = 0;
-    // After '{' or ',' in an object: the key and its colon.
-    const auto skipKey = [&] {
-        p = skipSpace(p, end);
-        if (p == end || *p != '"' || !(p = skipStringBody(p + 1, end, strict)))
-            return false;
-        p = skipSpace(p, end);
-        return p < end && *p++ == ':';
-    };
+    // Whether a key and its colon come before the next value: after '{' or ',' in an object.
+    // One place reads keys, so the pointer stays in a register throughout.
+    bool keyFirst = false;
     for (;;) {
+        if (keyFirst) {
+            p = skipSpace(p, end);
+            if (p == end || *p != '"' || !(p = skipStringBody(p + 1, end, strict)))
+                return false;
+            p = skipSpace(p, end);
+            if (p == end || *p++ != ':')
+                return false;
+        }
         // Here a value is expected.
         p = skipSpace(p, end);
         if (p == end)
@@ -372,8 +384,7 @@ bool JsonCursor::skipValue()
                 ++p; // empty
             } else {
                 open[depth++] = c;
-                if (c == '{' && !skipKey())
-                    return false;
+                keyFirst = c == '{';
                 continue;
             }
         } else if (!(p = skipScalarAt(p, end, strict))) {
@@ -391,8 +402,7 @@ bool JsonCursor::skipValue()
             const bool inObject = open[depth - 1] == '{';
             if (*p == ',') {
                 ++p;
-                if (inObject && !skipKey())
-                    return false;
+                keyFirst = inObject;
                 break;
             }
             if (*p++ != (inObject ? '}' : ']'))

@@ -100,6 +100,9 @@ private:
     /// escapes and into @p buffer otherwise.
     [[nodiscard]] bool readStringBytes(Utf8Buffer &buffer, QByteArrayView &utf8);
     [[nodiscard]] bool readEscape(Utf8Buffer &buffer);
+    /// readKey() for a key that holds an escape (or is malformed): decodes it first. Kept out of
+    /// line so that the common case needs no buffer.
+    [[nodiscard]] Q_NEVER_INLINE bool readEscapedKey(QByteArrayView wanted, bool &equal);
     [[nodiscard]] bool readHex4(char32_t &unit);
     void skipWhitespace()
     {
