@@ -388,7 +388,13 @@ bool JsonCursor::skipValue()
     const char *const end = m_end;
     // A copy of the window, so that it stays in registers; it goes back to the cursor at the end.
     StringStops stops = m_stops;
-    const auto findStop = [&](const char *at) { return nextStop(stops, at, end, strict); };
+    struct {
+        StringStops &stops;
+        const char *end;
+        bool strict;
+        // Forced: the compiler leaves a lambda called from two places out of line.
+        Q_ALWAYS_INLINE const char *operator()(const char *at) const { return nextStop(stops, at, end, strict); }
+    } findStop{stops, end, strict};
     char open[maxDepth];
     int depth = 0;
     // Whether a key and its colon come before the next value: after '{' or ',' in an object.
