@@ -19,16 +19,18 @@ using Step = bool (*)(JsonCursor &, Found &);
 
 bool readText(JsonCursor &json, Found &found)
 {
-    if (json.takeNull()) {
+    // The expected kind first: it is by far the most common.
+    const char next = json.peek();
+    if (next == '"') {
+        found.kind = Found::Kind::text;
+        return json.readString(&found.text);
+    }
+    if (next == 'n' && json.takeNull()) {
         found = {};
         return true;
     }
-    if (json.peek() != '"') {
-        found = {Found::Kind::wrongShape, {}};
-        return json.skipValue();
-    }
-    found.kind = Found::Kind::text;
-    return json.readString(&found.text);
+    found = {Found::Kind::wrongShape, {}};
+    return json.skipValue();
 }
 
 /// An object whose member @p key leads on through @p next. An absent member yields nothing.
@@ -57,15 +59,15 @@ bool readFirst(JsonCursor &json, Found &found)
 template<char open, Step next>
 bool readOptional(JsonCursor &json, Found &found)
 {
-    if (json.takeNull()) {
+    const char first = json.peek();
+    if (first == open)
+        return next(json, found);
+    if (first == 'n' && json.takeNull()) {
         found = {};
         return true;
     }
-    if (json.peek() != open) {
-        found = {Found::Kind::wrongShape, {}};
-        return json.skipValue();
-    }
-    return next(json, found);
+    found = {Found::Kind::wrongShape, {}};
+    return json.skipValue();
 }
 
 /// The element of an array must be an object (null is the wrong shape, too).

@@ -56,30 +56,36 @@ Q_ALWAYS_INLINE const char *skipSpace(const char *p, const char *end)
     return p;
 }
 
+#if defined(__SSE2__)
+/// A bit for each of the 16 bytes at @p at that may end or escape a string (see plainStringEnd).
+Q_ALWAYS_INLINE unsigned specialMask(const char *at, bool strict)
+{
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    __m128i special = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\')));
+    if (strict) // x <= 0x1F, unsigned
+        special = _mm_or_si128(special, _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x));
+    return unsigned(_mm_movemask_epi8(special));
+}
+#endif
+
 /// The first byte from @p p on that may end or escape a string: '"', '\\', or when @p strict a
 /// control character; @p end if there is none.
 Q_ALWAYS_INLINE const char *plainStringEnd(const char *p, const char *end, bool strict)
 {
 #if defined(__SSE2__)
     // Sixteen bytes per block; the lowest set bit of a mask is the first special byte.
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i lastControl = _mm_set1_epi8(0x1F);
-    const auto specialMask = [&](const char *at) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-        __m128i special = _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash));
-        if (strict) // x <= 0x1F, unsigned
-            special = _mm_or_si128(special, _mm_cmpeq_epi8(_mm_min_epu8(x, lastControl), x));
-        return unsigned(_mm_movemask_epi8(special));
-    };
-    // Two blocks per round: most strings end within the first 32 bytes, so the loop rarely turns.
+    if (end - p >= 16) {
+        if (const unsigned mask = specialMask(p, strict))
+            return p + std::countr_zero(mask);
+        p += 16;
+    }
     while (end - p >= 32) {
-        if (const unsigned mask = specialMask(p) | (specialMask(p + 16) << 16))
+        if (const unsigned mask = specialMask(p, strict) | (specialMask(p + 16, strict) << 16))
             return p + std::countr_zero(mask);
         p += 32;
     }
     if (end - p >= 16) {
-        if (const unsigned mask = specialMask(p))
+        if (const unsigned mask = specialMask(p, strict))
             return p + std::countr_zero(mask);
         p += 16;
     }
@@ -114,10 +120,11 @@ bool isHexDigit(char c)
 }
 
 /// Skips a string whose opening quote is just before @p p; returns the byte after its closing quote.
-Q_ALWAYS_INLINE const char *skipStringBody(const char *p, const char *end, bool strict)
+template<typename FindStop>
+Q_ALWAYS_INLINE const char *skipStringBody(const char *p, const char *end, FindStop &&findStop)
 {
     for (;;) {
-        p = plainStringEnd(p, end, strict);
+        p = findStop(p);
         if (p == end)
             return nullptr;
         const char c = *p++;
@@ -179,12 +186,13 @@ Q_ALWAYS_INLINE const char *skipWord(const char *p, const char *end, const char 
 }
 
 /// Skips a literal, number or string starting at @p p (after whitespace).
-Q_ALWAYS_INLINE const char *skipScalarAt(const char *p, const char *end, bool strict)
+template<typename FindStop>
+Q_ALWAYS_INLINE const char *skipScalarAt(const char *p, const char *end, FindStop &&findStop)
 {
     // Tests in order of frequency rather than a switch: its jump table predicts badly here.
     const char c = *p;
     if (c == '"')
-        return skipStringBody(p + 1, end, strict);
+        return skipStringBody(p + 1, end, findStop);
     if (c == '-' || isDigit(c))
         return skipNumberAt(p, end);
     if (c == 't')
@@ -198,10 +206,35 @@ Q_ALWAYS_INLINE const char *skipScalarAt(const char *p, const char *end, bool st
 
 } // namespace
 
+Q_ALWAYS_INLINE const char *JsonCursor::nextStop(StringStops &stops, const char *p, const char *end, bool strict)
+{
+#if defined(__SSE2__)
+    // Short strings follow one another closely in JSON: most are found from the bits at hand,
+    // without waiting for a load and compare each.
+    for (;;) {
+        if (const auto offset = std::size_t(p - stops.base); offset < stops.size) {
+            if (const std::uint64_t rest = stops.bits >> offset)
+                return p + std::countr_zero(rest);
+            p = stops.base + stops.size;
+        }
+        if (end - p < 64)
+            return plainStringEnd(p, end, strict);
+        stops.base = p;
+        stops.size = 64;
+        stops.bits = std::uint64_t(specialMask(p, strict)) | std::uint64_t(specialMask(p + 16, strict)) << 16
+            | std::uint64_t(specialMask(p + 32, strict)) << 32 | std::uint64_t(specialMask(p + 48, strict)) << 48;
+    }
+#else
+    Q_UNUSED(stops);
+    return plainStringEnd(p, end, strict);
+#endif
+}
+
 JsonCursor::JsonCursor(QByteArrayView text, Strings strings)
     : m_pos(text.data())
     , m_end(text.data() + text.size())
     , m_strings(strings)
+    , m_stops{text.data(), 0, 0}
 {
 }
 
@@ -228,13 +261,18 @@ bool JsonCursor::readKey(QByteArrayView wanted, bool &equal)
     skipWhitespace();
     if (m_pos < m_end && *m_pos == '"') {
         const char *start = m_pos + 1;
-        const char *close = plainStringEnd(start, m_end, m_strings == Strings::strict);
+        const char *close = nextStop(m_stops, start, m_end, m_strings == Strings::strict);
         if (close < m_end && *close == '"') {
             equal = close - start == wanted.size() && std::memcmp(start, wanted.data(), size_t(wanted.size())) == 0;
             m_pos = close + 1;
             return true;
         }
     }
+    return readEscapedKey(wanted, equal);
+}
+
+bool JsonCursor::readEscapedKey(QByteArrayView wanted, bool &equal)
+{
     Utf8Buffer buffer;
     QByteArrayView utf8;
     if (!readStringBytes(buffer, utf8))
@@ -348,17 +386,29 @@ bool JsonCursor::skipValue()
     const bool strict = m_strings == Strings::strict;
     const char *p = m_pos;
     const char *const end = m_end;
+    // A copy of the window, so that it stays in registers; it goes back to the cursor at the end.
+    StringStops stops = m_stops;
+    struct {
+        StringStops &stops;
+        const char *end;
+        bool strict;
+        // Forced: the compiler leaves a lambda called from two places out of line.
+        Q_ALWAYS_INLINE const char *operator()(const char *at) const { return nextStop(stops, at, end, strict); }
+    } findStop{stops, end, strict};
     char open[maxDepth];
     int depth = 0;
-    // After '{' or ',' in an object: the key and its colon.
-    const auto skipKey = [&] {
-        p = skipSpace(p, end);
-        if (p == end || *p != '"' || !(p = skipStringBody(p + 1, end, strict)))
-            return false;
-        p = skipSpace(p, end);
-        return p < end && *p++ == ':';
-    };
+    // Whether a key and its colon come before the next value: after '{' or ',' in an object.
+    // One place reads keys, so the pointer stays in a register throughout.
+    bool keyFirst = false;
     for (;;) {
+        if (keyFirst) {
+            p = skipSpace(p, end);
+            if (p == end || *p != '"' || !(p = skipStringBody(p + 1, end, findStop)))
+                return false;
+            p = skipSpace(p, end);
+            if (p == end || *p++ != ':')
+                return false;
+        }
         // Here a value is expected.
         p = skipSpace(p, end);
         if (p == end)
@@ -372,17 +422,17 @@ bool JsonCursor::skipValue()
                 ++p; // empty
             } else {
                 open[depth++] = c;
-                if (c == '{' && !skipKey())
-                    return false;
+                keyFirst = c == '{';
                 continue;
             }
-        } else if (!(p = skipScalarAt(p, end, strict))) {
+        } else if (!(p = skipScalarAt(p, end, findStop))) {
             return false;
         }
         // After a value: close containers until one goes on with a comma.
         for (;;) {
             if (depth == 0) {
                 m_pos = p;
+                m_stops = stops;
                 return true;
             }
             p = skipSpace(p, end);
@@ -391,8 +441,7 @@ bool JsonCursor::skipValue()
             const bool inObject = open[depth - 1] == '{';
             if (*p == ',') {
                 ++p;
-                if (inObject && !skipKey())
-                    return false;
+                keyFirst = inObject;
                 break;
             }
             if (*p++ != (inObject ? '}' : ']'))

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVarLengthArray>
 
+#include <cstddef>
+
 /// Reads JSON text (RFC 8259) in UTF-8 from left to right without building a document: the
 /// caller walks to the values it wants and skips the rest, and every skipped value is still
 /// checked to be well-formed.
@@ -100,6 +102,9 @@ private:
     /// escapes and into @p buffer otherwise.
     [[nodiscard]] bool readStringBytes(Utf8Buffer &buffer, QByteArrayView &utf8);
     [[nodiscard]] bool readEscape(Utf8Buffer &buffer);
+    /// readKey() for a key that holds an escape (or is malformed): decodes it first. Kept out of
+    /// line so that the common case needs no buffer.
+    [[nodiscard]] Q_NEVER_INLINE bool readEscapedKey(QByteArrayView wanted, bool &equal);
     [[nodiscard]] bool readHex4(char32_t &unit);
     void skipWhitespace()
     {
@@ -109,7 +114,19 @@ private:
             ++m_pos;
     }
 
+    /// Where strings may end in a window of the text: bit i is set when the byte at base + i is a
+    /// quote, a backslash or (strict) a control character. The window is scanned once and serves
+    /// every string that starts in it.
+    struct StringStops {
+        const char *base;
+        std::size_t size; ///< 64, or 0 before the first scan
+        quint64 bits;
+    };
+    /// The first byte from @p p on that may end or escape a string, or @p end.
+    static const char *nextStop(StringStops &stops, const char *p, const char *end, bool strict);
+
     const char *m_pos;
     const char *m_end;
     Strings m_strings;
+    StringStops m_stops;
 };

@@ -1,5 +1,6 @@
 #include "infrastructure/providers/sse_line_splitter.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
@@ -13,6 +14,49 @@ bool isContinuation(unsigned char c)
     return (c & 0xC0) == 0x80;
 }
 
+/// The first byte from @p p on with its high bit set, or @p end. Replies are mostly ASCII, so
+/// this passes 64 bytes per round while none is set, and then goes straight to the first that is.
+const unsigned char *asciiEnd(const unsigned char *p, const unsigned char *end)
+{
+#if defined(__SSE2__)
+    const auto load = [](const unsigned char *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); };
+    while (end - p >= 64) {
+        const __m128i a = load(p);
+        const __m128i b = load(p + 16);
+        const __m128i c = load(p + 32);
+        const __m128i d = load(p + 48);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)))) {
+            const std::uint64_t high = std::uint64_t(unsigned(_mm_movemask_epi8(a)))
+                | std::uint64_t(unsigned(_mm_movemask_epi8(b))) << 16
+                | std::uint64_t(unsigned(_mm_movemask_epi8(c))) << 32
+                | std::uint64_t(unsigned(_mm_movemask_epi8(d))) << 48;
+            return p + std::countr_zero(high);
+        }
+        p += 64;
+    }
+    while (end - p >= 16) {
+        if (const unsigned high = unsigned(_mm_movemask_epi8(load(p))))
+            return p + std::countr_zero(high);
+        p += 16;
+    }
+#else
+    while (end - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        if (const std::uint64_t high = w & 0x8080808080808080u) {
+            if constexpr (std::endian::native == std::endian::little)
+                return p + std::countr_zero(high) / 8;
+            else
+                return p + std::countl_zero(high) / 8;
+        }
+        p += 8;
+    }
+#endif
+    while (p < end && *p < 0x80)
+        ++p;
+    return p;
+}
+
 } // namespace
 
 bool SseLineSplitter::isValidUtf8(QByteArrayView bytes)
@@ -20,27 +64,11 @@ bool SseLineSplitter::isValidUtf8(QByteArrayView bytes)
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const auto *const end = p + bytes.size();
     while (p < end) {
-        // Replies are mostly ASCII: pass 32 bytes at a time while no byte has its high bit set.
-        while (end - p >= 32) {
-#if defined(__SSE2__)
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
-            if (_mm_movemask_epi8(_mm_or_si128(a, b)))
-                break;
-#else
-            std::uint64_t w[4];
-            std::memcpy(w, p, sizeof w);
-            if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080u)
-                break;
-#endif
-            p += 32;
-        }
+        p = asciiEnd(p, end);
         if (p == end)
             break;
         const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-        } else if (c < 0xC2) { // a continuation byte, or an overlong two-byte form
+        if (c < 0xC2) { // a continuation byte, or an overlong two-byte form
             return false;
         } else if (c < 0xE0) {
             if (end - p < 2 || !isContinuation(p[1]))
