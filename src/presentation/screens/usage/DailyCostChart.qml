@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantor
+
+// Daily cost: one indigo bar per day on a common base line.
+Panel {
+    id: chart
+
+    /// The bars: one row per day, with `day` and `barHeight`.
+    required property var bars
+
+    objectName: "dailyChart"
+    visible: bars.count > 0
+
+    Label {
+        text: "Daily Cost (USD)"
+        font.pixelSize: 16
+        font.weight: Font.DemiBold
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.preferredHeight: 150
+        spacing: 0
+
+        Repeater {
+            objectName: "dailyBars"
+            model: chart.bars
+
+            Item {
+                id: dayColumn
+
+                required property string day
+                required property real barHeight
+
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                Rectangle {
+                    objectName: "dayBar"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.bottom: dayLabel.top
+                    anchors.bottomMargin: 6
+                    width: 20
+                    height: dayColumn.barHeight
+                    radius: 4
+                    color: Theme.indigo
+                }
+                Label {
+                    id: dayLabel
+
+                    objectName: "dayLabel"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.bottom: parent.bottom
+                    text: dayColumn.day
+                    font.pixelSize: 11
+                    color: Qt.rgba(1, 1, 1, 0.6)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,74 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantor
+
+// The log of every counted message, oldest first.
+Panel {
+    id: log
+
+    /// The rows: `title`, `subtitle` and `cost` of each counted message.
+    required property var rows
+
+    objectName: "detailedLog"
+    spacing: 0
+
+    Label {
+        Layout.bottomMargin: 8
+        text: "Detailed Log"
+        font.pixelSize: 16
+        font.weight: Font.DemiBold
+    }
+    Repeater {
+        objectName: "logRows"
+        model: log.rows
+
+        ColumnLayout {
+            id: logRow
+
+            required property int index
+            required property string title
+            required property string subtitle
+            required property string cost
+
+            Layout.fillWidth: true
+            spacing: 0
+
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: 1
+                color: Qt.rgba(1, 1, 1, 0.08)
+                visible: logRow.index > 0
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 10
+                Layout.bottomMargin: 10
+                spacing: 16
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+
+                    Label {
+                        Layout.fillWidth: true
+                        text: logRow.title
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: logRow.subtitle
+                        elide: Text.ElideRight
+                        font.pixelSize: 12
+                        color: Qt.rgba(1, 1, 1, 0.5)
+                    }
+                }
+                Label {
+                    text: logRow.cost
+                    font.bold: true
+                }
+            }
+        }
+    }
+}
