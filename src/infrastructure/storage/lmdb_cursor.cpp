@@ -43,5 +43,5 @@ std::size_t LmdbCursor::count()
 {
     std::size_t n = 0;
     checkLmdb(mdb_cursor_count(_cursor, &n), "mdb_cursor_count");
-    return static_cast<std::size_t>(n);
+    return n;
 }

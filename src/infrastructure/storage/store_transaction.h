@@ -36,8 +36,8 @@ public:
     void forEachIndexed(const ModelEntity &entity, const ModelProperty &property, std::uint64_t value,
                         const std::function<void(const RecordView &)> &visit);
 
-    /// How many records of @p entity the index of @p property lists under @p value, read from the
-    /// index alone.
+    /// How many record ids the index of @p property lists under @p value, read from the index
+    /// alone (no record is read).
     [[nodiscard]] std::size_t indexedCount(const ModelProperty &property, std::uint64_t value);
 
     /// Unchecked access for tools: every stored record as its key and bytes, in key order.
