@@ -1,6 +1,7 @@
 #include "bloc_world.h"
 #include "raw_lmdb.h"
 
+#include "core/pricing/price_table.h"
 #include "core/utils/cost_estimator.h"
 #include "presentation/blocs/chat_bloc.h"
 #include "presentation/formatting/display_text.h"
@@ -13,6 +14,9 @@
 #include <sys/resource.h>
 
 using namespace vantor::test;
+
+/// An OpenAI stream of "Hi" that ends with the service's usage chunk.
+QByteArray streamWithUsage();
 
 namespace {
 
@@ -197,6 +201,69 @@ private Q_SLOTS:
         QCOMPARE(*answer->estimatedCost, CostEstimator::estimateCost(0, model, tokens));
         if (model == QLatin1String("my-own-model"))
             QCOMPARE(*answer->estimatedCost, CostEstimator::estimateCost(0, QStringLiteral("gpt-4o-mini"), tokens));
+    }
+
+    // The answer carries the whole exchange's counts: the service's own when it reports them,
+    // else an estimate of everything sent (the history too); the cost at the price then known.
+    void answersCarryTheExchangeCost_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<bool>("reportsUsage");
+        QTest::newRow("reported usage, listed model") << QStringLiteral("gpt-4.1") << true;
+        QTest::newRow("no usage: estimate of what was sent") << QStringLiteral("gpt-4.1") << false;
+        QTest::newRow("unknown model: no cost") << QStringLiteral("my-own-model") << true;
+    }
+    void answersCarryTheExchangeCost()
+    {
+        QFETCH(QString, model);
+        QFETCH(bool, reportsUsage);
+        ChatWorld world;
+        world.seedKey(QStringLiteral("openai"));
+        const auto session = world.newSession(QStringLiteral("openai"), model);
+        world.server.enqueue(ScriptedReply::eventStream(openAiEvents({QStringLiteral("One.")})));
+        world.exchange(QStringLiteral("first prompt"), model);
+        world.server.enqueue(ScriptedReply::eventStream(reportsUsage ? streamWithUsage() : openAiEvents({QStringLiteral("abcdefgh")})));
+        world.exchange(QStringLiteral("second"), model);
+
+        const auto answer = storedMessage(world, session->id, 3);
+        QCOMPARE(answer->content, reportsUsage ? QStringLiteral("Hi") : QStringLiteral("abcdefgh"));
+        const TokenUsage expected = reportsUsage ? TokenUsage{1200, 1024, 300, 256}
+                                                 : TokenUsage{3 + 1 + 2, 0, 2, 0}; // "first prompt", "One.", "second"
+        QCOMPARE(answer->inputTokens, std::optional<std::int64_t>(expected.input));
+        QCOMPARE(answer->cachedInputTokens, std::optional<std::int64_t>(expected.cachedInput));
+        QCOMPARE(answer->outputTokens, std::optional<std::int64_t>(expected.output));
+        QCOMPARE(answer->reasoningTokens, std::optional<std::int64_t>(expected.reasoning));
+        QCOMPARE(answer->tokensEstimated, !reportsUsage);
+        const auto price = PriceTable::shipped().find(model);
+        QCOMPARE(answer->cost.has_value(), price.has_value());
+        if (price) {
+            QCOMPARE(*answer->cost, price->costOf(expected));
+            QVERIFY2(answer->priceEntry.startsWith(model + QStringLiteral(" (price list, ")), qPrintable(answer->priceEntry));
+        } else {
+            QCOMPARE(answer->priceEntry, QString());
+        }
+        // The stored estimate keeps its meaning.
+        QCOMPARE(answer->estimatedTokens, std::optional<std::int64_t>(CostEstimator::estimateTokens(answer->content)));
+    }
+
+    void aPriceTheUserSetAppliesToLaterAnswers()
+    {
+        ChatWorld world;
+        world.seedKey(QStringLiteral("openai"));
+        const auto session = world.newSession(QStringLiteral("openai"), QStringLiteral("gpt-4.1"));
+        world.server.enqueue(ScriptedReply::eventStream(streamWithUsage()));
+        world.exchange(QStringLiteral("before"), QStringLiteral("gpt-4.1"));
+        const double listed = *storedMessage(world, session->id, 1)->cost;
+
+        PriceOverrideEntity mine(QStringLiteral("openai"), QStringLiteral("gpt-4.1"), 1.0, 0.0, 1.0);
+        world.box<PriceOverrideEntity>().put(mine);
+        world.server.enqueue(ScriptedReply::eventStream(streamWithUsage()));
+        world.exchange(QStringLiteral("after"), QStringLiteral("gpt-4.1"));
+
+        QCOMPARE(*storedMessage(world, session->id, 1)->cost, listed); // the past keeps its price
+        const auto later = storedMessage(world, session->id, 3);
+        QCOMPARE(*later->cost, (176.0 * 1.0 + 1024 * 0.0 + 300 * 1.0) / 1e6);
+        QVERIFY2(later->priceEntry.startsWith(QStringLiteral("gpt-4.1 (set by you)")), qPrintable(later->priceEntry));
     }
 
     void withoutAKeyNothingHappens()
@@ -401,6 +468,15 @@ private Q_SLOTS:
         QCOMPARE(replies, (QStringList{QStringLiteral("slow one"), QStringLiteral("slow two")}));
     }
 };
+
+QByteArray streamWithUsage()
+{
+    return QByteArray(R"(data: {"choices":[{"index":0,"delta":{"content":"Hi"}}],"usage":null})"
+                      "\n\n"
+                      R"(data: {"choices":[],"usage":{"prompt_tokens":1200,"completion_tokens":300,)"
+                      R"("prompt_tokens_details":{"cached_tokens":1024},"completion_tokens_details":{"reasoning_tokens":256}}})"
+                      "\n\ndata: [DONE]\n\n");
+}
 
 QTEST_GUILESS_MAIN(ChatBlocTest)
 #include "chat_bloc_test.moc"

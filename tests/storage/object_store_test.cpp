@@ -137,11 +137,23 @@ private Q_SLOTS:
                                   micros(1'000'999));
         auto full = std::make_shared<ChatMessageEntity>(QStringLiteral("hi"), QStringLiteral("user"), micros(-1),
                                                         7, 0.25);
+        full->cachedInputTokens = 40;
+        full->reasoningTokens = 12;
+        full->tokensEstimated = true;
+        full->cost = 0.5;
+        full->priceEntry = QStringLiteral("gpt-4o 2024-08-06");
+        full->outcome = ChatMessageEntity::stoppedOutcome;
+        full->versionOf = 3;
+        full->superseded = true;
         session.messages.add(full);
+        session.deletedAt = micros(5000);
         ChatMessageEntity bare(QStringLiteral("\u00e9"), QStringLiteral("assistant"), micros(2000));
         AppSettingsEntity settings(50.0, true);
+        settings.lastSessionId = 4;
+        PriceOverrideEntity price(QStringLiteral("openai"), QStringLiteral("gpt-x"), 1.25, 0.125, 10.0, micros(7000));
         {
             const Store store = open();
+            store.box<PriceOverrideEntity>().put(price);
             store.box<ChatSessionEntity>().put(session);
             store.box<ChatMessageEntity>().put(bare);
             store.box<AppSettingsEntity>().put(settings);
@@ -155,7 +167,8 @@ private Q_SLOTS:
         QCOMPARE(s->GetField<std::int64_t>(slot(3), -1), std::int64_t(1000));
         QCOMPARE(stringField(s, 4), std::string("gpt-4o"));
         QCOMPARE(stringField(s, 5), std::string("openai"));
-        QVERIFY(!s->CheckField(slot(6)));
+        QCOMPARE(s->GetField<std::int64_t>(slot(6), -1), std::int64_t(5));
+        QVERIFY(!s->CheckField(slot(7)));
 
         const QByteArray fullBytes = raw.get("records/1", full->id);
         const auto *m = flatbuffers::GetRoot<flatbuffers::Table>(fullBytes.constData());
@@ -167,6 +180,16 @@ private Q_SLOTS:
         QCOMPARE(m->GetField<double>(slot(6), -1.0), 0.25);
         QCOMPARE(m->GetField<std::int64_t>(slot(7), -1), std::int64_t(session.id));
         QVERIFY(!m->CheckField(slot(8)));
+        QCOMPARE(m->GetField<std::int64_t>(slot(9), -1), std::int64_t(40));
+        QVERIFY(!m->CheckField(slot(10)));
+        QCOMPARE(m->GetField<std::int64_t>(slot(11), -1), std::int64_t(12));
+        QCOMPARE(m->GetField<std::uint8_t>(slot(12), 9), std::uint8_t(1));
+        QCOMPARE(m->GetField<double>(slot(13), -1.0), 0.5);
+        QCOMPARE(stringField(m, 14), std::string("gpt-4o 2024-08-06"));
+        QCOMPARE(stringField(m, 15), std::string("stopped"));
+        QCOMPARE(m->GetField<std::int64_t>(slot(16), -1), std::int64_t(3));
+        QCOMPARE(m->GetField<std::uint8_t>(slot(17), 9), std::uint8_t(1));
+        QVERIFY(!m->CheckField(slot(18)));
 
         const QByteArray bareBytes = raw.get("records/1", bare.id);
         const auto *b = flatbuffers::GetRoot<flatbuffers::Table>(bareBytes.constData());
@@ -178,13 +201,74 @@ private Q_SLOTS:
         QVERIFY(!b->CheckField(slot(6)));
         QVERIFY(b->CheckField(slot(7))); // written even without a session
         QCOMPARE(b->GetField<std::int64_t>(slot(7), -1), std::int64_t(0));
+        for (int k : {8, 9, 10, 11, 13})
+            QVERIFY2(!b->CheckField(slot(k)), qPrintable(QString::number(k)));
+        QCOMPARE(stringField(b, 15), std::string());
 
         const QByteArray settingsBytes = raw.get("records/3", settings.id);
         const auto *a = flatbuffers::GetRoot<flatbuffers::Table>(settingsBytes.constData());
         QCOMPARE(a->GetField<std::int64_t>(slot(1), -1), std::int64_t(settings.id));
         QCOMPARE(a->GetField<double>(slot(2), -1.0), 50.0);
         QCOMPARE(a->GetField<std::uint8_t>(slot(3), 9), std::uint8_t(1));
-        QVERIFY(!a->CheckField(slot(4)));
+        QCOMPARE(a->GetField<std::int64_t>(slot(4), -1), std::int64_t(4));
+        QVERIFY(!a->CheckField(slot(5)));
+
+        const QByteArray priceBytes = raw.get("records/4", price.id);
+        const auto *p = flatbuffers::GetRoot<flatbuffers::Table>(priceBytes.constData());
+        QCOMPARE(p->GetField<std::int64_t>(slot(1), -1), std::int64_t(price.id));
+        QCOMPARE(stringField(p, 2), std::string("openai"));
+        QCOMPARE(stringField(p, 3), std::string("gpt-x"));
+        QCOMPARE(p->GetField<double>(slot(4), -1.0), 1.25);
+        QCOMPARE(p->GetField<double>(slot(5), -1.0), 0.125);
+        QCOMPARE(p->GetField<double>(slot(6), -1.0), 10.0);
+        QCOMPARE(p->GetField<std::int64_t>(slot(7), -1), std::int64_t(7));
+
+        // And back through the bindings.
+        const Store store = open();
+        const auto read = store.box<ChatMessageEntity>().get(full->id);
+        QCOMPARE(read->inputTokens, std::optional<std::int64_t>());
+        QCOMPARE(read->cachedInputTokens, std::optional<std::int64_t>(40));
+        QCOMPARE(read->reasoningTokens, std::optional<std::int64_t>(12));
+        QVERIFY(read->tokensEstimated && read->superseded);
+        QCOMPARE(read->cost, std::optional<double>(0.5));
+        QCOMPARE(read->priceEntry, full->priceEntry);
+        QCOMPARE(read->outcome, ChatMessageEntity::stoppedOutcome);
+        QCOMPARE(read->versionOf, std::uint64_t(3));
+        QCOMPARE(toEpochMilliseconds(*store.box<ChatSessionEntity>().get(session.id)->deletedAt), qint64(5));
+        QVERIFY(!store.box<ChatSessionEntity>().getAll().empty());
+        QCOMPARE(store.box<AppSettingsEntity>().get(settings.id)->lastSessionId, std::uint64_t(4));
+        const auto readPrice = store.box<PriceOverrideEntity>().get(price.id);
+        QCOMPARE(readPrice->model, QStringLiteral("gpt-x"));
+        QCOMPARE(readPrice->outputPerMillion, 10.0);
+        QCOMPARE(toEpochMilliseconds(readPrice->setAt), qint64(7));
+    }
+
+    // A database written before the token counts, versions and price overrides were kept opens
+    // with them absent, and new records gain them.
+    void databaseOfThePreviousLayoutOpens()
+    {
+        Model previous = getObjectBoxModel();
+        previous.entities.pop_back();
+        previous.entities[0].properties.resize(7);
+        previous.entities[1].properties.resize(5);
+        previous.entities[2].properties.resize(3);
+        std::uint64_t oldId = 0;
+        {
+            const Store store = Store::open(_dir->path(), previous);
+            ChatMessageEntity old(QStringLiteral("old answer"), QStringLiteral("assistant"), micros(1000), 5, 0.01);
+            oldId = store.box<ChatMessageEntity>().put(old);
+        }
+        const Store store = open();
+        const auto old = store.box<ChatMessageEntity>().get(oldId);
+        QCOMPARE(old->content, QStringLiteral("old answer"));
+        QCOMPARE(old->estimatedCost, std::optional<double>(0.01));
+        QVERIFY(!old->inputTokens && !old->cost && old->outcome.isEmpty() && !old->superseded);
+        ChatMessageEntity fresh(QStringLiteral("new answer"), QStringLiteral("assistant"));
+        fresh.outputTokens = 9;
+        const auto freshId = store.box<ChatMessageEntity>().put(fresh);
+        QCOMPARE(store.box<ChatMessageEntity>().get(freshId)->outputTokens, std::optional<std::int64_t>(9));
+        PriceOverrideEntity price(QStringLiteral("gemini"), QStringLiteral("g"), 1, 0, 2);
+        QVERIFY(store.box<PriceOverrideEntity>().put(price) > 0);
     }
 
     void newIdsAscendAndAreNeverReused()

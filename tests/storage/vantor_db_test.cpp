@@ -85,12 +85,14 @@ private Q_SLOTS:
         QCOMPARE(lines[0],
             QStringLiteral("{\"entity\":\"ChatMessageEntity\",\"id\":1,\"content\":\"x\\ny\",\"role\":\"user\","
                            "\"timestamp\":\"1970-01-01T00:00:01.500Z\",\"estimatedTokens\":3,"
-                           "\"estimatedCost\":0.5,\"sessionId\":1,\"raw\":\"%1\"}")
+                           "\"estimatedCost\":0.5,\"sessionId\":1,\"tokensEstimated\":false,\"priceEntry\":\"\","
+                           "\"outcome\":\"\",\"versionOf\":0,\"superseded\":false,\"raw\":\"%1\"}")
                 .arg(json(0).value(QStringLiteral("raw")).toString()));
         QCOMPARE(json(1).keys(),
             (QStringList { QStringLiteral("content"), QStringLiteral("entity"), QStringLiteral("id"),
-                QStringLiteral("raw"), QStringLiteral("role"), QStringLiteral("sessionId"),
-                QStringLiteral("timestamp") }));
+                QStringLiteral("outcome"), QStringLiteral("priceEntry"), QStringLiteral("raw"), QStringLiteral("role"),
+                QStringLiteral("sessionId"), QStringLiteral("superseded"), QStringLiteral("timestamp"),
+                QStringLiteral("tokensEstimated"), QStringLiteral("versionOf") }));
         QCOMPARE(json(1).value(QStringLiteral("timestamp")).toString(), QStringLiteral("1970-01-01T00:00:00.000Z"));
         QCOMPARE(json(2).value(QStringLiteral("title")).toString(), QStringLiteral("a \"b\""));
         QCOMPARE(json(2).value(QStringLiteral("createdAt")).toString(), QStringLiteral("1969-12-31T23:59:59.999Z"));

@@ -4,13 +4,16 @@
 
 #include <flatbuffers/flatbuffers.h>
 
+#include <optional>
+
 namespace {
 
 namespace message = ChatMessageProperty;
 namespace session = ChatSessionProperty;
 namespace settings = AppSettingsProperty;
+namespace price = PriceOverrideProperty;
 
-enum Entity : std::size_t { messageEntity, sessionEntity, settingsEntity };
+enum Entity : std::size_t { messageEntity, sessionEntity, settingsEntity, priceEntity };
 
 ModelProperty property(std::uint32_t id, std::uint64_t uid, const char *name, PropertyType type,
                        std::uint32_t flags = 0)
@@ -56,6 +59,16 @@ Model buildModel()
         optionalProperty(5, 8405762128786076914ULL, "estimatedTokens", T::Long),
         optionalProperty(6, 1090035181450707871ULL, "estimatedCost", T::Double),
         sessionId,
+        optionalProperty(8, 11358449585283564403ULL, "inputTokens", T::Long),
+        optionalProperty(9, 1297881843210421287ULL, "cachedInputTokens", T::Long),
+        optionalProperty(10, 7924579028266056588ULL, "outputTokens", T::Long),
+        optionalProperty(11, 18328601089727416432ULL, "reasoningTokens", T::Long),
+        property(12, 2347036728711280074ULL, "tokensEstimated", T::Bool),
+        optionalProperty(13, 17287106471260555213ULL, "cost", T::Double),
+        property(14, 16314542655263181017ULL, "priceEntry", T::String),
+        property(15, 11803892343455494222ULL, "outcome", T::String),
+        property(16, 7576536965492881437ULL, "versionOf", T::Long),
+        property(17, 6505733129642974039ULL, "superseded", T::Bool),
     };
 
     ModelEntity s = entity(2, 4219731854516186011ULL, "ChatSessionEntity");
@@ -65,6 +78,7 @@ Model buildModel()
         property(3, 6930892090358354320ULL, "createdAt", T::Date),
         property(4, 7345138939472983851ULL, "selectedModel", T::String),
         property(5, 8952544034938923350ULL, "selectedProvider", T::String),
+        optionalProperty(6, 12639207303872803097ULL, "deletedAt", T::Date),
     };
 
     ModelEntity a = entity(3, 7277343937576684152ULL, "AppSettingsEntity");
@@ -72,9 +86,21 @@ Model buildModel()
         property(1, 4775809739107013484ULL, "id", T::Long, idFlag),
         property(2, 2751849935647987923ULL, "budgetLimit", T::Double),
         property(3, 265515768545759117ULL, "blockOnLimit", T::Bool),
+        property(4, 1547700319081378771ULL, "lastSessionId", T::Long),
     };
 
-    model.entities = {std::move(m), std::move(s), std::move(a)};
+    ModelEntity p = entity(4, 15390313358989482193ULL, "PriceOverrideEntity");
+    p.properties = {
+        property(1, 9618443132143893845ULL, "id", T::Long, idFlag),
+        property(2, 8103503157117830083ULL, "provider", T::String),
+        property(3, 1879995994855229013ULL, "model", T::String),
+        property(4, 17875984874229760855ULL, "inputPerMillion", T::Double),
+        property(5, 5694194847843502357ULL, "cachedInputPerMillion", T::Double),
+        property(6, 2056245536674044760ULL, "outputPerMillion", T::Double),
+        property(7, 5042761254961961694ULL, "setAt", T::Date),
+    };
+
+    model.entities = {std::move(m), std::move(s), std::move(a), std::move(p)};
     return model;
 }
 
@@ -92,6 +118,23 @@ flatbuffers::Offset<flatbuffers::String> writeString(flatbuffers::FlatBufferBuil
 void writeInteger(flatbuffers::FlatBufferBuilder &builder, std::uint32_t propertyId, std::int64_t value)
 {
     builder.AddElement<std::int64_t>(field(propertyId), value, 0);
+}
+
+void writeOptionalInteger(flatbuffers::FlatBufferBuilder &builder, std::uint32_t propertyId,
+                          std::optional<std::int64_t> value)
+{
+    if (value)
+        writeInteger(builder, propertyId, *value);
+}
+
+void writeReal(flatbuffers::FlatBufferBuilder &builder, std::uint32_t propertyId, double value)
+{
+    builder.AddElement<double>(field(propertyId), value, 0.0);
+}
+
+void writeBoolean(flatbuffers::FlatBufferBuilder &builder, std::uint32_t propertyId, bool value)
+{
+    builder.AddElement<std::uint8_t>(field(propertyId), value ? 1 : 0, 0);
 }
 
 void finish(flatbuffers::FlatBufferBuilder &builder, flatbuffers::uoffset_t tableStart)
@@ -124,16 +167,28 @@ void EntityBinding<ChatMessageEntity>::toFlatBuffer(flatbuffers::FlatBufferBuild
 {
     const auto content = writeString(builder, m.content);
     const auto role = writeString(builder, m.role);
+    const auto priceEntry = writeString(builder, m.priceEntry);
+    const auto outcome = writeString(builder, m.outcome);
     const auto start = builder.StartTable();
     writeInteger(builder, message::id, static_cast<std::int64_t>(m.id));
     builder.AddOffset(field(message::content), content);
     builder.AddOffset(field(message::role), role);
     writeInteger(builder, message::timestamp, toEpochMilliseconds(m.timestamp));
-    if (m.estimatedTokens)
-        writeInteger(builder, message::estimatedTokens, *m.estimatedTokens);
+    writeOptionalInteger(builder, message::estimatedTokens, m.estimatedTokens);
     if (m.estimatedCost)
-        builder.AddElement<double>(field(message::estimatedCost), *m.estimatedCost, 0.0);
+        writeReal(builder, message::estimatedCost, *m.estimatedCost);
     writeInteger(builder, message::sessionId, static_cast<std::int64_t>(m.session.targetId()));
+    writeOptionalInteger(builder, message::inputTokens, m.inputTokens);
+    writeOptionalInteger(builder, message::cachedInputTokens, m.cachedInputTokens);
+    writeOptionalInteger(builder, message::outputTokens, m.outputTokens);
+    writeOptionalInteger(builder, message::reasoningTokens, m.reasoningTokens);
+    writeBoolean(builder, message::tokensEstimated, m.tokensEstimated);
+    if (m.cost)
+        writeReal(builder, message::cost, *m.cost);
+    builder.AddOffset(field(message::priceEntry), priceEntry);
+    builder.AddOffset(field(message::outcome), outcome);
+    writeInteger(builder, message::versionOf, static_cast<std::int64_t>(m.versionOf));
+    writeBoolean(builder, message::superseded, m.superseded);
     finish(builder, start);
 }
 
@@ -145,6 +200,16 @@ std::shared_ptr<ChatMessageEntity> EntityBinding<ChatMessageEntity>::fromFlatBuf
                                                  r.optionalInteger(message::estimatedTokens),
                                                  r.optionalReal(message::estimatedCost));
     m->id = static_cast<std::uint64_t>(r.integer(message::id));
+    m->inputTokens = r.optionalInteger(message::inputTokens);
+    m->cachedInputTokens = r.optionalInteger(message::cachedInputTokens);
+    m->outputTokens = r.optionalInteger(message::outputTokens);
+    m->reasoningTokens = r.optionalInteger(message::reasoningTokens);
+    m->tokensEstimated = r.boolean(message::tokensEstimated);
+    m->cost = r.optionalReal(message::cost);
+    m->priceEntry = r.string(message::priceEntry);
+    m->outcome = r.string(message::outcome);
+    m->versionOf = static_cast<std::uint64_t>(r.integer(message::versionOf));
+    m->superseded = r.boolean(message::superseded);
     m->session.setTargetId(static_cast<std::uint64_t>(r.integer(message::sessionId)));
     m->session.bind(store);
     return m;
@@ -174,6 +239,8 @@ void EntityBinding<ChatSessionEntity>::toFlatBuffer(flatbuffers::FlatBufferBuild
     writeInteger(builder, session::createdAt, toEpochMilliseconds(s.createdAt));
     builder.AddOffset(field(session::selectedModel), selectedModel);
     builder.AddOffset(field(session::selectedProvider), selectedProvider);
+    if (s.deletedAt)
+        writeInteger(builder, session::deletedAt, toEpochMilliseconds(*s.deletedAt));
     finish(builder, start);
 }
 
@@ -184,6 +251,8 @@ std::shared_ptr<ChatSessionEntity> EntityBinding<ChatSessionEntity>::fromFlatBuf
                                                  r.string(session::title),
                                                  fromEpochMilliseconds(r.integer(session::createdAt)));
     s->id = static_cast<std::uint64_t>(r.integer(session::id));
+    if (const auto deletedAt = r.optionalInteger(session::deletedAt))
+        s->deletedAt = fromEpochMilliseconds(*deletedAt);
     s->messages.bind(store, sessionBacklink(), s->id);
     return s;
 }
@@ -219,8 +288,9 @@ void EntityBinding<AppSettingsEntity>::toFlatBuffer(flatbuffers::FlatBufferBuild
 {
     const auto start = builder.StartTable();
     writeInteger(builder, settings::id, static_cast<std::int64_t>(a.id));
-    builder.AddElement<double>(field(settings::budgetLimit), a.budgetLimit, 0.0);
-    builder.AddElement<std::uint8_t>(field(settings::blockOnLimit), a.blockOnLimit ? 1 : 0, 0);
+    writeReal(builder, settings::budgetLimit, a.budgetLimit);
+    writeBoolean(builder, settings::blockOnLimit, a.blockOnLimit);
+    writeInteger(builder, settings::lastSessionId, static_cast<std::int64_t>(a.lastSessionId));
     finish(builder, start);
 }
 
@@ -229,5 +299,40 @@ std::shared_ptr<AppSettingsEntity> EntityBinding<AppSettingsEntity>::fromFlatBuf
 {
     auto a = std::make_shared<AppSettingsEntity>(r.real(settings::budgetLimit), r.boolean(settings::blockOnLimit));
     a->id = static_cast<std::uint64_t>(r.integer(settings::id));
+    a->lastSessionId = static_cast<std::uint64_t>(r.integer(settings::lastSessionId));
     return a;
+}
+
+// PriceOverrideEntity
+
+const ModelEntity &EntityBinding<PriceOverrideEntity>::entity()
+{
+    return getObjectBoxModel().entities[priceEntity];
+}
+
+void EntityBinding<PriceOverrideEntity>::toFlatBuffer(flatbuffers::FlatBufferBuilder &builder,
+                                                       const PriceOverrideEntity &p)
+{
+    const auto provider = writeString(builder, p.provider);
+    const auto model = writeString(builder, p.model);
+    const auto start = builder.StartTable();
+    writeInteger(builder, price::id, static_cast<std::int64_t>(p.id));
+    builder.AddOffset(field(price::provider), provider);
+    builder.AddOffset(field(price::model), model);
+    writeReal(builder, price::inputPerMillion, p.inputPerMillion);
+    writeReal(builder, price::cachedInputPerMillion, p.cachedInputPerMillion);
+    writeReal(builder, price::outputPerMillion, p.outputPerMillion);
+    writeInteger(builder, price::setAt, toEpochMilliseconds(p.setAt));
+    finish(builder, start);
+}
+
+std::shared_ptr<PriceOverrideEntity> EntityBinding<PriceOverrideEntity>::fromFlatBuffer(const Store &,
+                                                                                         const RecordView &r)
+{
+    auto p = std::make_shared<PriceOverrideEntity>(
+        r.string(price::provider), r.string(price::model), r.real(price::inputPerMillion),
+        r.real(price::cachedInputPerMillion), r.real(price::outputPerMillion),
+        fromEpochMilliseconds(r.integer(price::setAt)));
+    p->id = static_cast<std::uint64_t>(r.integer(price::id));
+    return p;
 }

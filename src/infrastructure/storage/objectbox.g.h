@@ -43,21 +43,45 @@ class FlatBufferBuilder;
 class ChatMessageEntity;
 class ChatSessionEntity;
 class AppSettingsEntity;
+class PriceOverrideEntity;
 
 /// The property ids of ChatMessageEntity (entity 1); property k occupies table slot k - 1.
 namespace ChatMessageProperty {
-enum : std::uint32_t { id = 1, content, role, timestamp, estimatedTokens, estimatedCost, sessionId };
+enum : std::uint32_t {
+    id = 1,
+    content,
+    role,
+    timestamp,
+    estimatedTokens,
+    estimatedCost,
+    sessionId,
+    inputTokens,
+    cachedInputTokens,
+    outputTokens,
+    reasoningTokens,
+    tokensEstimated,
+    cost,
+    priceEntry,
+    outcome,
+    versionOf,
+    superseded,
+};
 }
 /// The property ids of ChatSessionEntity (entity 2).
 namespace ChatSessionProperty {
-enum : std::uint32_t { id = 1, title, createdAt, selectedModel, selectedProvider };
+enum : std::uint32_t { id = 1, title, createdAt, selectedModel, selectedProvider, deletedAt };
 }
 /// The property ids of AppSettingsEntity (entity 3).
 namespace AppSettingsProperty {
-enum : std::uint32_t { id = 1, budgetLimit, blockOnLimit };
+enum : std::uint32_t { id = 1, budgetLimit, blockOnLimit, lastSessionId };
+}
+/// The property ids of PriceOverrideEntity (entity 4).
+namespace PriceOverrideProperty {
+enum : std::uint32_t { id = 1, provider, model, inputPerMillion, cachedInputPerMillion, outputPerMillion, setAt };
 }
 
-/// The model: ChatMessageEntity (1), ChatSessionEntity (2), AppSettingsEntity (3), with their
+/// The model: ChatMessageEntity (1), ChatSessionEntity (2), AppSettingsEntity (3),
+/// PriceOverrideEntity (4), with their
 /// properties and the index on ChatMessageEntity.sessionId, through which ChatSessionEntity.messages
 /// finds its messages.
 [[nodiscard]] const Model &getObjectBoxModel();
@@ -87,4 +111,11 @@ struct EntityBinding<AppSettingsEntity> : EntityBindingBase<AppSettingsEntity> {
     [[nodiscard]] static const ModelEntity &entity();
     static void toFlatBuffer(flatbuffers::FlatBufferBuilder &builder, const AppSettingsEntity &settings);
     [[nodiscard]] static std::shared_ptr<AppSettingsEntity> fromFlatBuffer(const Store &store, const RecordView &record);
+};
+
+template<>
+struct EntityBinding<PriceOverrideEntity> : EntityBindingBase<PriceOverrideEntity> {
+    [[nodiscard]] static const ModelEntity &entity();
+    static void toFlatBuffer(flatbuffers::FlatBufferBuilder &builder, const PriceOverrideEntity &price);
+    [[nodiscard]] static std::shared_ptr<PriceOverrideEntity> fromFlatBuffer(const Store &store, const RecordView &record);
 };

@@ -21,3 +21,10 @@ AppSettingsEntity::AppSettingsEntity(double budgetLimit, bool blockOnLimit)
     : budgetLimit(budgetLimit), blockOnLimit(blockOnLimit)
 {
 }
+
+PriceOverrideEntity::PriceOverrideEntity(QString provider, QString model, double inputPerMillion,
+                                         double cachedInputPerMillion, double outputPerMillion, DateTime setAt)
+    : provider(std::move(provider)), model(std::move(model)), inputPerMillion(inputPerMillion),
+      cachedInputPerMillion(cachedInputPerMillion), outputPerMillion(outputPerMillion), setAt(setAt)
+{
+}

@@ -27,6 +27,9 @@ public:
     QString selectedProvider;
     /// The messages whose `session` is this session (nothing of it is stored with the session).
     ToMany<ChatMessageEntity> messages;
+    /// When the user deleted the chat. A deleted chat keeps its record and its messages' token
+    /// counts and costs (what was spent stays spent), but its title and texts are emptied.
+    std::optional<DateTime> deletedAt;
 };
 
 /// One message of a session.
@@ -42,10 +45,34 @@ public:
     QString content;
     /// "user" or "assistant".
     QString role;
+    static inline const QString failedOutcome = QStringLiteral("failed");
+    static inline const QString stoppedOutcome = QStringLiteral("stopped");
     DateTime timestamp;
     std::optional<std::int64_t> estimatedTokens;
     /// US dollars.
     std::optional<double> estimatedCost;
+    // What an answer's exchange cost, for the whole request (history included). Absent on prompts
+    // and on answers stored before the counts were kept.
+    /// Input tokens, cached ones included.
+    std::optional<std::int64_t> inputTokens;
+    std::optional<std::int64_t> cachedInputTokens;
+    /// Output tokens, reasoning ones included.
+    std::optional<std::int64_t> outputTokens;
+    std::optional<std::int64_t> reasoningTokens;
+    /// The counts are our estimate: the service reported none (a cut or stopped stream).
+    bool tokensEstimated = false;
+    /// US dollars, from the counts at `priceEntry`; absent when no price was known for the model.
+    std::optional<double> cost;
+    /// The price `cost` was computed with, as it stood then, so that a later change never
+    /// re-prices the past.
+    QString priceEntry;
+    /// Empty for a prompt or a whole answer; `failedOutcome` or `stoppedOutcome` otherwise.
+    QString outcome;
+    /// The id of the first version of this message; 0 while it has a single version.
+    std::uint64_t versionOf = 0;
+    /// Replaced by a newer version (regenerated or edited): kept and counted in spend, but not
+    /// sent to the model as history.
+    bool superseded = false;
     /// The session this message belongs to (stored as `sessionId`).
     ToOne<ChatSessionEntity> session;
     /// Not stored: set on the stand-in for a stored message that cannot be read, which has only
@@ -64,4 +91,24 @@ public:
     /// US dollars.
     double budgetLimit;
     bool blockOnLimit;
+    /// The chat that was open last, opened again at start; 0 for none.
+    std::uint64_t lastSessionId = 0;
+};
+
+/// A price the user set for a model, in US dollars per million tokens. It applies to answers
+/// stored from `setAt` on; the newest one for a model wins.
+class PriceOverrideEntity
+{
+public:
+    PriceOverrideEntity(QString provider, QString model, double inputPerMillion, double cachedInputPerMillion,
+                        double outputPerMillion, DateTime setAt = currentDateTime());
+
+    /// 0 until the override is first stored.
+    std::uint64_t id = 0;
+    QString provider;
+    QString model;
+    double inputPerMillion;
+    double cachedInputPerMillion;
+    double outputPerMillion;
+    DateTime setAt;
 };

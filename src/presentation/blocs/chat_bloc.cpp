@@ -3,6 +3,7 @@
 #include "core/utils/cost_estimator.h"
 #include "infrastructure/storage/objectbox_store.h"
 #include "infrastructure/storage/secure_storage_service.h"
+#include "infrastructure/storage/user_prices.h"
 #include "infrastructure/storage/engine/store_error.h"
 #include "presentation/formatting/display_text.h"
 #include "presentation/ui_log.h"
@@ -119,11 +120,15 @@ QCoro::Task<> ChatBloc::_onSendMessage(const SendMessage &event)
         co_return;
 
     QList<ChatMessage> history;
+    QStringList sentTexts;
     history.reserve(static_cast<qsizetype>(session->messages.size()));
     for (const auto &message : session->messages) {
-        if (!message->damaged)
+        if (!message->damaged) {
             history.append(ChatMessage{message->content, messageRoleFromText(message->role)});
+            sentTexts.append(message->content);
+        }
     }
+    sentTexts.append(event.content);
 
     try {
         _storeMessage(*session, pricedMessage(event.content, QStringLiteral("user"), event.model));
@@ -137,8 +142,9 @@ QCoro::Task<> ChatBloc::_onSendMessage(const SendMessage &event)
     emitState(state().copyWith({.isStreaming = true, .partialResponse = QString()}));
 
     QString reply;
+    const auto report = std::make_shared<ReplyReport>();
     try {
-        auto stream = provider->sendMessageStream(*apiKey, history, event.model, event.content);
+        auto stream = provider->sendMessageStream(*apiKey, history, event.model, event.content, report);
         auto it = co_await stream.begin();
         while (it != stream.end()) {
             if (!self)
@@ -156,6 +162,12 @@ QCoro::Task<> ChatBloc::_onSendMessage(const SendMessage &event)
         co_return;
 
     const MessagePtr answer = pricedMessage(reply, QStringLiteral("assistant"), event.model);
+    try {
+        recordCost(*answer, _priceBook().costOf(event.model, report->usage, sentTexts, reply));
+    } catch (const StoreError &e) {
+        // The user's prices cannot be read: the answer is stored without a cost, counted at its estimate.
+        qCWarning(lcUi, "%s", e.what());
+    }
     try {
         _storeMessage(*session, answer);
         emitState(state().copyWith({.isStreaming = false, .partialResponse = QString()}));
@@ -210,6 +222,22 @@ MessagePtr ChatBloc::pricedMessage(const QString &content, const QString &role, 
     message->estimatedTokens = tokens;
     message->estimatedCost = CostEstimator::estimateCost(isPrompt ? tokens : 0, model, isPrompt ? 0 : tokens);
     return message;
+}
+
+void ChatBloc::recordCost(ChatMessageEntity &answer, const ExchangeCost &cost)
+{
+    answer.inputTokens = cost.usage.input;
+    answer.cachedInputTokens = cost.usage.cachedInput;
+    answer.outputTokens = cost.usage.output;
+    answer.reasoningTokens = cost.usage.reasoning;
+    answer.tokensEstimated = cost.estimated;
+    answer.cost = cost.dollars;
+    answer.priceEntry = cost.priceEntry;
+}
+
+PriceBook ChatBloc::_priceBook() const
+{
+    return PriceBook(PriceTable::shipped(), userPrices(_store));
 }
 
 void ChatBloc::_storeMessage(ChatSessionEntity &session, const MessagePtr &message)

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/pricing/price_book.h"
 #include "core/providers/base_ai_provider.h"
 #include "infrastructure/providers/provider_endpoints.h"
 #include "infrastructure/storage/session_tally.h"
 #include "presentation/blocs/bloc.h"
 #include "presentation/blocs/chat_event.h"
 #include "presentation/blocs/chat_state.h"
-#include "infrastructure/storage/session_tally.h"
 
 #include <QHash>
 
@@ -37,6 +37,8 @@ public:
     /// A message of @p content and @p role priced for @p model: a prompt ("user") as input
     /// tokens, anything else as output tokens.
     [[nodiscard]] static MessagePtr pricedMessage(const QString &content, const QString &role, const QString &model);
+    /// Puts the counts, the cost and the price entry of @p cost on @p answer.
+    static void recordCost(ChatMessageEntity &answer, const ExchangeCost &cost);
 
 private:
     QCoro::Task<> _onLoadSessions(const LoadSessions &event);
@@ -46,6 +48,8 @@ private:
     QCoro::Task<> _onRenameSession(const RenameSession &event);
     QCoro::Task<> _onRetrySave(const RetrySave &event);
 
+    /// The prices answers are costed at now: the user's own (stored) over the shipped table.
+    [[nodiscard]] PriceBook _priceBook() const;
     /// Stores @p message in @p session and adds it to the session's list; throws StoreError,
     /// leaving the list as it was, when it cannot be stored.
     void _storeMessage(ChatSessionEntity &session, const MessagePtr &message);

@@ -1,0 +1,60 @@
+#include "core/pricing/price_book.h"
+
+#include "core/utils/cost_estimator.h"
+
+#include <utility>
+
+PriceBook::PriceBook(const PriceTable &shipped, QList<ModelPrice> userPrices)
+    : _shipped(shipped)
+    , _userPrices(std::move(userPrices))
+{
+}
+
+std::optional<ModelPrice> PriceBook::find(const QString &model) const
+{
+    for (auto it = _userPrices.crbegin(); it != _userPrices.crend(); ++it) {
+        if (it->model == model)
+            return *it;
+    }
+    return _shipped.find(model);
+}
+
+std::int64_t PriceBook::estimateInputTokens(const QStringList &sentTexts)
+{
+    std::int64_t tokens = 0;
+    for (const QString &text : sentTexts)
+        tokens += CostEstimator::estimateTokens(text);
+    return tokens;
+}
+
+ExchangeCost PriceBook::costOf(const QString &model, const std::optional<TokenUsage> &reported,
+                               const QStringList &sentTexts, const QString &received) const
+{
+    ExchangeCost cost;
+    if (reported) {
+        cost.usage = *reported;
+    } else {
+        cost.estimated = true;
+        cost.usage.input = estimateInputTokens(sentTexts);
+        cost.usage.output = CostEstimator::estimateTokens(received);
+    }
+    if (const auto price = find(model)) {
+        cost.dollars = price->costOf(cost.usage);
+        cost.priceEntry = describe(*price, price->rateFor(cost.usage.input));
+    }
+    return cost;
+}
+
+QString PriceBook::describe(const ModelPrice &price, const PriceRate &rate)
+{
+    const auto dollars = [](double value) { return QStringLiteral("$") + QString::number(value, 'f', 2); };
+    const QString origin = price.userSet
+        ? QStringLiteral("set by you")
+        : QStringLiteral("price list") + (price.effective.isValid()
+                                              ? QStringLiteral(", ") + price.effective.toString(Qt::ISODate)
+                                              : QString());
+    QString text = QStringLiteral("%1 (%2): %3 input").arg(price.model, origin, dollars(rate.input));
+    if (rate.cachedInput)
+        text += QStringLiteral(", %1 cached input").arg(dollars(*rate.cachedInput));
+    return text + QStringLiteral(", %1 output per 1M tokens").arg(dollars(rate.output));
+}
