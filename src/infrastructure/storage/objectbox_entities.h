@@ -62,6 +62,7 @@ public:
     /// The counts are our estimate: the service reported none (a cut or stopped stream).
     bool tokensEstimated = false;
     /// US dollars, from the counts at `priceEntry`; absent when no price was known for the model.
+    /// 0 on a prompt: its exchange's cost, input included, is on the answer.
     std::optional<double> cost;
     /// The price `cost` was computed with, as it stood then, so that a later change never
     /// re-prices the past.

@@ -221,6 +221,8 @@ MessagePtr ChatBloc::pricedMessage(const QString &content, const QString &role, 
     auto message = std::make_shared<ChatMessageEntity>(content, role);
     message->estimatedTokens = tokens;
     message->estimatedCost = CostEstimator::estimateCost(isPrompt ? tokens : 0, model, isPrompt ? 0 : tokens);
+    if (isPrompt)
+        message->cost = 0.0; // the exchange's cost, its input included, is on its answer
     return message;
 }
 
