@@ -311,13 +311,13 @@ private Q_SLOTS:
         QObject *banner = screen.find(u"budgetBanner"_s);
         QTRY_VERIFY(shown(banner));
         QCOMPARE(text(screen.find(u"bannerText"_s)), u"Approaching budget limit! ($8.5000 / $10.0)"_s);
-        QCOMPARE(banner->property("color").value<QColor>(), QColor::fromRgba(0xE6FF9800));
+        QCOMPARE(banner->property("color").value<QColor>(), QColor::fromRgba(0xE6BC7000));
         QCOMPARE(text(screen.find(u"sessionCost"_s)), u"$6.50000"_s);
         QVERIFY(shown(screen.find(u"messageField"_s)));
 
         screen.world.app->settingsBloc().add(UpdateBudget(8.5, false));
         QTRY_COMPARE(text(screen.find(u"bannerText"_s)), u"Budget limit exceeded! ($8.5000 / $8.5)"_s);
-        QCOMPARE(banner->property("color").value<QColor>(), QColor::fromRgba(0xE6F44336));
+        QCOMPARE(banner->property("color").value<QColor>(), QColor::fromRgba(0xE6F33A2C));
         QVERIFY(shown(screen.find(u"messageField"_s)));
 
         screen.item(u"messageField"_s)->setProperty("text", u"kept"_s);

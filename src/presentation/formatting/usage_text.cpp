@@ -1,6 +1,9 @@
 #include "presentation/formatting/usage_text.h"
 
+#include "presentation/formatting/display_text.h"
+
 #include <QLocale>
+#include <QTextDocument>
 
 namespace {
 
@@ -54,4 +57,18 @@ QString UsageText::logTime(const QDateTime &time)
 QString UsageText::itemsFound(qsizetype count)
 {
     return QString::number(count) + QLatin1String(" items found");
+}
+
+QString UsageText::plainTitle(const QString &markdown)
+{
+    QTextDocument document;
+    document.setMarkdown(markdown);
+    return document.toPlainText().simplified();
+}
+
+QString UsageText::barValue(const QString &dayKey, double cost)
+{
+    const QDate day = QDate::fromString(dayKey, QStringLiteral("yyyy-MM-dd"));
+    const QString label = day.isValid() ? english().toString(day, QStringLiteral("MMM d")) : dayKey;
+    return label + QLatin1String(": ") + DisplayText::dollars(cost, 4);
 }
