@@ -18,19 +18,12 @@ Dialog {
         color: Theme.dialogScrim
     }
     onAboutToShow: {
-        root._returnFocus = focusProbe.Window.activeFocusItem;
+        root._returnFocus = ApplicationWindow.window?.activeFocusItem ?? null;
         root._returnVisibly = root._returnFocus?.visualFocus ?? false;
     }
     onClosed: {
         if (root._returnFocus)
             root._returnFocus.forceActiveFocus(root._returnVisibly ? Qt.TabFocusReason : Qt.OtherFocusReason);
         root._returnFocus = null;
-    }
-
-    // Only there to reach the window's focus item; a layout passes over it.
-    Item {
-        id: focusProbe
-
-        visible: false
     }
 }

@@ -3,7 +3,6 @@
 #include "presentation/formatting/display_text.h"
 
 #include <QLocale>
-#include <QTextDocument>
 
 namespace {
 
@@ -61,9 +60,7 @@ QString UsageText::itemsFound(qsizetype count)
 
 QString UsageText::plainTitle(const QString &markdown)
 {
-    QTextDocument document;
-    document.setMarkdown(markdown);
-    return document.toPlainText().simplified();
+    return DisplayText::plainText(markdown).simplified();
 }
 
 QString UsageText::barValue(const QString &dayKey, double cost)

@@ -19,7 +19,8 @@ Item {
 
     objectName: "messageBubble"
     Accessible.role: Accessible.ListItem
-    Accessible.name: root.meta.length > 0 ? root.authorName + ", " + root.meta : root.authorName
+    Accessible.name: root.meta.length > 0 ? root.authorName + " " + root.meta : root.authorName
+    Accessible.description: root.thinking ? ChatText.thinking : ChatText.plainText(root.markdown)
     implicitHeight: Math.max(avatar.height, column.implicitHeight) + 24
 
     Rectangle {

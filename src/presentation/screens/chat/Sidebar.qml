@@ -180,6 +180,7 @@ Rectangle {
             ItemDelegate {
                 objectName: "settingsEntry"
                 text: ChatText.settings
+                focusPolicy: Qt.StrongFocus
                 visible: !root.collapsed
                 anchors.fill: parent
                 anchors.leftMargin: 8

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/formatting/display_text.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -74,4 +76,7 @@ public:
     const QString sendMessage = QStringLiteral("Send message");
     const QString messageField = QStringLiteral("Message");
     const QString currentChat = QStringLiteral("Current chat");
+
+    /// A message's words for screen readers: its Markdown without the marks.
+    Q_INVOKABLE [[nodiscard]] static QString plainText(const QString &markdown) { return DisplayText::plainText(markdown); }
 };

@@ -133,6 +133,10 @@ Page {
         }
     }
 
+    RevealFocus {
+        flickable: body.item ? body.item.contentItem : null
+    }
+
     // The message bar: a confirmation, or a failure on red.
     Rectangle {
         id: messageBar
