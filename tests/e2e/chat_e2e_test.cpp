@@ -203,8 +203,12 @@ class ChatEndToEndTest : public QObject
         QStringList names;
         for (int i = 0; i < count; ++i) {
             key(u"Tab"_s);
-            QTest::qWait(250);
-            const QJsonObject node = focused();
+            // Under load the bridge may report the move late: wait for a control to hold it.
+            QJsonObject node;
+            for (int attempt = 0; attempt < 20 && !controlRoles.contains(node[u"role"_s].toString()); ++attempt) {
+                QTest::qWait(200);
+                node = focused();
+            }
             names.append(spokenName(node));
             if (!ringAround(node))
                 ringless.append(names.last());
@@ -321,7 +325,12 @@ private Q_SLOTS:
         if (!launched)
             return;
         QVERIFY(waitUntil([&] { return server.requests().size() == 1; }, std::chrono::seconds(15)));
-        QTest::qWait(800);
+        QVERIFY2(waitUntil([&] {
+            for (const QJsonValue &node : accessibleTree())
+                if (node[u"name"_s].toString() == u"Collapse Sidebar"_s)
+                    return true;
+            return false;
+        }, std::chrono::seconds(30)), "the chat screen never appeared in the accessibility tree");
         clickAt(900, 300); // an empty spot of the chat area
 
         // The chat screen without a session: the sidebar's three controls, in order.

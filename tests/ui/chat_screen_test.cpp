@@ -402,11 +402,14 @@ private Q_SLOTS:
         QVERIFY(!shown(inside(row, u"sessionTitle"_s)));
         QVERIFY(!shown(inside(row, u"renameButton"_s)));
         QCOMPARE(inside(row, u"sessionIcon"_s)->property("tip").toString(), u"Untitled Chat"_s);
+        QVERIFY(!shown(inside(row, u"selectedMark"_s)));
 
+        // Selected, the collapsed row is marked beyond its icon's brightness.
         screen.click(qobject_cast<QQuickItem *>(inside(row, u"sessionIcon"_s)));
         QTRY_VERIFY(shown(screen.find(u"messageList"_s)));
         QCOMPARE(screen.world.app->chatBloc().state().currentSession->id, id);
         QVERIFY(!shown(inside(row, u"renameButton"_s)));
+        QVERIFY(shown(inside(row, u"selectedMark"_s)));
 
         QSignalSpy openSettings(screen.page, SIGNAL(openSettings()));
         screen.click(u"settingsIcon"_s);
