@@ -16,6 +16,8 @@ ApplicationWindow {
     visible: true
     color: Theme.pageBackground
     font.family: Theme.fontFamily
+    // Button texts as written, never in Material's capitals.
+    font.capitalization: Font.MixedCase
 
     Material.theme: Material.Dark
     Material.primary: Theme.primary
@@ -27,23 +29,37 @@ ApplicationWindow {
         id: pages
 
         readonly property int fadeDuration: 400
+        readonly property int splashExitDuration: 200
 
         objectName: "pages"
         anchors.fill: parent
         initialItem: splashPage
 
         // The new page fades in over the old one, its opacity following the transition linearly.
+        // The splash goes first, so that its logo never stands over the chat screen's text.
         replaceEnter: Transition {
-            NumberAnimation {
-                property: "opacity"
-                from: 0
-                to: 1
-                duration: pages.fadeDuration
+            SequentialAnimation {
+                PropertyAction {
+                    property: "opacity"
+                    value: 0
+                }
+                PauseAnimation {
+                    duration: pages.splashExitDuration
+                }
+                NumberAnimation {
+                    property: "opacity"
+                    from: 0
+                    to: 1
+                    duration: pages.fadeDuration
+                }
             }
         }
         replaceExit: Transition {
-            PauseAnimation {
-                duration: pages.fadeDuration
+            NumberAnimation {
+                property: "opacity"
+                from: 1
+                to: 0
+                duration: pages.splashExitDuration
             }
         }
 

@@ -3,6 +3,8 @@
 #include "core/providers/provider_catalog.h"
 #include "infrastructure/storage/objectbox_entities.h"
 
+#include "presentation/theme/theme.h"
+
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -77,8 +79,23 @@ class ChatEndToEndTest : public QObject
         return path;
     }
 
-private Q_SLOTS:
-    void userStartsAChatAndReadsTheAnswer()
+    /// The AT-SPI objects of the running program (python3-pyatspi), or only the focused one.
+    QJsonArray accessibleTree(bool focusedOnly = false)
+    {
+        QStringList arguments{QStringLiteral(VANTOR_ATSPI_TREE), u"Vantor"_s};
+        if (focusedOnly)
+            arguments << u"--focused"_s;
+        return QJsonDocument::fromJson(run(u"/usr/bin/python3"_s, arguments, env, 60000)).array();
+    }
+
+    QProcess xvfb;
+    QProcess program;
+    QTemporaryDir home;
+    SecureStorageService keys;
+
+    /// Saves a key, starts a display of its own and the program in it, talking to @p server,
+    /// and waits for its window. With @p accessibility the program serves AT-SPI.
+    void launch(TestHttpServer &server, bool accessibility)
     {
         // Under scripts/test (which starts a private keyring and says so) a missing keyring is a
         // failure; run on its own, without one, the test can only be skipped.
@@ -90,7 +107,6 @@ private Q_SLOTS:
         }
 
         // The key goes into the real credential store through the program's own key service.
-        SecureStorageService keys;
         try {
             runTask(keys.saveApiKey(u"openai"_s, u"sk-e2e-not-a-real-key"_s));
         } catch (const std::exception &failure) {
@@ -100,6 +116,141 @@ private Q_SLOTS:
             QSKIP(qPrintable(why));
         }
 
+        // A display of its own: Xvfb tells on the given descriptor which number it took.
+        xvfb.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1200x800x24"_s, u"-nolisten"_s, u"tcp"_s});
+        QVERIFY(xvfb.waitForStarted());
+        QVERIFY(waitUntil([&] { return xvfb.canReadLine(); }));
+        const QString display = u":"_s + QString::fromLatin1(xvfb.readLine().trimmed());
+        env.insert(u"DISPLAY"_s, display);
+
+        QProcessEnvironment programEnv = env;
+        programEnv.insert(u"HOME"_s, home.path());
+        programEnv.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        programEnv.remove(u"XDG_CONFIG_HOME"_s);
+        programEnv.remove(u"XDG_DATA_HOME"_s);
+        if (accessibility) {
+            // The first look starts the accessibility bus, which the program then joins.
+            accessibleTree();
+            programEnv.insert(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
+        }
+        program.setProcessEnvironment(programEnv);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        QStringList providerUrls;
+        for (const ProviderInfo &info : providerCatalog())
+            providerUrls << u"--provider-url"_s << info.id + u'=' + server.url().toString();
+        program.start(QStringLiteral(VANTOR_E2E_HOST), providerUrls);
+        QVERIFY(program.waitForStarted());
+
+        QVERIFY(waitUntil([&] {
+            windowId = QString::fromLatin1(xdotool({u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Vantor$"_s}).split('\n').value(0));
+            return !windowId.isEmpty();
+        }, std::chrono::seconds(30)));
+        launched = true;
+    }
+
+    bool launched = false;
+
+    /// What a screen reader calls @p node: its name, or for a password field (whose name the
+    /// bridge withholds) its description, which is its hint.
+    static QString spokenName(const QJsonObject &node)
+    {
+        const QString name = node[u"name"_s].toString().trimmed();
+        return name.isEmpty() && node[u"role"_s].toString() == u"password text"_s ? node[u"description"_s].toString() : name;
+    }
+
+    /// The AT-SPI roles of what a user operates.
+    const QStringList controlRoles{u"push button"_s, u"toggle button"_s, u"check box"_s, u"radio button"_s,
+                                   u"combo box"_s, u"text"_s, u"entry"_s, u"password text"_s, u"menu item"_s,
+                                   u"check menu item"_s, u"radio menu item"_s, u"list item"_s, u"link"_s,
+                                   u"spin button"_s, u"slider"_s};
+
+    // Keys go where the pointer is: there is no window manager to give the window the focus.
+    void key(const QString &name) { xdotool({u"key"_s, name}); }
+
+    /// The object that has the keyboard focus, as AT-SPI tells it.
+    QJsonObject focused()
+    {
+        const QJsonArray nodes = accessibleTree(true);
+        return nodes.isEmpty() ? QJsonObject() : nodes.last().toObject(); // the window is focused too
+    }
+
+    /// The stops of the Tab walks that showed no focus ring.
+    QStringList ringless;
+
+    /// Whether the focus ring stands around @p node: pixels of the ring's colour on its edge.
+    bool ringAround(const QJsonObject &node)
+    {
+        const QJsonArray box = node[u"extents"_s].toArray();
+        QTemporaryDir dir;
+        const QImage image(screenshot(dir.path(), u"ring"_s));
+        const QRect edge = QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt()).adjusted(-8, -8, 8, 8);
+        const QColor ring = Theme::focusRing();
+        int hits = 0;
+        for (int y = edge.top(); y <= edge.bottom(); ++y) {
+            for (int x = edge.left(); x <= edge.right(); ++x) {
+                if (!image.valid(x, y) || (y > edge.top() + 12 && y < edge.bottom() - 12 && x > edge.left() + 12 && x < edge.right() - 12))
+                    continue;
+                const QColor pixel = image.pixelColor(x, y);
+                hits += qAbs(pixel.red() - ring.red()) + qAbs(pixel.green() - ring.green()) + qAbs(pixel.blue() - ring.blue()) < 40;
+            }
+        }
+        return hits >= 20;
+    }
+
+    /// Presses Tab @p count times; the names of the stops, each checked for a visible ring.
+    QStringList tabWalk(int count)
+    {
+        QStringList names;
+        for (int i = 0; i < count; ++i) {
+            key(u"Tab"_s);
+            // Under load the bridge may report the move late: wait for a control to hold it.
+            QJsonObject node;
+            for (int attempt = 0; attempt < 20 && !controlRoles.contains(node[u"role"_s].toString()); ++attempt) {
+                QTest::qWait(200);
+                node = focused();
+            }
+            names.append(spokenName(node));
+            if (!ringAround(node))
+                ringless.append(names.last());
+        }
+        return names;
+    }
+
+    /// Tabs (at most 30 times) until the control named @p name has the focus.
+    bool tabTo(const QString &name)
+    {
+        for (int i = 0; i < 30; ++i) {
+            if (focused().value(u"name"_s).toString() == name)
+                return true;
+            key(u"Tab"_s);
+            QTest::qWait(200);
+        }
+        return false;
+    }
+
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.terminate();
+            if (!program.waitForFinished(5000))
+                program.kill();
+            program.waitForFinished();
+        }
+        if (xvfb.state() != QProcess::NotRunning) {
+            xvfb.terminate();
+            xvfb.waitForFinished(5000);
+        }
+        try {
+            runTask(keys.deleteApiKey(u"openai"_s));
+        } catch (const std::exception &) {
+            // No keyring: the test was skipped before it saved anything.
+        }
+    }
+
+    void userStartsAChatAndReadsTheAnswer()
+    {
         TestHttpServer server;
         QVERIFY(server.listen());
         server.enqueue(ScriptedReply::json(200, "OK", R"({"data":[{"id":"gpt-4o"},{"id":"gpt-4o-mini"}]})"));
@@ -111,45 +262,12 @@ private Q_SLOTS:
         stream.pause = std::chrono::milliseconds(120);
         server.enqueue(stream);
 
-        QTemporaryDir home;
         QTemporaryDir shotDir;
         const QString shots = qEnvironmentVariable("VANTOR_SCREENSHOT_DIR", shotDir.path());
+        launch(server, false);
+        if (!launched)
+            return;
 
-        // A display of its own: Xvfb tells on the given descriptor which number it took.
-        QProcess xvfb;
-        xvfb.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1200x800x24"_s, u"-nolisten"_s, u"tcp"_s});
-        QVERIFY(xvfb.waitForStarted());
-        QVERIFY(waitUntil([&] { return xvfb.canReadLine(); }));
-        const QString display = u":"_s + QString::fromLatin1(xvfb.readLine().trimmed());
-        env.insert(u"DISPLAY"_s, display);
-
-        QProcess program;
-        QProcessEnvironment programEnv = env;
-        programEnv.insert(u"HOME"_s, home.path());
-        programEnv.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-        programEnv.remove(u"XDG_CONFIG_HOME"_s);
-        programEnv.remove(u"XDG_DATA_HOME"_s);
-        program.setProcessEnvironment(programEnv);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        QStringList providerUrls;
-        for (const ProviderInfo &info : providerCatalog())
-            providerUrls << u"--provider-url"_s << info.id + u'=' + server.url().toString();
-        program.start(QStringLiteral(VANTOR_E2E_HOST), providerUrls);
-        QVERIFY(program.waitForStarted());
-        const auto stop = qScopeGuard([&] {
-            program.terminate();
-            if (!program.waitForFinished(5000))
-                program.kill();
-            program.waitForFinished();
-            xvfb.terminate();
-            xvfb.waitForFinished(5000);
-            runTask(keys.deleteApiKey(u"openai"_s));
-        });
-
-        QVERIFY(waitUntil([&] {
-            windowId = QString::fromLatin1(xdotool({u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Vantor$"_s}).split('\n').value(0));
-            return !windowId.isEmpty();
-        }, std::chrono::seconds(30)));
         QTest::qWait(1600); // the splash has faded in
         const QString splash = screenshot(shots, u"splash"_s);
 
@@ -189,6 +307,99 @@ private Q_SLOTS:
         QCOMPARE(sessions[0]->selectedProvider, u"openai"_s);
         QCOMPARE(sessions[0]->messages.size(), std::size_t(2));
         QCOMPARE(sessions[0]->messages.at(1)->content, answer);
+    }
+
+    // The program as a screen reader and a keyboard user meet it: every control that takes the
+    // focus has a name, the answer's words are in the accessibility tree, Tab walks the chat
+    // screen and the settings page in reading order with a visible ring, and the keyboard alone
+    // starts a chat, sends a message and opens and leaves Settings.
+    void screenReaderAndKeyboardReachEverything()
+    {
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(ScriptedReply::json(200, "OK", R"({"data":[{"id":"gpt-4o"}]})"));
+        server.enqueue(ScriptedReply::eventStream(openAiEvents({u"Use a **for** loop."_s}), {}));
+        QTemporaryDir shotDir;
+        const QString shots = qEnvironmentVariable("VANTOR_SCREENSHOT_DIR", shotDir.path());
+        launch(server, true);
+        if (!launched)
+            return;
+        QVERIFY(waitUntil([&] { return server.requests().size() == 1; }, std::chrono::seconds(15)));
+        QVERIFY2(waitUntil([&] {
+            for (const QJsonValue &node : accessibleTree())
+                if (node[u"name"_s].toString() == u"Collapse Sidebar"_s)
+                    return true;
+            return false;
+        }, std::chrono::seconds(30)), "the chat screen never appeared in the accessibility tree");
+        clickAt(900, 300); // an empty spot of the chat area
+
+        // The chat screen without a session: the sidebar's three controls, in order.
+        QCOMPARE(tabWalk(3), (QStringList{u"Collapse Sidebar"_s, u"New Chat"_s, u"Settings"_s}));
+
+        // New Chat from the keyboard; the dialog keeps Tab inside and starts with Space.
+        QVERIFY(tabTo(u"New Chat"_s));
+        key(u"space"_s);
+        QTest::qWait(600);
+        screenshot(shots, u"dialog-scrim"_s);
+        QVERIFY(tabTo(u"Start"_s));
+        key(u"space"_s);
+        QTest::qWait(600);
+        QCOMPARE(focused().value(u"name"_s).toString(), u"New Chat"_s); // back where it was
+
+        QVERIFY(tabTo(u"Message"_s));
+        xdotool({u"type"_s, u"--delay"_s, u"20"_s, u"How do I loop?"_s});
+        key(u"Return"_s);
+        QVERIFY(waitUntil([&] { return server.requests().size() == 2; }, std::chrono::seconds(15)));
+        QVERIFY(waitUntil([&] { return server.connectionCount() == server.closedCount(); }, std::chrono::seconds(20)));
+        QTest::qWait(800);
+
+        const QJsonArray tree = accessibleTree();
+        QVERIFY2(!tree.isEmpty(), "the program is not in the AT-SPI tree");
+        bool answerFound = false;
+        for (const QJsonValue &value : tree) {
+            const QJsonObject node = value.toObject();
+            const QJsonArray states = node[u"states"_s].toArray();
+            if (controlRoles.contains(node[u"role"_s].toString()) && states.contains(u"focusable"_s) && states.contains(u"showing"_s))
+                QVERIFY2(!spokenName(node).isEmpty(),
+                         qPrintable(u"a focusable "_s + node[u"role"_s].toString() + u" has no name"_s));
+            answerFound = answerFound || node[u"text"_s].toString().contains(u"Use a for loop."_s)
+                          || node[u"name"_s].toString().contains(u"Use a for loop."_s)
+                          || node[u"description"_s].toString().contains(u"Use a for loop."_s);
+        }
+        QVERIFY2(answerFound, "the answer's text is not in the accessibility tree");
+
+        // Settings with the keyboard only; its stops in reading order, each once; Esc leaves.
+        QVERIFY(tabTo(u"Settings"_s));
+        key(u"space"_s);
+        QTest::qWait(1200);
+        const QStringList stops = tabWalk(16);
+        QStringList expected{u"Back"_s, u"Enter API Key"_s, u"Save"_s, u"Enter API Key"_s, u"Limit (USD)"_s,
+                             u"Update"_s, u"Hard Limit Enforcement"_s, u"Usage History"_s, u"GitHub"_s, u"Website"_s};
+        qsizetype at = -1;
+        for (const QString &name : expected) {
+            const qsizetype next = stops.indexOf(name, at + 1);
+            QVERIFY2(next > at, qPrintable(name + u" is missing or out of order in: "_s + stops.join(u" | "_s)));
+            at = next;
+        }
+        QVERIFY(tabTo(u"Update"_s));
+        screenshot(shots, u"focus-ring"_s);
+
+        // The date picker of the usage page, opened and closed with keys.
+        QVERIFY(tabTo(u"Usage History"_s));
+        key(u"space"_s);
+        QTest::qWait(1200);
+        QVERIFY(tabTo(u"Date range: All Time"_s));
+        key(u"space"_s);
+        QTest::qWait(800);
+        screenshot(shots, u"date-picker"_s);
+        key(u"Escape"_s);
+        QTest::qWait(400);
+        key(u"Escape"_s); // the usage page
+        QTest::qWait(800);
+        key(u"Escape"_s); // the settings page
+        QTest::qWait(800);
+        QVERIFY(tabTo(u"New Chat"_s));
+        QVERIFY2(ringless.isEmpty(), qPrintable(u"no focus ring around: "_s + ringless.join(u" | "_s)));
     }
 };
 

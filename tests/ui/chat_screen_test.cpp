@@ -311,13 +311,13 @@ private Q_SLOTS:
         QObject *banner = screen.find(u"budgetBanner"_s);
         QTRY_VERIFY(shown(banner));
         QCOMPARE(text(screen.find(u"bannerText"_s)), u"Approaching budget limit! ($8.5000 / $10.0)"_s);
-        QCOMPARE(banner->property("color").value<QColor>(), QColor::fromRgba(0xE6FF9800));
+        QCOMPARE(banner->property("color").value<QColor>(), QColor::fromRgba(0xE6BC7000));
         QCOMPARE(text(screen.find(u"sessionCost"_s)), u"$6.50000"_s);
         QVERIFY(shown(screen.find(u"messageField"_s)));
 
         screen.world.app->settingsBloc().add(UpdateBudget(8.5, false));
         QTRY_COMPARE(text(screen.find(u"bannerText"_s)), u"Budget limit exceeded! ($8.5000 / $8.5)"_s);
-        QCOMPARE(banner->property("color").value<QColor>(), QColor::fromRgba(0xE6F44336));
+        QCOMPARE(banner->property("color").value<QColor>(), QColor::fromRgba(0xE6F33A2C));
         QVERIFY(shown(screen.find(u"messageField"_s)));
 
         screen.item(u"messageField"_s)->setProperty("text", u"kept"_s);
@@ -402,11 +402,14 @@ private Q_SLOTS:
         QVERIFY(!shown(inside(row, u"sessionTitle"_s)));
         QVERIFY(!shown(inside(row, u"renameButton"_s)));
         QCOMPARE(inside(row, u"sessionIcon"_s)->property("tip").toString(), u"Untitled Chat"_s);
+        QVERIFY(!shown(inside(row, u"selectedMark"_s)));
 
+        // Selected, the collapsed row is marked beyond its icon's brightness.
         screen.click(qobject_cast<QQuickItem *>(inside(row, u"sessionIcon"_s)));
         QTRY_VERIFY(shown(screen.find(u"messageList"_s)));
         QCOMPARE(screen.world.app->chatBloc().state().currentSession->id, id);
         QVERIFY(!shown(inside(row, u"renameButton"_s)));
+        QVERIFY(shown(inside(row, u"selectedMark"_s)));
 
         QSignalSpy openSettings(screen.page, SIGNAL(openSettings()));
         screen.click(u"settingsIcon"_s);

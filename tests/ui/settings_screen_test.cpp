@@ -181,7 +181,7 @@ private Q_SLOTS:
         world.type(world.item(u"openaiKeyField"_s), secretKey);
         world.click(world.item(u"openaiSaveButton"_s));
         QTRY_COMPARE(world.messageBar(), expected);
-        QCOMPARE(world.find(u"messageBar"_s)->property("color").value<QColor>(), Theme::red());
+        QCOMPARE(world.find(u"messageBar"_s)->property("color").value<QColor>(), Theme::messageBarError());
         QVERIFY(!world.shown(u"openaiBadge"_s));
         QCOMPARE(notices.size(), 1);
 

@@ -166,6 +166,8 @@ private Q_SLOTS:
         for (QQuickItem *label : ScreenHarness::findAll(world.find(u"dailyChart"_s), u"dayLabel"_s))
             days.append(label->property("text").toString());
         QCOMPARE(days, (QStringList{ u"09"_s, u"10"_s }));
+        // Each bar tells its figure when pointed at and to a screen reader.
+        QCOMPARE(bars[1]->parentItem()->property("value").toString(), u"Mar 10: $0.0450"_s);
 
         // The log: oldest first, one line each, English dates whatever the locale, six decimals.
         QCOMPARE(world.texts(u"detailedLog"_s),
@@ -252,12 +254,39 @@ private Q_SLOTS:
         QCOMPARE(world.text(u"dateChip"_s), u"Jan 5 - Jan 7"_s);
         QVERIFY(!world.app->usageBloc().state().provider);
         QCOMPARE(world.text(u"itemsFound"_s), u"3 items found"_s);
+        world.click(world.find(u"providerChip"_s));
+        QTRY_VERIFY(world.find(u"providerAll"_s));
+        QVERIFY(world.find(u"providerAll"_s)->property("checked").toBool());
+        QVERIFY(!world.find(u"providerOpenai"_s)->property("checked").toBool());
+        QTest::keyClick(world.window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!world.find(u"providerAll"_s));
 
         // Clear Filters asks for everything.
         world.clickAndLoad(world.find(u"clearFilters"_s));
         QCOMPARE(world.text(u"dateChip"_s), u"All Time"_s);
         QCOMPARE(world.text(u"itemsFound"_s), u"5 items found"_s);
         QVERIFY(!world.find(u"clearFilters"_s));
+    }
+
+    // A filter leaves every entry its colour; the log reads Markdown as plain words.
+    void coloursStayWithTheirEntriesAndTitlesArePlain()
+    {
+        UsageWorld world;
+        const auto gpt = world.session(u"openai"_s, u"gpt-4o"_s);
+        const auto flash = world.session(u"gemini"_s, u"gemini-1.5-flash"_s);
+        world.message(gpt, local(3, 9), 0.5, 10, u"# Plan\n\nUse **bold**, `code` and [a link](https://example.org)"_s);
+        world.message(flash, local(3, 9), 0.25);
+        world.open();
+        QCOMPARE(world.list("providerShares")->colourAt(1), Theme::green());
+        QCOMPARE(world.list("modelShares")->colourAt(1), Theme::green());
+        QVERIFY(world.texts(u"detailedLog"_s).contains(u"Plan Use bold, code and a link"_s));
+
+        world.click(world.find(u"providerChip"_s));
+        QTRY_VERIFY(world.find(u"providerGemini"_s));
+        world.clickAndLoad(world.find(u"providerGemini"_s));
+        QCOMPARE(world.list("providerShares")->rowCount(), 1);
+        QCOMPARE(world.list("providerShares")->colourAt(0), Theme::green());
+        QCOMPARE(world.list("modelShares")->colourAt(0), Theme::green());
     }
 
     void openingLoadsOnceAndReloadPicksUpNewMessages()

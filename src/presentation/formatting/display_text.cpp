@@ -5,6 +5,7 @@
 #include "core/providers/provider_catalog.h"
 
 #include <QLocale>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -131,4 +132,11 @@ QString DisplayText::providerLabel(const QString &providerId)
 QString DisplayText::noSessionHint()
 {
     return QStringLiteral("Select or start a new chat");
+}
+
+QString DisplayText::plainText(const QString &markdown)
+{
+    QTextDocument document;
+    document.setMarkdown(markdown);
+    return document.toPlainText();
 }

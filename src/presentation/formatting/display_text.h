@@ -65,6 +65,9 @@ public:
     /// The Markdown a bubble renders: a streaming answer ends in a block cursor.
     [[nodiscard]] static QString bubbleMarkdown(const QString &content, bool isStreaming);
 
+    /// @p markdown as the words a reader sees, its marks removed.
+    [[nodiscard]] static QString plainText(const QString &markdown);
+
     /// A provider identifier as the screens name it in upper case ("OPENAI").
     [[nodiscard]] static QString providerLabel(const QString &providerId);
 

@@ -14,10 +14,13 @@ class ScreenText : public QObject
     Q_PROPERTY(QString noSessionHint READ noSessionHint CONSTANT)
     /// Why no key can be read or saved when no credential store runs, and what to do.
     Q_PROPERTY(QString noCredentialStore READ noCredentialStore CONSTANT)
+    /// The name a screen reader gives the back button of a page.
+    Q_PROPERTY(QString back READ back CONSTANT)
 
 public:
     using QObject::QObject;
 
     [[nodiscard]] static QString noSessionHint();
     [[nodiscard]] static QString noCredentialStore();
+    [[nodiscard]] static QString back() { return QStringLiteral("Back"); }
 };

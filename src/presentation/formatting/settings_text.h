@@ -36,6 +36,9 @@ class SettingsText : public QObject
     /// The About panel's link buttons.
     Q_PROPERTY(QString github READ github CONSTANT)
     Q_PROPERTY(QString website READ website CONSTANT)
+    /// What a screen reader calls the key field's visibility button in each of its states.
+    Q_PROPERTY(QString showKey READ showKey CONSTANT)
+    Q_PROPERTY(QString hideKey READ hideKey CONSTANT)
 
 public:
     using QObject::QObject;
@@ -59,4 +62,13 @@ public:
     [[nodiscard]] static QString usageHistoryHint() { return QStringLiteral("View detailed cost and token analytics"); }
     [[nodiscard]] static QString github() { return QStringLiteral("GitHub"); }
     [[nodiscard]] static QString website() { return QStringLiteral("Website"); }
+    [[nodiscard]] static QString showKey() { return QStringLiteral("Show key"); }
+    [[nodiscard]] static QString hideKey() { return QStringLiteral("Hide key"); }
+    /// A section header as shown: the title in capitals.
+    Q_INVOKABLE [[nodiscard]] static QString sectionHeader(const QString &title) { return title.toUpper(); }
+    /// The name of a provider's key field: "OpenAI API key".
+    Q_INVOKABLE [[nodiscard]] static QString keyField(const QString &displayName)
+    {
+        return displayName + QStringLiteral(" API key");
+    }
 };

@@ -1,5 +1,7 @@
 #include "presentation/formatting/usage_text.h"
 
+#include "presentation/formatting/display_text.h"
+
 #include <QLocale>
 
 namespace {
@@ -54,4 +56,16 @@ QString UsageText::logTime(const QDateTime &time)
 QString UsageText::itemsFound(qsizetype count)
 {
     return QString::number(count) + QLatin1String(" items found");
+}
+
+QString UsageText::plainTitle(const QString &markdown)
+{
+    return DisplayText::plainText(markdown).simplified();
+}
+
+QString UsageText::barValue(const QString &dayKey, double cost)
+{
+    const QDate day = QDate::fromString(dayKey, QStringLiteral("yyyy-MM-dd"));
+    const QString label = day.isValid() ? english().toString(day, QStringLiteral("MMM d")) : dayKey;
+    return label + QLatin1String(": ") + DisplayText::dollars(cost, 4);
 }

@@ -34,6 +34,10 @@ class UsageText : public QObject
     Q_PROPERTY(QString selectDateRange READ selectDateRange CONSTANT)
     Q_PROPERTY(QString cancel READ cancel CONSTANT)
     Q_PROPERTY(QString apply READ apply CONSTANT)
+    /// Names a screen reader gives the date chip and the picker's month buttons.
+    Q_PROPERTY(QString dateRange READ dateRange CONSTANT)
+    Q_PROPERTY(QString previousMonth READ previousMonth CONSTANT)
+    Q_PROPERTY(QString nextMonth READ nextMonth CONSTANT)
 
 public:
     using QObject::QObject;
@@ -52,6 +56,9 @@ public:
     [[nodiscard]] static QString selectDateRange() { return QStringLiteral("Select date range"); }
     [[nodiscard]] static QString cancel() { return QStringLiteral("Cancel"); }
     [[nodiscard]] static QString apply() { return QStringLiteral("Apply"); }
+    [[nodiscard]] static QString dateRange() { return QStringLiteral("Date range"); }
+    [[nodiscard]] static QString previousMonth() { return QStringLiteral("Previous month"); }
+    [[nodiscard]] static QString nextMonth() { return QStringLiteral("Next month"); }
 
     /// An entry's share of a chart's total with one decimal and "%"; "0.0%" when the total is not above 0.
     [[nodiscard]] static QString sharePercent(double value, double total);
@@ -73,6 +80,12 @@ public:
 
     /// A log row's time, "MMM d, HH:mm" with English month names whatever the machine's locale.
     [[nodiscard]] static QString logTime(const QDateTime &time);
+
+    /// A log row's title: the message's text on one line with its Markdown marks removed.
+    [[nodiscard]] static QString plainTitle(const QString &markdown);
+
+    /// What a daily bar says when pointed at or read out: "Jan 5: $0.1234".
+    [[nodiscard]] static QString barValue(const QString &dayKey, double cost);
 
     /// "12 items found".
     [[nodiscard]] static QString itemsFound(qsizetype count);

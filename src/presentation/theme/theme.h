@@ -3,8 +3,25 @@
 #include "presentation/theme/material_scheme.h"
 
 #include <QColor>
+#include <QList>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+
+/// One foreground colour as the screens draw it on one background, for the contrast check.
+struct ColourPair {
+    /// What is drawn: body text needs 4.5:1, large or bold text and graphics (icons, focus
+    /// rings, chart marks) 3:1.
+    enum class Use { Text, LargeText, Graphic };
+
+    QString name;
+    QColor foreground;
+    /// May be translucent; it is laid over `ground` first.
+    QColor background;
+    QColor ground;
+    Use use = Use::Text;
+
+    [[nodiscard]] double minimumRatio() const { return use == Use::Text ? 4.5 : 3.0; }
+};
 
 /**
  * @brief The look of every screen: the Material 3 dark scheme generated from the seed colour,
@@ -21,13 +38,15 @@ class Theme : public MaterialScheme
     Q_PROPERTY(QColor pageBackground READ pageBackground CONSTANT)
     /// The muted gold of the splash's progress ring and of configured providers.
     Q_PROPERTY(QColor gold READ gold CONSTANT)
-    /// The budget banner once the limit is reached: red at 90 % opacity.
+    /// The budget banner once the limit is reached: red at 90 % opacity, a shade dark enough for
+    /// its white text.
     Q_PROPERTY(QColor bannerExceeded READ bannerExceeded CONSTANT)
-    /// Text that says sending is blocked or failed: the exceeded banner's red, opaque.
+    /// Text that says sending is blocked or failed: red.
     Q_PROPERTY(QColor blockedText READ blockedText CONSTANT)
     /// Text on either budget banner.
     Q_PROPERTY(QColor onBanner READ onBanner CONSTANT)
-    /// The budget banner while the limit is approached: orange at 90 % opacity.
+    /// The budget banner while the limit is approached: orange at 90 % opacity, the nearest shade
+    /// of that orange on which its white text reads at 4.5:1.
     Q_PROPERTY(QColor bannerApproaching READ bannerApproaching CONSTANT)
     /// The avatar circle behind the user's messages.
     Q_PROPERTY(QColor avatarUser READ avatarUser CONSTANT)
@@ -89,6 +108,15 @@ class Theme : public MaterialScheme
     Q_PROPERTY(QColor usageHistoryTile READ usageHistoryTile CONSTANT)
     /// The current session's cost in the sidebar.
     Q_PROPERTY(QColor sessionCost READ sessionCost CONSTANT)
+    /// The ring around the control that has the keyboard focus.
+    Q_PROPERTY(QColor focusRing READ focusRing CONSTANT)
+    /// The dark veil behind a modal dialog, and the dialog's own surface.
+    Q_PROPERTY(QColor dialogScrim READ dialogScrim CONSTANT)
+    Q_PROPERTY(QColor dialogBackground READ dialogBackground CONSTANT)
+    /// The hint inside an empty text field.
+    Q_PROPERTY(QColor placeholderText READ placeholderText CONSTANT)
+    /// The settings message bar when it reports a failure.
+    Q_PROPERTY(QColor messageBarError READ messageBarError CONSTANT)
     /// The family every text is set in.
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     /// The family of the icon font; an icon is its ligature name set in it.
@@ -99,18 +127,18 @@ public:
 
     [[nodiscard]] static QColor pageBackground() { return QColor::fromRgba(0xFF0F0F0F); }
     [[nodiscard]] static QColor gold() { return QColor::fromRgba(0xFFC5A059); }
-    [[nodiscard]] static QColor bannerExceeded() { return QColor::fromRgba(0xE6F44336); }
+    [[nodiscard]] static QColor bannerExceeded() { return QColor::fromRgba(0xE6F33A2C); }
     [[nodiscard]] static QColor blockedText() { return QColor::fromRgba(0xFFF44336); }
     [[nodiscard]] static QColor onBanner() { return QColor::fromRgba(0xFFFFFFFF); }
-    [[nodiscard]] static QColor bannerApproaching() { return QColor::fromRgba(0xE6FF9800); }
+    [[nodiscard]] static QColor bannerApproaching() { return QColor::fromRgba(0xE6BC7000); }
     [[nodiscard]] static QColor avatarUser() { return QColor::fromRgba(0xFF2196F3); }
     [[nodiscard]] static QColor avatarAssistant() { return QColor::fromRgba(0xFF009688); }
     [[nodiscard]] static QColor blue() { return QColor::fromRgba(0xFF2196F3); }
     [[nodiscard]] static QColor green() { return QColor::fromRgba(0xFF4CAF50); }
     [[nodiscard]] static QColor orange() { return QColor::fromRgba(0xFFFF9800); }
-    [[nodiscard]] static QColor purple() { return QColor::fromRgba(0xFF9C27B0); }
+    [[nodiscard]] static QColor purple() { return QColor::fromRgba(0xFFBD39D3); }
     [[nodiscard]] static QColor red() { return QColor::fromRgba(0xFFF44336); }
-    [[nodiscard]] static QColor indigo() { return QColor::fromRgba(0xFF3F51B5); }
+    [[nodiscard]] static QColor indigo() { return QColor::fromRgba(0xFF4C5EC1); }
     [[nodiscard]] static QColor hairline() { return whiteAt(0.08); }
     [[nodiscard]] static QColor hairlineFaint() { return whiteAt(0.06); }
     [[nodiscard]] static QColor rowSelected() { return whiteAt(0.08); }
@@ -118,7 +146,7 @@ public:
     [[nodiscard]] static QColor textSecondary() { return whiteAt(0.7); }
     [[nodiscard]] static QColor textCaption() { return whiteAt(0.6); }
     [[nodiscard]] static QColor textHint() { return whiteAt(0.5); }
-    [[nodiscard]] static QColor textFootnote() { return whiteAt(0.3); }
+    [[nodiscard]] static QColor textFootnote() { return whiteAt(0.5); }
     [[nodiscard]] static QColor chipFill() { return whiteAt(0.04); }
     [[nodiscard]] static QColor chipFillHovered() { return whiteAt(0.1); }
     [[nodiscard]] static QColor chipBorder() { return whiteAt(0.2); }
@@ -138,12 +166,20 @@ public:
     [[nodiscard]] static QColor configuredBadge() { return withAlpha(gold(), 0.12); }
     [[nodiscard]] static QColor usageHistoryTile() { return withAlpha(purple(), 0.2); }
     [[nodiscard]] static QColor sessionCost() { return green(); }
+    [[nodiscard]] static QColor focusRing() { return QColor::fromRgba(vantor::scheme::primary); }
+    [[nodiscard]] static QColor dialogScrim() { return QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.6f); }
+    [[nodiscard]] static QColor dialogBackground() { return QColor::fromRgba(vantor::scheme::surfaceContainerHigh); }
+    [[nodiscard]] static QColor placeholderText() { return whiteAt(0.6); }
+    [[nodiscard]] static QColor messageBarError() { return QColor::fromRgba(0xFFE81C0D); }
     /// The chart colour at @p index (0 to 4): blue, green, orange, purple, red.
     [[nodiscard]] static QColor chartColour(int index)
     {
         static const QColor colours[] = { blue(), green(), orange(), purple(), red() };
         return colours[index % 5];
     }
+    /// Every foreground and background the screens put together; each must reach its
+    /// minimum contrast ratio.
+    [[nodiscard]] static QList<ColourPair> colourPairs();
     [[nodiscard]] static QString fontFamily() { return QStringLiteral("Inter"); }
     [[nodiscard]] static QString iconFontFamily() { return QStringLiteral("Material Icons"); }
 

@@ -13,6 +13,9 @@ Rectangle {
     objectName: "budgetBanner"
     implicitHeight: 44
     color: exceeded ? Theme.bannerExceeded : Theme.bannerApproaching
+    // Read out when it appears or its words change, as an alert.
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: root.text
 
     Row {
         anchors.left: parent.left

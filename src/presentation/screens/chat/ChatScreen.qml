@@ -112,6 +112,8 @@ Page {
             text: screenModel.notice
             wrapMode: Text.Wrap
             color: Theme.blockedText
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
         }
 
         Item {
@@ -130,6 +132,8 @@ Page {
                 text: screenModel.inputBlockedText
                 color: Theme.blockedText
                 font.bold: true
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
             }
 
             // Kept while blocked or without a session so that its text survives.

@@ -9,6 +9,8 @@ ToolButton {
     property string iconName
     property string tip
     property color iconColor: Theme.onSurface
+    /// What a screen reader calls the button: its tooltip unless told otherwise.
+    property string accessibleName: tip
 
     implicitWidth: 40
     implicitHeight: 40
@@ -20,4 +22,7 @@ ToolButton {
     ToolTip.visible: hovered && tip.length > 0
     ToolTip.delay: 500
     ToolTip.text: tip
+    Accessible.name: root.accessibleName
+
+    FocusRing {}
 }

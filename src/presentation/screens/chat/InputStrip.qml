@@ -45,8 +45,13 @@ Rectangle {
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         placeholderText: ChatText.messageHint
+        placeholderTextColor: Theme.placeholderText
+        Accessible.name: ChatText.messageField
+        Accessible.description: ChatText.messageHint
         background: null
         onAccepted: root.send()
+
+        FocusRing {}
     }
 
     IconButton {
@@ -58,6 +63,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         iconName: "send"
         iconColor: Theme.primary
+        accessibleName: ChatText.sendMessage
         onClicked: root.send()
     }
 }

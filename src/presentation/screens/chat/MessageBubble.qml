@@ -18,6 +18,9 @@ Item {
     signal retrySaveClicked()
 
     objectName: "messageBubble"
+    Accessible.role: Accessible.ListItem
+    Accessible.name: root.meta.length > 0 ? root.authorName + " " + root.meta : root.authorName
+    Accessible.description: root.thinking ? ChatText.thinking : ChatText.plainText(root.markdown)
     implicitHeight: Math.max(avatar.height, column.implicitHeight) + 24
 
     Rectangle {
@@ -74,6 +77,8 @@ Item {
                 flat: true
                 anchors.verticalCenter: parent.verticalCenter
                 onClicked: root.retrySaveClicked()
+
+                FocusRing {}
             }
         }
 

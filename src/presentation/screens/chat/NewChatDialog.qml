@@ -6,7 +6,7 @@ import Vantor
 // Starts a chat with a provider that has a key and one of its models. Every new settings state
 // starts the choice over from the first provider and its first model; without any provider the
 // dialog only says where to add a key.
-Dialog {
+ModalDialog {
     id: root
 
     required property ChatScreenModel screenModel
@@ -26,7 +26,6 @@ Dialog {
     }
 
     objectName: "newChatDialog"
-    modal: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     anchors.centerIn: Overlay.overlay
     width: 400
@@ -67,6 +66,9 @@ Dialog {
             model: root.screenModel.providers
             currentIndex: root.screenModel.providers.indexOf(root.provider)
             displayText: root.screenModel.providerLabel(root.provider)
+            Accessible.name: ChatText.provider
+
+            FocusRing {}
             delegate: ItemDelegate {
                 required property string modelData
                 width: providerBox.width
@@ -92,6 +94,9 @@ Dialog {
             model: root.models
             currentIndex: root.models.indexOf(root.model)
             displayText: root.model
+            Accessible.name: ChatText.model
+
+            FocusRing {}
             onActivated: index => {
                 if (index >= 0)
                     root.model = root.models[index];
@@ -106,6 +111,8 @@ Dialog {
             text: ChatText.ok
             flat: true
             font.capitalization: Font.MixedCase
+
+            FocusRing {}
             onClicked: root.close()
         }
         Button {
@@ -114,6 +121,8 @@ Dialog {
             text: ChatText.cancel
             flat: true
             font.capitalization: Font.MixedCase
+
+            FocusRing {}
             onClicked: root.close()
         }
         Button {
@@ -123,6 +132,8 @@ Dialog {
             text: ChatText.start
             flat: true
             font.capitalization: Font.MixedCase
+
+            FocusRing {}
             onClicked: {
                 root.screenModel.newSession(root.provider, root.model);
                 root.close();

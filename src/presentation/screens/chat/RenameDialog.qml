@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Vantor
 
 // Renames one session. A blank title keeps the dialog open; Enter in the field renames nothing.
-Dialog {
+ModalDialog {
     id: root
 
     required property ChatScreenModel screenModel
@@ -18,7 +18,6 @@ Dialog {
     }
 
     objectName: "renameDialog"
-    modal: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     anchors.centerIn: Overlay.overlay
     width: 400
@@ -39,6 +38,10 @@ Dialog {
             objectName: "renameField"
             Layout.fillWidth: true
             placeholderText: ChatText.newTitle
+            placeholderTextColor: Theme.placeholderText
+            Accessible.name: ChatText.newTitle
+
+            FocusRing {}
         }
     }
 
@@ -48,6 +51,8 @@ Dialog {
             text: ChatText.cancel
             flat: true
             font.capitalization: Font.MixedCase
+
+            FocusRing {}
             onClicked: root.close()
         }
         Button {
@@ -55,6 +60,8 @@ Dialog {
             text: ChatText.rename
             flat: true
             font.capitalization: Font.MixedCase
+
+            FocusRing {}
             onClicked: {
                 if (root.screenModel.renameSession(root.sessionId, field.text))
                     root.close();

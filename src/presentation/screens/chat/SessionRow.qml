@@ -18,6 +18,39 @@ Item {
 
     objectName: "sessionRow"
     implicitHeight: collapsed ? 48 : 44
+    // Expanded, the row itself takes the focus: Enter or Space select it.
+    activeFocusOnTab: !root.collapsed
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+    Keys.onSpacePressed: root.clicked()
+    Accessible.role: Accessible.ListItem
+    Accessible.name: root.title
+    Accessible.description: root.selected ? ChatText.currentChat : ""
+    Accessible.focusable: !root.collapsed
+    Accessible.selectable: true
+    Accessible.selected: root.selected
+    Accessible.onPressAction: root.clicked()
+
+    // Collapsed, the selected session is marked by a bar in the focus colour and a lit tile.
+    Rectangle {
+        objectName: "selectedMark"
+        visible: root.collapsed && root.selected
+        anchors.centerIn: parent
+        width: 44
+        height: 44
+        radius: 10
+        color: Theme.rowSelected
+
+        Rectangle {
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.leftMargin: -10
+            width: 4
+            height: 24
+            radius: 2
+            color: Theme.focusRing
+        }
+    }
 
     IconButton {
         objectName: "sessionIcon"
@@ -26,6 +59,7 @@ Item {
         iconName: "chat_bubble_outline"
         iconColor: root.selected ? Theme.onSurface : Theme.outline
         tip: root.title
+        accessibleName: root.selected ? root.title + ", " + ChatText.currentChat : root.title
         onClicked: root.clicked()
     }
 
@@ -44,6 +78,10 @@ Item {
             anchors.fill: parent
             hoverEnabled: true
             onClicked: root.clicked()
+        }
+
+        FocusRing {
+            visible: root.activeFocus
         }
 
         Label {
@@ -71,6 +109,7 @@ Item {
             implicitHeight: 32
             iconName: "edit"
             iconColor: Theme.onSurfaceVariant
+            accessibleName: ChatText.renameChat
             onClicked: root.renameRequested()
         }
     }

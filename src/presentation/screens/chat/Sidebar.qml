@@ -100,6 +100,8 @@ Rectangle {
                     color: Theme.primaryContainer
                 }
                 onClicked: root.newChat()
+
+                FocusRing {}
             }
 
             IconButton {
@@ -155,6 +157,7 @@ Rectangle {
                 }
                 Label {
                     objectName: "sessionCost"
+                    Accessible.name: ChatText.sessionCostCaption + ": " + text
                     text: root.screenModel.sessionCostText
                     color: Theme.sessionCost
                     font.bold: true
@@ -162,6 +165,7 @@ Rectangle {
                 }
             }
             Label {
+                Accessible.ignored: true
                 text: ChatText.sessionCostCaption
                 color: Theme.outline
                 font.pixelSize: 11
@@ -175,6 +179,8 @@ Rectangle {
 
             ItemDelegate {
                 objectName: "settingsEntry"
+                text: ChatText.settings
+                focusPolicy: Qt.StrongFocus
                 visible: !root.collapsed
                 anchors.fill: parent
                 anchors.leftMargin: 8
@@ -192,6 +198,8 @@ Rectangle {
                     }
                 }
                 onClicked: root.openSettings()
+
+                FocusRing {}
             }
 
             IconButton {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presentation/formatting/display_text.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -43,6 +45,10 @@ class ChatText : public QObject
     /// The rename field's label.
     Q_PROPERTY(QString newTitle MEMBER newTitle CONSTANT)
     Q_PROPERTY(QString rename MEMBER rename CONSTANT)
+    /// Names a screen reader gives the controls that show only an icon, and the selected row.
+    Q_PROPERTY(QString sendMessage MEMBER sendMessage CONSTANT)
+    Q_PROPERTY(QString messageField MEMBER messageField CONSTANT)
+    Q_PROPERTY(QString currentChat MEMBER currentChat CONSTANT)
 
 public:
     using QObject::QObject;
@@ -67,4 +73,10 @@ public:
     const QString renameChat = QStringLiteral("Rename Chat");
     const QString newTitle = QStringLiteral("New Title");
     const QString rename = QStringLiteral("Rename");
+    const QString sendMessage = QStringLiteral("Send message");
+    const QString messageField = QStringLiteral("Message");
+    const QString currentChat = QStringLiteral("Current chat");
+
+    /// A message's words for screen readers: its Markdown without the marks.
+    Q_INVOKABLE [[nodiscard]] static QString plainText(const QString &markdown) { return DisplayText::plainText(markdown); }
 };

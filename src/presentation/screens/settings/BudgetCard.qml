@@ -39,6 +39,8 @@ CardFrame {
             objectName: "limitField"
             Layout.fillWidth: true
             placeholderText: SettingsText.limitUsd
+            placeholderTextColor: Theme.placeholderText
+            Accessible.name: SettingsText.limitUsd
             leftPadding: 16 + prefix.implicitWidth
             inputMethodHints: Qt.ImhFormattedNumbersOnly
             selectByMouse: true
@@ -60,8 +62,10 @@ CardFrame {
                     limitField.text = root.settings.budgetText;
                 }
             }
+
+            FocusRing {}
         }
-        Button {
+        ActionButton {
             objectName: "updateBudgetButton"
             text: SettingsText.update
             onClicked: root.settings.updateBudget(limitField.text)
@@ -91,6 +95,10 @@ CardFrame {
             id: blockSwitch
 
             objectName: "blockSwitch"
+            Accessible.name: SettingsText.hardLimit
+            Accessible.description: SettingsText.hardLimitHint
+
+            FocusRing {}
             indicator: Rectangle {
                 x: blockSwitch.width - width - blockSwitch.rightPadding
                 y: (blockSwitch.height - height) / 2

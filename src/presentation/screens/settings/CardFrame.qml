@@ -16,6 +16,17 @@ Rectangle {
     radius: 12
     color: tapArea.containsMouse ? Theme.surfaceContainer : Theme.surfaceContainerLow
     border.color: Theme.hairline
+    activeFocusOnTab: root.tappable
+    Keys.onReturnPressed: root.tapped()
+    Keys.onEnterPressed: root.tapped()
+    Keys.onSpacePressed: root.tapped()
+    Accessible.role: root.tappable ? Accessible.Button : Accessible.Grouping
+    Accessible.focusable: root.tappable
+    Accessible.onPressAction: root.tapped()
+
+    FocusRing {
+        visible: root.activeFocus
+    }
 
     MouseArea {
         id: tapArea

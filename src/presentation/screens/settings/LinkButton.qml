@@ -19,6 +19,8 @@ Button {
         color: root.hovered ? Theme.linkFillHovered : Theme.linkFill
         border.color: Theme.linkBorder
     }
+    FocusRing {}
+
     contentItem: RowLayout {
         spacing: 8
 

@@ -70,6 +70,8 @@ CardFrame {
             placeholderText: SettingsText.keyHint
             echoMode: root.hidden ? TextInput.Password : TextInput.Normal
             passwordCharacter: SettingsText.passwordCharacter
+            placeholderTextColor: Theme.placeholderText
+            Accessible.name: SettingsText.keyField(root.displayName)
             rightPadding: 44
             selectByMouse: true
 
@@ -81,29 +83,17 @@ CardFrame {
                     name: root.hidden ? "visibility" : "visibility_off"
                     size: 20
                 }
+                Accessible.name: root.hidden ? SettingsText.showKey : SettingsText.hideKey
                 onClicked: root.hidden = !root.hidden
-            }
-        }
-        Button {
-            id: saveButton
 
+                FocusRing {}
+            }
+
+            FocusRing {}
+        }
+        ActionButton {
             objectName: root.providerId + "SaveButton"
             text: SettingsText.save
-            leftPadding: 20
-            rightPadding: 20
-            background: Rectangle {
-                implicitWidth: 72
-                implicitHeight: 36
-                radius: 8
-                color: saveButton.down ? Theme.saveButtonPressed : Theme.saveButton
-            }
-            contentItem: Label {
-                text: saveButton.text
-                color: Theme.onSaveButton
-                font.weight: Font.DemiBold
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
             onClicked: root.settings.saveKey(root.providerId, keyField.text)
         }
         RoundButton {
@@ -117,6 +107,9 @@ CardFrame {
             }
             ToolTip.visible: hovered
             ToolTip.text: SettingsText.removeKey
+            Accessible.name: SettingsText.removeKey
+
+            FocusRing {}
             onClicked: {
                 root.settings.removeKey(root.providerId);
                 keyField.text = "";

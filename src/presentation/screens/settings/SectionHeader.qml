@@ -3,14 +3,16 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vantor
 
-// The small capitalised title above a group of settings cards.
+// The small title in capitals above a group of settings cards; read out as a heading.
 Label {
     id: root
 
     required property string title
 
     Layout.topMargin: 12
-    text: root.title.toUpperCase()
+    text: SettingsText.sectionHeader(root.title)
+    Accessible.role: Accessible.Heading
+    Accessible.name: root.title
     font.pixelSize: 12
     font.bold: true
     font.letterSpacing: 1.2

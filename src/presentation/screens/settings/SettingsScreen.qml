@@ -26,6 +26,13 @@ Page {
         onNotice: (text, isError) => messageBar.show(text, isError)
     }
 
+    // Esc leaves the page, unless a dialog or menu over it takes the key first.
+    Shortcut {
+        sequence: "Esc"
+        enabled: root.StackView.status === StackView.Active && root.StackView.index > 0
+        onActivated: root.StackView.view.pop()
+    }
+
     header: ToolBar {
         Material.background: "transparent"
         Material.elevation: 0
@@ -40,7 +47,10 @@ Page {
                 contentItem: Icon {
                     name: "arrow_back"
                 }
+                Accessible.name: ScreenText.back
                 onClicked: root.StackView.view.pop()
+
+                FocusRing {}
             }
             Label {
                 Layout.fillWidth: true
@@ -123,13 +133,17 @@ Page {
         }
     }
 
+    RevealFocus {
+        flickable: body.item ? body.item.contentItem : null
+    }
+
     // The message bar: a confirmation, or a failure on red.
     Rectangle {
         id: messageBar
 
         function show(text, isError) {
             messageText.text = text;
-            color = isError ? Theme.red : Theme.surfaceContainerHighest;
+            color = isError ? Theme.messageBarError : Theme.surfaceContainerHighest;
             visible = true;
             hideTimer.interval = isError ? 4000 : 2000;
             hideTimer.restart();
@@ -143,6 +157,8 @@ Page {
         height: messageText.implicitHeight + 28
         radius: 8
         visible: false
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: messageText.text
 
         Label {
             id: messageText

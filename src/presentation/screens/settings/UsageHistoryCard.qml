@@ -9,6 +9,8 @@ CardFrame {
 
     objectName: "usageHistoryCard"
     tappable: true
+    Accessible.name: SettingsText.usageHistory
+    Accessible.description: SettingsText.usageHistoryHint
 
     RowLayout {
         Layout.fillWidth: true

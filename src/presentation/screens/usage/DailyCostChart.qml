@@ -32,6 +32,7 @@ Panel {
 
                 required property string day
                 required property real barHeight
+                required property string value
 
                 Layout.fillWidth: true
                 Layout.fillHeight: true
@@ -45,6 +46,15 @@ Panel {
                     height: dayColumn.barHeight
                     radius: 4
                     color: Theme.indigo
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: dayColumn.value
+
+                    // The bar's figure while pointed at.
+                    HoverHandler {
+                        id: barHover
+                    }
+                    ToolTip.visible: barHover.hovered
+                    ToolTip.text: dayColumn.value
                 }
                 Label {
                     id: dayLabel

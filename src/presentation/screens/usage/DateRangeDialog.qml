@@ -5,7 +5,7 @@ import Vantor
 
 // The date-range picker: a month at a time, from 1 January 2024 to today. The first click
 // picks the first day, the second the last; "Apply" loads the range, "Cancel" sends nothing.
-Dialog {
+ModalDialog {
     id: root
 
     /// The page's model: where the range goes.
@@ -23,7 +23,6 @@ Dialog {
     objectName: "rangePicker"
     parent: Overlay.overlay
     anchors.centerIn: parent
-    modal: true
     title: UsageText.selectDateRange
     onAccepted: root.usageModel.chooseRange(picker.first, picker.lastOrFirst())
 
@@ -33,6 +32,8 @@ Dialog {
             text: UsageText.cancel
             flat: true
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+
+            FocusRing {}
         }
         Button {
             objectName: "pickerApply"
@@ -40,6 +41,8 @@ Dialog {
             flat: true
             enabled: picker.canApply
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+
+            FocusRing {}
         }
     }
 
@@ -54,6 +57,9 @@ Dialog {
                 contentItem: Icon {
                     name: "chevron_left"
                 }
+                Accessible.name: UsageText.previousMonth
+
+                FocusRing {}
                 onClicked: picker.stepMonth(-1)
             }
             Label {
@@ -68,12 +74,25 @@ Dialog {
                 contentItem: Icon {
                     name: "chevron_right"
                 }
+                Accessible.name: UsageText.nextMonth
+
+                FocusRing {}
                 onClicked: picker.stepMonth(1)
             }
         }
         DayOfWeekRow {
+            objectName: "weekdayHeader"
             Layout.fillWidth: true
             locale: grid.locale
+            delegate: Label {
+                required property string shortName
+
+                text: shortName
+                color: Theme.textCaption
+                font.pixelSize: 12
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
         }
         MonthGrid {
             id: grid
@@ -96,6 +115,15 @@ Dialog {
                 readonly property bool selectable: month === grid.month && picker.selectable(number)
 
                 objectName: month === grid.month ? "day" + day : ""
+                // Each day that can be picked is a stop of the Tab key; Enter or Space picks it.
+                activeFocusOnTab: cell.selectable
+                Keys.onReturnPressed: picker.pick(cell.number)
+                Keys.onEnterPressed: picker.pick(cell.number)
+                Keys.onSpacePressed: picker.pick(cell.number)
+                Accessible.role: Accessible.Button
+                Accessible.name: picker.dayName(cell.number)
+                Accessible.focusable: cell.selectable
+                Accessible.onPressAction: picker.pick(cell.number)
                 implicitWidth: 36
                 implicitHeight: 32
                 radius: 6
@@ -110,6 +138,9 @@ Dialog {
                     anchors.fill: parent
                     enabled: cell.selectable
                     onClicked: picker.pick(cell.number)
+                }
+                FocusRing {
+                    visible: cell.activeFocus
                 }
             }
         }

@@ -22,4 +22,6 @@ Button {
         text: root.label
         font.pixelSize: 13
     }
+
+    FocusRing {}
 }

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Vantor
 
-// A provider filter entry, marked while it is the state's provider ("" stands for none).
+// A provider filter entry, marked while it is the state's provider; "All Providers" ("") is
+// marked while there is none.
 MenuItem {
     id: root
 
@@ -17,11 +18,11 @@ MenuItem {
 
     objectName: root.itemName
     text: root.label
-    checkable: root.provider !== ""
-    checked: root.provider !== "" && root.current === root.provider
+    checkable: true
+    checked: root.current === root.provider
     onTriggered: {
         // A click toggles the mark; the state decides it.
-        checked = Qt.binding(() => root.provider !== "" && root.current === root.provider);
+        checked = Qt.binding(() => root.current === root.provider);
         root.chosen();
     }
 }

@@ -21,6 +21,13 @@ Page {
         usageBloc: VantorApp.usageBloc
     }
 
+    // Esc leaves the page, unless a dialog or menu over it takes the key first.
+    Shortcut {
+        sequence: "Esc"
+        enabled: root.StackView.status === StackView.Active && root.StackView.index > 0
+        onActivated: root.StackView.view.pop()
+    }
+
     header: ToolBar {
         Material.background: "transparent"
         Material.elevation: 0
@@ -35,7 +42,10 @@ Page {
                 contentItem: Icon {
                     name: "arrow_back"
                 }
+                Accessible.name: ScreenText.back
                 onClicked: root.StackView.view.pop()
+
+                FocusRing {}
             }
             Label {
                 Layout.fillWidth: true
@@ -51,6 +61,9 @@ Page {
                 }
                 ToolTip.visible: hovered
                 ToolTip.text: UsageText.reload
+                Accessible.name: UsageText.reload
+
+                FocusRing {}
                 onClicked: usage.reload()
             }
         }
@@ -70,6 +83,8 @@ Page {
         visible: !usage.isLoading && usage.errorText !== ""
         text: usage.errorText
         color: Theme.error
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
     }
 
     ColumnLayout {
@@ -95,6 +110,7 @@ Page {
             FilterChip {
                 objectName: "dateChip"
                 label: usage.dateChip
+                Accessible.name: UsageText.dateRange + ": " + usage.dateChip
                 onClicked: rangePicker.openFor(usage.rangeStart, usage.rangeEnd)
             }
             FilterChip {
@@ -105,6 +121,7 @@ Page {
                 onClicked: providerMenu.popup(providerChip, 0, providerChip.height + 4)
                 ToolTip.visible: hovered
                 ToolTip.text: UsageText.filterByProvider
+                Accessible.name: UsageText.filterByProvider + ": " + usage.providerChip
 
                 Menu {
                     id: providerMenu
@@ -130,6 +147,9 @@ Page {
                 }
                 ToolTip.visible: hovered
                 ToolTip.text: UsageText.clearFilters
+                Accessible.name: UsageText.clearFilters
+
+                FocusRing {}
                 onClicked: usage.reload()
             }
             Item {

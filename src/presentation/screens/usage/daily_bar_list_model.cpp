@@ -10,6 +10,8 @@ QVariant DailyBarListModel::data(const QModelIndex &index, int role) const
         return bar->day;
     case BarHeightRole:
         return bar->barHeight;
+    case ValueRole:
+        return bar->value;
     default:
         return {};
     }
@@ -17,5 +19,5 @@ QVariant DailyBarListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> DailyBarListModel::roleNames() const
 {
-    return {{DayRole, "day"}, {BarHeightRole, "barHeight"}};
+    return {{DayRole, "day"}, {BarHeightRole, "barHeight"}, {ValueRole, "value"}};
 }

@@ -9,6 +9,7 @@
 struct DailyBar {
     QString day; ///< the two-digit day of the month
     double barHeight = 0; ///< 0 to 100
+    QString value; ///< "Jan 5: $0.1234", on hover and for screen readers
 };
 
 /// The daily cost chart's bars, oldest day first.
@@ -22,6 +23,7 @@ public:
     enum Role {
         DayRole = Qt::UserRole + 1,
         BarHeightRole,
+        ValueRole,
     };
 
     using RowListModel::RowListModel;

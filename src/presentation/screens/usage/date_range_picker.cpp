@@ -2,6 +2,8 @@
 
 #include "presentation/formatting/usage_text.h"
 
+#include <QLocale>
+
 QString DateRangePicker::rangeText() const
 {
     return _first != 0 ? pickedRange(_first, _last) : QStringLiteral("Pick the first and the last day");
@@ -63,4 +65,9 @@ QString DateRangePicker::pickedRange(int first, int last)
     if (last == 0)
         return UsageText::dateChip(from, from).section(QStringLiteral(" - "), 0, 0) + QStringLiteral(" - …");
     return UsageText::dateChip(from, dateOf(last).startOfDay());
+}
+
+QString DateRangePicker::dayName(int day)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(dateOf(day), QStringLiteral("MMMM d, yyyy"));
 }

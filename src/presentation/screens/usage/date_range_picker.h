@@ -51,6 +51,8 @@ public:
     Q_INVOKABLE [[nodiscard]] static bool selectable(int day) { return day >= firstDay() && day <= lastDay(); }
     /// Whether @p day is marked for the range @p first to @p last (only @p first while @p last is 0).
     Q_INVOKABLE [[nodiscard]] static bool inRange(int day, int first, int last);
+    /// What a screen reader calls the cell of @p day: "January 5, 2026".
+    Q_INVOKABLE [[nodiscard]] static QString dayName(int day);
 
     /// The first and the last selectable day.
     [[nodiscard]] static int firstDay() { return dayNumber(QDate(2024, 1, 1)); }

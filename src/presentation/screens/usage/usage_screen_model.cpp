@@ -11,8 +11,10 @@ namespace {
 
 const UsageState emptyState;
 
-/// The rows of a cost-share chart and the whole cents its bar divides.
-double fillShares(ShareListModel &model, const CostMap &costs)
+/// The rows of a cost-share chart and the whole cents its bar divides. A key keeps the colour it
+/// was first given in @p colours, so that a filter does not repaint the entries it leaves; the
+/// first load, which has no filter, gives them by position.
+double fillShares(ShareListModel &model, const CostMap &costs, QHash<QString, int> &colours)
 {
     double total = 0.0;
     for (const auto &[key, cost] : costs)
@@ -22,8 +24,9 @@ double fillShares(ShareListModel &model, const CostMap &costs)
     for (const auto &[key, cost] : costs) {
         const auto weight = UsageText::segmentWeight(cost);
         cents += double(weight);
-        rows.append({ key, UsageText::sharePercent(cost, total), double(weight),
-                      Theme::chartColour(UsageText::colourIndex(rows.size())) });
+        const int colour = colours.contains(key) ? colours.value(key) : UsageText::colourIndex(colours.size());
+        colours.insert(key, colour);
+        rows.append({ key, UsageText::sharePercent(cost, total), double(weight), Theme::chartColour(colour) });
     }
     model.setRows(std::move(rows));
     return cents;
@@ -124,14 +127,14 @@ void UsageScreenModel::_apply()
         const QString subtitle = QStringList{ session ? session->selectedProvider : unknown,
                                               session ? session->selectedModel : unknown, time }
                                      .join(QStringLiteral(" · "));
-        log.append({ message->content.simplified(), subtitle,
+        log.append({ UsageText::plainTitle(message->content), subtitle,
                      DisplayText::dollars(message->estimatedCost.value_or(0.0), 6) });
     }
     _totalTokens = QString::number(tokens);
     _logRows.setRows(std::move(log));
 
-    _providerCents = fillShares(_providerShares, state.costByProvider);
-    _modelCents = fillShares(_modelShares, state.costByModel);
+    _providerCents = fillShares(_providerShares, state.costByProvider, _providerColours);
+    _modelCents = fillShares(_modelShares, state.costByModel, _modelColours);
 
     QList<std::pair<QString, double>> days(state.dailyCost.begin(), state.dailyCost.end());
     std::sort(days.begin(), days.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -140,7 +143,7 @@ void UsageScreenModel::_apply()
         highest = std::max(highest, cost);
     QList<DailyBar> bars;
     for (const auto &[day, cost] : days)
-        bars.append({ UsageText::dayOfMonth(day), UsageText::barHeight(cost, highest) });
+        bars.append({ UsageText::dayOfMonth(day), UsageText::barHeight(cost, highest), UsageText::barValue(day, cost) });
     _dailyBars.setRows(std::move(bars));
 
     Q_EMIT stateApplied();

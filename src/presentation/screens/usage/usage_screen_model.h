@@ -5,6 +5,7 @@
 #include "presentation/screens/usage/share_list_model.h"
 #include "presentation/screens/usage/usage_log_model.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -98,6 +99,9 @@ private:
     ShareListModel _modelShares;
     DailyBarListModel _dailyBars;
     UsageLogModel _logRows;
+    /// The chart colour index each provider and model has been given.
+    QHash<QString, int> _providerColours;
+    QHash<QString, int> _modelColours;
     double _providerCents = 0;
     double _modelCents = 0;
     QString _totalCost;

@@ -1,0 +1,29 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Vantor
+
+// The base of every dialog: modal, over a dark scrim, on the dialog surface of the theme. While
+// it is open the Tab key stays inside it; when it closes, the focus goes back where it was.
+Dialog {
+    id: root
+
+    property Item _returnFocus: null
+    property bool _returnVisibly: false
+
+    modal: true
+    focus: true
+    Material.background: Theme.dialogBackground
+    Overlay.modal: Rectangle {
+        color: Theme.dialogScrim
+    }
+    onAboutToShow: {
+        root._returnFocus = ApplicationWindow.window?.activeFocusItem ?? null;
+        root._returnVisibly = root._returnFocus?.visualFocus ?? false;
+    }
+    onClosed: {
+        if (root._returnFocus)
+            root._returnFocus.forceActiveFocus(root._returnVisibly ? Qt.TabFocusReason : Qt.OtherFocusReason);
+        root._returnFocus = null;
+    }
+}

@@ -1,0 +1,85 @@
+#include "presentation/theme/theme.h"
+
+using namespace Qt::StringLiterals;
+
+QList<ColourPair> Theme::colourPairs()
+{
+    using Use = ColourPair::Use;
+    namespace s = vantor::scheme;
+    const QColor page = pageBackground();
+    const QColor sidebar = QColor::fromRgba(s::surfaceContainerLow); // also every card and panel
+    const QColor cardHovered = QColor::fromRgba(s::surfaceContainer);
+    const QColor dialog = dialogBackground();
+    const QColor onSurface = QColor::fromRgba(s::onSurface);
+    const QColor onSurfaceVariant = QColor::fromRgba(s::onSurfaceVariant);
+    const QColor outline = QColor::fromRgba(s::outline);
+    const QColor primary = QColor::fromRgba(s::primary);
+    const QColor primaryContainer = QColor::fromRgba(s::primaryContainer);
+
+    QList<ColourPair> pairs{
+        // The chat area.
+        {u"message text"_s, onSurface, page, page, Use::Text},
+        {u"no-session hint, thinking"_s, onSurfaceVariant, page, page, Use::Text},
+        {u"message meta line"_s, outline, page, page, Use::Text},
+        {u"blocked input, failure notice"_s, blockedText(), page, page, Use::Text},
+        {u"message field hint"_s, placeholderText(), page, page, Use::Text},
+        {u"send icon, focus ring on the page"_s, focusRing(), page, page, Use::Graphic},
+        {u"approaching banner"_s, onBanner(), bannerApproaching(), page, Use::Text},
+        {u"exceeded banner"_s, onBanner(), bannerExceeded(), page, Use::Text},
+        {u"user avatar icon"_s, onAccent(), avatarUser(), page, Use::Graphic},
+        {u"assistant avatar icon"_s, onAccent(), avatarAssistant(), page, Use::Graphic},
+        // The sidebar.
+        {u"selected session"_s, onSurface, rowSelected(), sidebar, Use::Text},
+        {u"other sessions"_s, onSurfaceVariant, sidebar, sidebar, Use::Text},
+        {u"session under the pointer"_s, onSurfaceVariant, rowHovered(), sidebar, Use::Text},
+        {u"collapsed session icon"_s, outline, sidebar, sidebar, Use::Graphic},
+        {u"selected collapsed session mark"_s, focusRing(), sidebar, sidebar, Use::Graphic},
+        {u"session cost"_s, sessionCost(), sidebar, sidebar, Use::Text},
+        {u"session cost caption"_s, outline, sidebar, sidebar, Use::Text},
+        {u"New Chat button"_s, QColor::fromRgba(s::onPrimaryContainer), primaryContainer, sidebar, Use::Text},
+        {u"focus ring in the sidebar and on cards"_s, focusRing(), sidebar, sidebar, Use::Graphic},
+        // The settings page.
+        {u"section header"_s, textHint(), page, page, Use::Text},
+        {u"card title"_s, onSurface, sidebar, sidebar, Use::Text},
+        {u"card hint"_s, textHint(), sidebar, sidebar, Use::Text},
+        {u"hovered card hint"_s, textHint(), cardHovered, cardHovered, Use::Text},
+        {u"field caption"_s, textCaption(), sidebar, sidebar, Use::Text},
+        {u"dollar prefix"_s, textSecondary(), sidebar, sidebar, Use::Text},
+        {u"key field hint"_s, placeholderText(), sidebar, sidebar, Use::Text},
+        {u"Configured badge"_s, gold(), configuredBadge(), sidebar, Use::Text},
+        {u"configured provider icon"_s, gold(), sidebar, sidebar, Use::Graphic},
+        {u"unconfigured provider icon"_s, providerUnconfigured(), sidebar, sidebar, Use::Graphic},
+        {u"remove key icon"_s, red(), sidebar, sidebar, Use::Graphic},
+        {u"Save button"_s, onSaveButton(), saveButton(), sidebar, Use::Text},
+        {u"pressed Save button"_s, onSaveButton(), saveButtonPressed(), sidebar, Use::Text},
+        {u"budget icon, switch on"_s, blue(), sidebar, sidebar, Use::Graphic},
+        {u"switch off"_s, outline, sidebar, sidebar, Use::Graphic},
+        {u"usage history icon"_s, purple(), usageHistoryTile(), cardHovered, Use::Graphic},
+        {u"message bar"_s, onAccent(), QColor::fromRgba(s::surfaceContainerHighest), page, Use::Text},
+        {u"failure message bar"_s, onAccent(), messageBarError(), page, Use::Text},
+        {u"tagline"_s, textHint(), aboutGradientStart(), page, Use::Text},
+        {u"tagline, gradient end"_s, textHint(), aboutGradientEnd(), page, Use::Text},
+        {u"About footer"_s, textFootnote(), aboutGradientStart(), page, Use::Text},
+        {u"About footer, gradient end"_s, textFootnote(), aboutGradientEnd(), page, Use::Text},
+        {u"link button"_s, onSurface, linkFillHovered(), aboutGradientStart(), Use::Text},
+        // The usage page.
+        {u"filter chip"_s, onSurface, chipFillHovered(), page, Use::Text},
+        {u"items found"_s, textCaption(), page, page, Use::Text},
+        {u"calendar icon"_s, textSecondary(), page, page, Use::Graphic},
+        {u"load failure"_s, QColor::fromRgba(s::error), page, page, Use::Text},
+        {u"share percent"_s, textSecondary(), sidebar, sidebar, Use::Text},
+        {u"day of month under a bar"_s, textCaption(), sidebar, sidebar, Use::Text},
+        {u"daily bar"_s, indigo(), sidebar, sidebar, Use::Graphic},
+        {u"log subtitle"_s, textHint(), sidebar, sidebar, Use::Text},
+        // Dialogs and the date-range picker.
+        {u"dialog text"_s, onSurface, dialog, dialog, Use::Text},
+        {u"dialog field label"_s, onSurfaceVariant, dialog, dialog, Use::Text},
+        {u"dialog field hint"_s, placeholderText(), dialog, dialog, Use::Text},
+        {u"dialog button"_s, primary, dialog, dialog, Use::Text},
+        {u"weekday header, picked range"_s, textCaption(), dialog, dialog, Use::Text},
+        {u"picked day"_s, onSurface, primaryContainer, dialog, Use::Text},
+    };
+    for (int i = 0; i < 5; ++i)
+        pairs.append({u"chart colour "_s + QString::number(i), chartColour(i), sidebar, sidebar, Use::Graphic});
+    return pairs;
+}
