@@ -167,11 +167,13 @@ private Q_SLOTS:
             days.append(label->property("text").toString());
         QCOMPARE(days, (QStringList{ u"09"_s, u"10"_s }));
 
-        // The log: oldest first, one line each, English dates whatever the locale, six decimals.
+        // The log: oldest first, one line each, English dates whatever the locale, six decimals,
+        // and how each cost was reached (messages stored without counts are estimates).
         QCOMPARE(world.texts(u"detailedLog"_s),
                  (QStringList{ u"Detailed Log"_s, u"first line second line"_s, u"openai · gpt-4o · Mar 9, 07:00"_s,
-                               u"$0.000012"_s, u"hello"_s, u"gemini · gemini-1.5-flash · Mar 10, 12:00"_s, u"$0.035000"_s,
-                               u"hello"_s, u"openai · gpt-4o · Mar 10, 12:00"_s, u"$0.010000"_s }));
+                               u"$0.000012"_s, u"estimated"_s, u"hello"_s, u"gemini · gemini-1.5-flash · Mar 10, 12:00"_s,
+                               u"$0.035000"_s, u"estimated"_s, u"hello"_s, u"openai · gpt-4o · Mar 10, 12:00"_s,
+                               u"$0.010000"_s, u"estimated"_s }));
     }
 
     void zeroCostsAndManyModels()

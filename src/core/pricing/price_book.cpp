@@ -47,13 +47,21 @@ ExchangeCost PriceBook::costOf(const QString &model, const std::optional<TokenUs
 
 QString PriceBook::describe(const ModelPrice &price, const PriceRate &rate)
 {
+    return QStringLiteral("%1 (%2): %3").arg(price.model, origin(price), rateText(rate));
+}
+
+QString PriceBook::origin(const ModelPrice &price)
+{
+    if (price.userSet)
+        return QStringLiteral("set by you");
+    return QStringLiteral("price list")
+        + (price.effective.isValid() ? QStringLiteral(", ") + price.effective.toString(Qt::ISODate) : QString());
+}
+
+QString PriceBook::rateText(const PriceRate &rate)
+{
     const auto dollars = [](double value) { return QStringLiteral("$") + QString::number(value, 'f', 2); };
-    const QString origin = price.userSet
-        ? QStringLiteral("set by you")
-        : QStringLiteral("price list") + (price.effective.isValid()
-                                              ? QStringLiteral(", ") + price.effective.toString(Qt::ISODate)
-                                              : QString());
-    QString text = QStringLiteral("%1 (%2): %3 input").arg(price.model, origin, dollars(rate.input));
+    QString text = dollars(rate.input) + QStringLiteral(" input");
     if (rate.cachedInput)
         text += QStringLiteral(", %1 cached input").arg(dollars(*rate.cachedInput));
     return text + QStringLiteral(", %1 output per 1M tokens").arg(dollars(rate.output));

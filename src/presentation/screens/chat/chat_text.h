@@ -43,6 +43,9 @@ class ChatText : public QObject
     /// The rename field's label.
     Q_PROPERTY(QString newTitle MEMBER newTitle CONSTANT)
     Q_PROPERTY(QString rename MEMBER rename CONSTANT)
+    /// The cost panel of a chat whose model has no known price, and its action.
+    Q_PROPERTY(QString priceUnknown MEMBER priceUnknown CONSTANT)
+    Q_PROPERTY(QString setPrice MEMBER setPrice CONSTANT)
 
 public:
     using QObject::QObject;
@@ -67,4 +70,6 @@ public:
     const QString renameChat = QStringLiteral("Rename Chat");
     const QString newTitle = QStringLiteral("New Title");
     const QString rename = QStringLiteral("Rename");
+    const QString priceUnknown = QStringLiteral("price unknown");
+    const QString setPrice = QStringLiteral("Set price");
 };
