@@ -18,7 +18,7 @@ private Q_SLOTS:
                                               {u"openai"_s, u"gpt-4.1"_s}, {u"openai"_s, u"gpt-4o"_s}})
             state.sessions.append(std::make_shared<ChatSessionEntity>(model, provider));
         state.userPrices.append(ModelPrice{.provider = u"openai"_s, .model = u"gpt-4o"_s, .effective = QDate(2026, 12, 1),
-                                           .base = PriceRate{3.0, 1.5, 9.0}, .userSet = true});
+                                           .base = PriceRate{3.0, 0.125, 9.0}, .userSet = true});
 
         const QList<PriceRow> rows = PriceListModel::rowsFor(state);
         QCOMPARE(rows.size(), 3);
@@ -36,7 +36,7 @@ private Q_SLOTS:
         QCOMPARE(rows[1].origin, QString());
 
         QCOMPARE(rows[2].origin, u"set by you"_s);
-        QCOMPARE(rows[2].priceText, u"$3.00 input, $1.50 cached input, $9.00 output per 1M tokens"_s);
+        QCOMPARE(rows[2].priceText, u"$3.00 input, $0.125 cached input, $9.00 output per 1M tokens"_s);
     }
 };
 

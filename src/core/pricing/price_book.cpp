@@ -2,6 +2,8 @@
 
 #include "core/utils/cost_estimator.h"
 
+#include <QLocale>
+
 #include <utility>
 
 PriceBook::PriceBook(const PriceTable &shipped, QList<ModelPrice> userPrices)
@@ -60,7 +62,13 @@ QString PriceBook::origin(const ModelPrice &price)
 
 QString PriceBook::rateText(const PriceRate &rate)
 {
-    const auto dollars = [](double value) { return QStringLiteral("$") + QString::number(value, 'f', 2); };
+    // Cents at least, and every digit a price has beyond them ($0.125 stays $0.125).
+    const auto dollars = [](double value) {
+        QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        const qsizetype decimals = point < 0 ? 0 : text.size() - point - 1;
+        return QStringLiteral("$") + (decimals >= 2 ? text : QString::number(value, 'f', 2));
+    };
     QString text = dollars(rate.input) + QStringLiteral(" input");
     if (rate.cachedInput)
         text += QStringLiteral(", %1 cached input").arg(dollars(*rate.cachedInput));
