@@ -75,9 +75,22 @@ int main(int argc, char *argv[])
                                   s % 2 ? QStringLiteral("openai") : QStringLiteral("gemini"));
         for (int m = 0; m < perSession; ++m) {
             const QDateTime at = start.addSecs(qint64(s) * 17000 + m * 60);
-            session.messages.add(std::make_shared<ChatMessageEntity>(QStringLiteral("A message of ordinary length."),
-                                                                     m % 2 ? QStringLiteral("assistant") : QStringLiteral("user"),
-                                                                     fromQDateTime(at), 8, 0.00004));
+            auto message = std::make_shared<ChatMessageEntity>(QStringLiteral("A message of ordinary length."),
+                                                               m % 2 ? QStringLiteral("assistant") : QStringLiteral("user"),
+                                                               fromQDateTime(at), 8, 0.00004);
+            // Answers as they are stored now: the exchange's counts and its cost at a dated price.
+            if (m % 2) {
+                message->inputTokens = 40 * m;
+                message->cachedInputTokens = 20 * m;
+                message->outputTokens = 8;
+                message->reasoningTokens = 0;
+                message->cost = 0.0001 * m;
+                message->priceEntry = QStringLiteral("gpt-4o (price list, 2024-05-13): $2.50 input, $1.25 cached input, "
+                                                     "$10.00 output per 1M tokens");
+            } else {
+                message->cost = 0.0;
+            }
+            session.messages.add(message);
         }
         box.put(session);
     }
@@ -95,6 +108,12 @@ int main(int argc, char *argv[])
 
     std::printf("State machines, %d sessions, %d messages\n\n", sessions, sessions * perSession);
     std::printf("| Measurement | median |\n|---|---|\n");
+    // The month's total from nothing: a new machine reads every session's messages, as at start
+    // and on the first load of a month.
+    std::printf("| Month total, every session read (first LoadSessions) | %.2f ms |\n", medianMs(runs, [&] {
+        ChatBloc fresh(store, keys, endpoints);
+        addAndWait(fresh, LoadSessions{}, 1);
+    }));
     std::printf("| LoadSessions | %.2f ms |\n", medianMs(runs, [&] { addAndWait(chat, LoadSessions{}, 1); }));
     const auto all = LoadUsage();
     std::printf("| LoadUsage, no filter | %.2f ms |\n", medianMs(runs, [&] { addAndWait(usage, all, 2); }));

@@ -1,5 +1,6 @@
 #include "screen_harness.h"
 
+#include "infrastructure/storage/session_tally.h"
 #include "presentation/screens/chat/chat_screen_model.h"
 
 #include <QAbstractItemModelTester>
@@ -162,11 +163,12 @@ private Q_SLOTS:
         QCOMPARE(resets.size(), 0);
         QCOMPARE(inserts.size(), 1);
 
-        // The session was priced empty when it was listed; its new messages now count.
+        // The session was priced empty when it was listed; its new messages now count, each as
+        // the spend rule counts it (the answer's cost covers the whole exchange).
         double stored = 0.0;
         const auto session = world.sessions().getAll().at(0);
         for (const auto &message : session->messages)
-            stored += message->estimatedCost.value_or(0.0);
+            stored += spendOf(*message, session->selectedModel).dollars;
         QVERIFY(stored > 0.0);
         QVERIFY(waitUntil([&] { return model.totalSpend() == stored; }));
     }

@@ -1,10 +1,12 @@
-// Draws the settings and usage history screens over sample data into PNG files:
-//   screen_shots <folder>   writes settings.png, settings-about.png and usage.png (1200x800) there
+// Draws the settings, usage history and chat screens over sample data into PNG files:
+//   screen_shots <folder>   writes settings.png, settings-about.png, prices-card.png, usage.png and
+//                           cost-panel.png (1200x800) there
 #include "screen_harness.h"
 
 #include "app_main.h"
 
 #include "infrastructure/storage/objectbox_entities.h"
+#include "presentation/blocs/chat_bloc.h"
 #include "presentation/blocs/settings_bloc.h"
 #include "presentation/blocs/usage_bloc.h"
 
@@ -25,10 +27,13 @@ void seedUsage(ScreenHarness &world)
         const char *model;
         std::uint64_t id = 0;
     };
-    Chat chats[] = { { "openai", "gpt-4o" }, { "gemini", "gemini-1.5-pro" }, { "openai", "gpt-4o-mini" },
-                     { "gemini", "gemini-1.5-flash" }, { "openai", "gpt-3.5-turbo" } };
+    Chat chats[] = { { "openai", "gpt-4.1" }, { "gemini", "gemini-2.5-pro" }, { "openai", "gpt-4o-mini" },
+                     { "gemini", "gemini-2.5-flash" }, { "openai", "my-own-model" } };
+    const QStringList titles{ u"Quarterly report"_s, u"Merge sorted lists"_s, u"Greetings in Japanese"_s,
+                              u"Trip to Lisbon"_s, u"Local model test"_s };
+    int t = 0;
     for (Chat &chat : chats) {
-        ChatSessionEntity session(QString::fromLatin1(chat.model), QString::fromLatin1(chat.provider));
+        ChatSessionEntity session(QString::fromLatin1(chat.model), QString::fromLatin1(chat.provider), titles[t++]);
         chat.id = world.box<ChatSessionEntity>().put(session);
     }
     const QStringList prompts{ u"Summarise the quarterly report in three bullet points"_s,
@@ -45,10 +50,23 @@ void seedUsage(ScreenHarness &world)
             const bool answer = n % 2 == 1;
             const QString text = prompts[(n + day) % prompts.size()];
             const std::int64_t tokens = 40 + (n * 37) % 900;
-            const double price = QLatin1String(chat.model).startsWith("gpt-4o"_L1) ? 0.00001 : 0.0000035;
+            const double price = QLatin1String(chat.model).startsWith("gpt-4"_L1) ? 0.00001 : 0.0000035;
             ChatMessageEntity message(text, answer ? u"assistant"_s : u"user"_s,
                                       fromQDateTime(QDateTime(today.addDays(-day), QTime(9 + k, (n * 13) % 60))), tokens,
                                       tokens * price * (answer ? 3 : 1));
+            // Answers as the services report them; one in five was cut short and is estimated,
+            // and a model without a known price has counts but no cost.
+            if (answer) {
+                message.inputTokens = tokens * 6;
+                message.cachedInputTokens = n % 3 ? tokens * 2 : 0;
+                message.outputTokens = tokens;
+                message.reasoningTokens = tokens / 4;
+                message.tokensEstimated = n % 5 == 0;
+                if (QLatin1String(chat.model) != "my-own-model"_L1)
+                    message.cost = tokens * price * 9;
+            } else {
+                message.cost = 0.0;
+            }
             message.session.setTargetId(chat.id);
             world.box<ChatMessageEntity>().put(message);
         }
@@ -77,12 +95,23 @@ int main(int argc, char **argv)
 
     {
         ScreenHarness world;
+        seedUsage(world);
         world.credentials->seed(u"vantor_key_openai"_s, u"sk-sample-0000000000000000"_s);
         AppSettingsEntity settings(25.0, true);
         world.box<AppSettingsEntity>().put(settings);
         if (!world.show(u"SettingsScreen"_s)
             || !waitUntil([&] { return !world.app->settingsBloc().state().isLoading && world.find(u"settingsBody"_s); })
             || !save(world, folder.filePath(u"settings.png"_s)))
+            return 1;
+        // The prices of the models in use, one set by the user.
+        world.app->chatBloc().add(SetModelPrice(u"openai"_s, u"gpt-4o-mini"_s, 0.2, 0.1, 0.8));
+        if (!waitUntil([&] { return !world.app->chatBloc().state().userPrices.isEmpty(); }))
+            return 1;
+        auto *prices = world.find(u"pricesCard"_s);
+        auto *scroller = world.find(u"settingsBody"_s)->property("contentItem").value<QQuickItem *>();
+        scroller->setProperty("contentY", prices->mapToItem(scroller->property("contentItem").value<QQuickItem *>(),
+                                                            QPointF(0, 0)).y() - 24);
+        if (!save(world, folder.filePath(u"prices-card.png"_s)))
             return 1;
         // The lower half: the budget, the usage history card and the About panel.
         auto *flickable = world.find(u"settingsBody"_s)->property("contentItem").value<QQuickItem *>();
@@ -96,6 +125,24 @@ int main(int argc, char **argv)
         if (!world.show(u"UsageHistoryScreen"_s)
             || !waitUntil([&] { return !world.app->usageBloc().state().isLoading && world.find(u"usageBody"_s); })
             || !save(world, folder.filePath(u"usage.png"_s)))
+            return 1;
+    }
+    {
+        // The cost panel of a chat whose model has no price: the month so far, its projection,
+        // "price unknown" with its action, and what the typed text would cost.
+        ScreenHarness world;
+        seedUsage(world);
+        world.loadSettings();
+        world.storeBudget(25.0, false);
+        if (!world.show(u"ChatScreen"_s))
+            return 1;
+        const auto sessions = world.sessions().getAll();
+        world.app->chatBloc().add(SelectSession(sessions.back()->id));
+        if (!waitUntil([&] { return world.find(u"messageField"_s) != nullptr; }))
+            return 1;
+        world.type(world.find(u"messageField"_s), u"And what about the weekend?"_s);
+        if (!waitUntil([&] { return world.find(u"nextRequestCost"_s) != nullptr; })
+            || !save(world, folder.filePath(u"cost-panel.png"_s)))
             return 1;
     }
     return 0;

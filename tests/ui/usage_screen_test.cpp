@@ -169,11 +169,13 @@ private Q_SLOTS:
         // Each bar tells its figure when pointed at and to a screen reader.
         QCOMPARE(bars[1]->parentItem()->property("value").toString(), u"Mar 10: $0.0450"_s);
 
-        // The log: oldest first, one line each, English dates whatever the locale, six decimals.
+        // The log: oldest first, one line each, English dates whatever the locale, six decimals,
+        // and how each cost was reached (messages stored without counts are estimates).
         QCOMPARE(world.texts(u"detailedLog"_s),
                  (QStringList{ u"Detailed Log"_s, u"first line second line"_s, u"openai · gpt-4o · Mar 9, 07:00"_s,
-                               u"$0.000012"_s, u"hello"_s, u"gemini · gemini-1.5-flash · Mar 10, 12:00"_s, u"$0.035000"_s,
-                               u"hello"_s, u"openai · gpt-4o · Mar 10, 12:00"_s, u"$0.010000"_s }));
+                               u"$0.000012"_s, u"estimated"_s, u"hello"_s, u"gemini · gemini-1.5-flash · Mar 10, 12:00"_s,
+                               u"$0.035000"_s, u"estimated"_s, u"hello"_s, u"openai · gpt-4o · Mar 10, 12:00"_s,
+                               u"$0.010000"_s, u"estimated"_s }));
     }
 
     void zeroCostsAndManyModels()

@@ -2,6 +2,8 @@
 
 #include "core/utils/cost_estimator.h"
 
+#include <QLocale>
+
 #include <utility>
 
 PriceBook::PriceBook(const PriceTable &shipped, QList<ModelPrice> userPrices)
@@ -47,13 +49,27 @@ ExchangeCost PriceBook::costOf(const QString &model, const std::optional<TokenUs
 
 QString PriceBook::describe(const ModelPrice &price, const PriceRate &rate)
 {
-    const auto dollars = [](double value) { return QStringLiteral("$") + QString::number(value, 'f', 2); };
-    const QString origin = price.userSet
-        ? QStringLiteral("set by you")
-        : QStringLiteral("price list") + (price.effective.isValid()
-                                              ? QStringLiteral(", ") + price.effective.toString(Qt::ISODate)
-                                              : QString());
-    QString text = QStringLiteral("%1 (%2): %3 input").arg(price.model, origin, dollars(rate.input));
+    return QStringLiteral("%1 (%2): %3").arg(price.model, origin(price), rateText(rate));
+}
+
+QString PriceBook::origin(const ModelPrice &price)
+{
+    if (price.userSet)
+        return QStringLiteral("set by you");
+    return QStringLiteral("price list")
+        + (price.effective.isValid() ? QStringLiteral(", ") + price.effective.toString(Qt::ISODate) : QString());
+}
+
+QString PriceBook::rateText(const PriceRate &rate)
+{
+    // Cents at least, and every digit a price has beyond them ($0.125 stays $0.125).
+    const auto dollars = [](double value) {
+        QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        const qsizetype decimals = point < 0 ? 0 : text.size() - point - 1;
+        return QStringLiteral("$") + (decimals >= 2 ? text : QString::number(value, 'f', 2));
+    };
+    QString text = dollars(rate.input) + QStringLiteral(" input");
     if (rate.cachedInput)
         text += QStringLiteral(", %1 cached input").arg(dollars(*rate.cachedInput));
     return text + QStringLiteral(", %1 output per 1M tokens").arg(dollars(rate.output));

@@ -48,6 +48,10 @@ public:
     /// The price as stored with an answer, e.g. "gpt-4.1 (price list, 2025-04-14): $2.00 input,
     /// $0.50 cached input, $8.00 output per 1M tokens".
     [[nodiscard]] static QString describe(const ModelPrice &price, const PriceRate &rate);
+    /// Where @p price comes from: "price list, 2025-04-14" or "set by you".
+    [[nodiscard]] static QString origin(const ModelPrice &price);
+    /// "$2.00 input, $0.50 cached input, $8.00 output per 1M tokens".
+    [[nodiscard]] static QString rateText(const PriceRate &rate);
 
 private:
     const PriceTable &_shipped;

@@ -25,6 +25,7 @@ ChatBloc::ChatBloc(ObjectBoxStore &store, SecureStorageService &keys, const Prov
     on(&ChatBloc::_onSendMessage);
     on(&ChatBloc::_onRenameSession);
     on(&ChatBloc::_onRetrySave);
+    on(&ChatBloc::_onSetModelPrice);
 }
 
 ChatBloc::~ChatBloc() = default;
@@ -33,34 +34,61 @@ QCoro::Task<> ChatBloc::_onLoadSessions(const LoadSessions &)
 {
     auto all = _store.store().box<ChatSessionEntity>().getAll();
     QList<SessionPtr> sessions(all.begin(), all.end());
+    const MonthWindow month = MonthWindow::containing(QDateTime::currentDateTime());
     QString unknownBecause;
-    const double totalSpend = _spendOf(sessions, unknownBecause);
-    emitState(state().copyWith(
-        {.sessions = std::move(sessions), .totalSpend = totalSpend, .spendUnknown = std::move(unknownBecause)}));
+    bool estimated = false;
+    // Every stored session counts, a deleted one too: what was spent stays spent.
+    const double totalSpend = _spendOf(sessions, month, estimated, unknownBecause);
+    std::optional<QList<ModelPrice>> prices;
+    try {
+        prices = userPrices(_store);
+    } catch (const StoreError &e) {
+        qCWarning(lcUi, "%s", e.what()); // the prices last read stay shown
+    }
+    emitState(state().copyWith({.sessions = std::move(sessions),
+                                .totalSpend = totalSpend,
+                                .month = month,
+                                .spendEstimated = estimated,
+                                .userPrices = std::move(prices),
+                                .spendUnknown = std::move(unknownBecause)}));
     co_return;
 }
 
-double ChatBloc::_spendOf(const QList<SessionPtr> &sessions, QString &unknownBecause)
+QCoro::Task<> ChatBloc::_onSetModelPrice(const SetModelPrice &event)
 {
-    // Messages are only ever added to a session, never changed or removed: a session whose
-    // stored count is what it was keeps its cost, and only the sessions that gained messages
-    // (after an exchange, the one it ran in) are read again.
+    PriceOverrideEntity price(event.providerId, event.model, event.inputPerMillion, event.cachedInputPerMillion,
+                              event.outputPerMillion);
+    _store.store().box<PriceOverrideEntity>().put(price);
+    add(LoadSessions{});
+    co_return;
+}
+
+double ChatBloc::_spendOf(const QList<SessionPtr> &sessions, const MonthWindow &month, bool &estimated,
+                          QString &unknownBecause)
+{
+    // Messages are only ever added to a session, and a change to a stored one (a replaced
+    // version, a deleted chat's emptied text) keeps its time and its cost: a session whose stored
+    // count is what it was keeps its month's spend, and only the sessions that gained messages
+    // (after an exchange, the one it ran in) are read again, or all of them once a month begins.
     QHash<std::uint64_t, SessionTally> tallies;
     tallies.reserve(sessions.size());
     double total = 0.0;
+    estimated = false;
     try {
         for (const SessionPtr &session : sessions) {
             const auto known = _tallies.constFind(session->id);
-            const SessionTally tally = known != _tallies.cend() && session->messages.storedCount() == known->messages
-                ? *known
-                : tallyStoredMessages(*session);
+            const bool current = known != _tallies.cend() && known->month.startMs == month.startMs
+                && session->messages.storedCount() == known->messages;
+            const SessionTally tally = current ? *known : tallyStoredMessages(*session, month);
             tallies.insert(session->id, tally);
             total += tally.cost;
+            estimated = estimated || tally.priceUnknown;
         }
     } catch (const StoreError &e) {
         // Fails closed: the screen blocks or warns with this cause instead of an old total.
         qCWarning(lcUi, "%s", e.what());
         unknownBecause = DisplayText::storeFailureCause(e);
+        estimated = state().spendEstimated;
         return state().totalSpend;
     }
     _tallies = std::move(tallies);

@@ -22,7 +22,7 @@ class SecureStorageService;
  *
  * Every prompt and every reply is stored with its estimated tokens and cost. Exchanges run side
  * by side; each writes to the session that was current when it began. Each load of the
- * sessions also totals the estimated cost of every stored message (`totalSpend`).
+ * sessions also totals the spend of the current calendar month (`totalSpend`).
  */
 class ChatBloc : public Bloc<ChatState, ChatEvent>
 {
@@ -47,16 +47,19 @@ private:
     QCoro::Task<> _onSendMessage(const SendMessage &event);
     QCoro::Task<> _onRenameSession(const RenameSession &event);
     QCoro::Task<> _onRetrySave(const RetrySave &event);
+    QCoro::Task<> _onSetModelPrice(const SetModelPrice &event);
 
     /// The prices answers are costed at now: the user's own (stored) over the shipped table.
     [[nodiscard]] PriceBook _priceBook() const;
     /// Stores @p message in @p session and adds it to the session's list; throws StoreError,
     /// leaving the list as it was, when it cannot be stored.
     void _storeMessage(ChatSessionEntity &session, const MessagePtr &message);
-    /// The cost of every stored message of every session in @p sessions, read without loading
-    /// the messages. When they cannot be read, @p unknownBecause says why and the previous total
-    /// is returned.
-    [[nodiscard]] double _spendOf(const QList<SessionPtr> &sessions, QString &unknownBecause);
+    /// The spend in @p month of the stored messages of every session in @p sessions, read without
+    /// loading the messages; @p estimated tells whether part of it is a fixed-table estimate for
+    /// a model without a known price. When they cannot be read, @p unknownBecause says why and
+    /// the previous total is returned.
+    [[nodiscard]] double _spendOf(const QList<SessionPtr> &sessions, const MonthWindow &month, bool &estimated,
+                                  QString &unknownBecause);
 
     ObjectBoxStore &_store;
     SecureStorageService &_keys;

@@ -66,3 +66,23 @@ struct RetrySave : ChatEvent {
     }
     const std::uint64_t sessionId;
 };
+
+/// Stores a price the user set for a model; answers stored from then on are costed at it.
+struct SetModelPrice : ChatEvent {
+    static constexpr const char *name = "SetModelPrice";
+    SetModelPrice(QString providerId, QString model, double inputPerMillion, double cachedInputPerMillion,
+                  double outputPerMillion)
+        : providerId(std::move(providerId))
+        , model(std::move(model))
+        , inputPerMillion(inputPerMillion)
+        , cachedInputPerMillion(cachedInputPerMillion)
+        , outputPerMillion(outputPerMillion)
+    {
+    }
+    const QString providerId;
+    const QString model;
+    /// US dollars per million tokens.
+    const double inputPerMillion;
+    const double cachedInputPerMillion;
+    const double outputPerMillion;
+};

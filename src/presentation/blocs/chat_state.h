@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/pricing/model_price.h"
+#include "core/utils/month_window.h"
 #include "infrastructure/storage/objectbox_entities.h"
 
 #include <QList>
@@ -32,9 +34,16 @@ struct ChatState {
     bool isStreaming = false;
     /// The reply received so far in the running exchange; empty outside an exchange.
     QString partialResponse;
-    /// The estimated cost of every stored message of every listed session, taken when the
+    /// The spend of the current local calendar month (`month`): every stored message stamped in
+    /// it, of every stored session (deleted chats and replaced versions included), taken when the
     /// sessions were last loaded.
     double totalSpend = 0.0;
+    /// The month `totalSpend` covers.
+    MonthWindow month;
+    /// Part of `totalSpend` is an estimate at the fixed table: an answer's model has no known price.
+    bool spendEstimated = false;
+    /// The prices the user set, oldest first, as last loaded with the sessions.
+    QList<ModelPrice> userPrices;
     /// Why `totalSpend` could not be computed at the last load ("a stored message is damaged
     /// (ChatMessage 12)"); empty when it is the current total.
     QString spendUnknown;
@@ -50,6 +59,9 @@ struct ChatState {
     struct Changes {
         std::optional<QList<SessionPtr>> sessions;
         std::optional<double> totalSpend;
+        std::optional<MonthWindow> month;
+        std::optional<bool> spendEstimated;
+        std::optional<QList<ModelPrice>> userPrices;
         std::optional<QString> spendUnknown;
         std::optional<QList<UnsavedReply>> unsavedReplies;
         QString notice;
@@ -67,6 +79,12 @@ struct ChatState {
             next.sessions = std::move(*changes.sessions);
         if (changes.totalSpend)
             next.totalSpend = *changes.totalSpend;
+        if (changes.month)
+            next.month = *changes.month;
+        if (changes.spendEstimated)
+            next.spendEstimated = *changes.spendEstimated;
+        if (changes.userPrices)
+            next.userPrices = std::move(*changes.userPrices);
         if (changes.spendUnknown)
             next.spendUnknown = std::move(*changes.spendUnknown);
         if (changes.unsavedReplies)

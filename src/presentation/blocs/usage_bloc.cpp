@@ -1,6 +1,7 @@
 #include "presentation/blocs/usage_bloc.h"
 
 #include "infrastructure/storage/objectbox_store.h"
+#include "infrastructure/storage/session_tally.h"
 
 #include <QHash>
 
@@ -75,10 +76,19 @@ QCoro::Task<> UsageBloc::_onLoadUsage(const LoadUsage &event)
             const SessionRef session = sessions.value(message->session.targetId());
             if (event.provider && (!session || session->selectedProvider != *event.provider))
                 continue;
-            const double cost = message->estimatedCost.value_or(0.0);
+            // Replaced versions and the messages of deleted chats count like any other.
+            const MessageSpend spend = spendOf(*message, session ? session->selectedModel : unknownKey);
+            const double cost = spend.dollars;
             next.costByProvider[session ? session->selectedProvider : unknownKey] += cost;
             next.costByModel[session ? session->selectedModel : unknownKey] += cost;
             next.dailyCost[dayKeys.keyFor(at)] += cost;
+            next.costBySession[session ? session->id : 0] += cost;
+            (spend.estimated ? next.estimatedCost : next.reportedCost) += cost;
+            next.tokens.input += message->inputTokens.value_or(0);
+            next.tokens.cachedInput += message->cachedInputTokens.value_or(0);
+            next.tokens.output += message->outputTokens.value_or(0);
+            next.tokens.reasoning += message->reasoningTokens.value_or(0);
+            next.itemSpends.append(spend);
             next.items.append(std::move(message));
             next.itemSessions.append(session);
         }

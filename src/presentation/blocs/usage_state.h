@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/pricing/message_spend.h"
+#include "core/pricing/token_usage.h"
 #include "core/utils/ordered_map.h"
 #include "infrastructure/storage/objectbox_entities.h"
 
@@ -26,6 +28,15 @@ struct UsageState {
     CostMap costByProvider;
     CostMap costByModel;
     CostMap dailyCost;
+    /// What each item counts for (MessageSpend's rule), in the same order as `items`.
+    QList<MessageSpend> itemSpends;
+    /// Cost per chat: the session's id, 0 for a message without a session; keys in the order first met.
+    OrderedMap<std::uint64_t, double> costBySession;
+    /// The items' spend from the services' own counts at a known price, and the rest (estimates).
+    double reportedCost = 0.0;
+    double estimatedCost = 0.0;
+    /// The answers' token counts added up (reported or estimated); prompts carry none.
+    TokenUsage tokens;
     /// The filters of the last load: the first and the last chosen day (local midnight), provider.
     std::optional<QDateTime> start;
     std::optional<QDateTime> end;

@@ -39,6 +39,15 @@ class SettingsText : public QObject
     /// What a screen reader calls the key field's visibility button in each of its states.
     Q_PROPERTY(QString showKey READ showKey CONSTANT)
     Q_PROPERTY(QString hideKey READ hideKey CONSTANT)
+    /// The "Prices" card: its title, the hint under it, the edit fields and the action.
+    Q_PROPERTY(QString prices READ prices CONSTANT)
+    Q_PROPERTY(QString pricesHint READ pricesHint CONSTANT)
+    Q_PROPERTY(QString noModelsInUse READ noModelsInUse CONSTANT)
+    Q_PROPERTY(QString inputPerMillion READ inputPerMillion CONSTANT)
+    Q_PROPERTY(QString cachedPerMillion READ cachedPerMillion CONSTANT)
+    Q_PROPERTY(QString outputPerMillion READ outputPerMillion CONSTANT)
+    Q_PROPERTY(QString setPrice READ setPrice CONSTANT)
+    Q_PROPERTY(QString priceNotANumber READ priceNotANumber CONSTANT)
 
 public:
     using QObject::QObject;
@@ -71,4 +80,15 @@ public:
     {
         return displayName + QStringLiteral(" API key");
     }
+    [[nodiscard]] static QString prices() { return QStringLiteral("Prices"); }
+    [[nodiscard]] static QString pricesHint()
+    {
+        return QStringLiteral("US dollars per million tokens. A price you set applies to answers from now on.");
+    }
+    [[nodiscard]] static QString noModelsInUse() { return QStringLiteral("No chat uses a model yet."); }
+    [[nodiscard]] static QString inputPerMillion() { return QStringLiteral("Input"); }
+    [[nodiscard]] static QString cachedPerMillion() { return QStringLiteral("Cached input"); }
+    [[nodiscard]] static QString outputPerMillion() { return QStringLiteral("Output"); }
+    [[nodiscard]] static QString setPrice() { return QStringLiteral("Set price"); }
+    [[nodiscard]] static QString priceNotANumber() { return QStringLiteral("Enter each price as a number of 0 or more."); }
 };

@@ -1,5 +1,6 @@
 #include "presentation/formatting/usage_text.h"
 
+#include "infrastructure/storage/objectbox_entities.h"
 #include "presentation/formatting/display_text.h"
 
 #include <QLocale>
@@ -68,4 +69,43 @@ QString UsageText::barValue(const QString &dayKey, double cost)
     const QDate day = QDate::fromString(dayKey, QStringLiteral("yyyy-MM-dd"));
     const QString label = day.isValid() ? english().toString(day, QStringLiteral("MMM d")) : dayKey;
     return label + QLatin1String(": ") + DisplayText::dollars(cost, 4);
+QString UsageText::costSplit(double reported, double estimated)
+{
+    return DisplayText::dollars(reported, 4) + QStringLiteral(" reported \u00b7 ") + DisplayText::dollars(estimated, 4)
+        + QStringLiteral(" estimated");
+}
+
+QString UsageText::tokenSplit(const TokenUsage &tokens)
+{
+    return QStringLiteral("%1 input \u00b7 %2 cached \u00b7 %3 output \u00b7 %4 reasoning tokens")
+        .arg(tokens.input)
+        .arg(tokens.cachedInput)
+        .arg(tokens.output)
+        .arg(tokens.reasoning);
+}
+
+QString UsageText::costBasis(const MessageSpend &spend)
+{
+    if (spend.priceUnknown)
+        return QStringLiteral("estimated, price unknown");
+    return spend.estimated ? QStringLiteral("estimated") : QStringLiteral("reported");
+}
+
+QString UsageText::chatName(const ChatSessionEntity *session)
+{
+    if (!session)
+        return QStringLiteral("unknown");
+    if (session->deletedAt)
+        return QStringLiteral("Deleted chat");
+    return DisplayText::sessionTitle(session->title);
+}
+
+QString UsageText::exported(qsizetype answers, const QString &path)
+{
+    return QStringLiteral("Exported %1 answers to %2").arg(answers).arg(path);
+}
+
+QString UsageText::exportFailed(const QString &path, const QString &why)
+{
+    return QStringLiteral("Could not write %1: %2. Choose another place to save it.").arg(path, why);
 }

@@ -5,8 +5,13 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "core/pricing/message_spend.h"
+#include "core/pricing/token_usage.h"
+
 #include <cstdint>
 #include <optional>
+
+class ChatSessionEntity;
 
 /// The fixed and computed texts and sizes of the usage history screen; QML reads the fixed ones
 /// from the singleton `UsageText`.
@@ -38,6 +43,10 @@ class UsageText : public QObject
     Q_PROPERTY(QString dateRange READ dateRange CONSTANT)
     Q_PROPERTY(QString previousMonth READ previousMonth CONSTANT)
     Q_PROPERTY(QString nextMonth READ nextMonth CONSTANT)
+    /// The chart of cost by chat, the export button's tooltip and the save dialog's file type.
+    Q_PROPERTY(QString costByChat READ costByChat CONSTANT)
+    Q_PROPERTY(QString exportCsv READ exportCsv CONSTANT)
+    Q_PROPERTY(QString csvFiles READ csvFiles CONSTANT)
 
 public:
     using QObject::QObject;
@@ -59,6 +68,26 @@ public:
     [[nodiscard]] static QString dateRange() { return QStringLiteral("Date range"); }
     [[nodiscard]] static QString previousMonth() { return QStringLiteral("Previous month"); }
     [[nodiscard]] static QString nextMonth() { return QStringLiteral("Next month"); }
+    [[nodiscard]] static QString costByChat() { return QStringLiteral("Cost by Chat"); }
+    [[nodiscard]] static QString exportCsv() { return QStringLiteral("Export CSV"); }
+    [[nodiscard]] static QString csvFiles() { return QStringLiteral("CSV files (*.csv)"); }
+
+    /// "$1.2000 reported · $0.0300 estimated".
+    [[nodiscard]] static QString costSplit(double reported, double estimated);
+
+    /// "1200 input · 1024 cached · 300 output · 256 reasoning tokens".
+    [[nodiscard]] static QString tokenSplit(const TokenUsage &tokens);
+
+    /// How a message's cost was reached: "reported", "estimated", or "estimated, price unknown".
+    [[nodiscard]] static QString costBasis(const MessageSpend &spend);
+
+    /// A chat as the cost-by-chat chart names it: its title ("Untitled Chat" when empty),
+    /// "Deleted chat" once deleted, "unknown" without a session.
+    [[nodiscard]] static QString chatName(const ChatSessionEntity *session);
+
+    /// "Exported 12 answers to /home/me/usage.csv", or why the file could not be written.
+    [[nodiscard]] static QString exported(qsizetype answers, const QString &path);
+    [[nodiscard]] static QString exportFailed(const QString &path, const QString &why);
 
     /// An entry's share of a chart's total with one decimal and "%"; "0.0%" when the total is not above 0.
     [[nodiscard]] static QString sharePercent(double value, double total);

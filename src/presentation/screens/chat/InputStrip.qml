@@ -54,6 +54,7 @@ Rectangle {
         FocusRing {}
     }
 
+    NextRequestCost { screenModel: root.screenModel; draft: field.text; anchors.left: field.left; anchors.right: field.right; anchors.bottom: parent.bottom; anchors.bottomMargin: 2 }
     IconButton {
         id: sendButton
 

@@ -139,7 +139,8 @@ Rectangle {
             opacity: 0.5
         }
 
-        // The current session's cost; only in the expanded form.
+        // The current session's cost, and the month's so far with its month-end projection; only in
+        // the expanded form.
         Column {
             objectName: "sessionCostPanel"
             visible: !root.collapsed
@@ -167,6 +168,37 @@ Rectangle {
             Label {
                 Accessible.ignored: true
                 text: ChatText.sessionCostCaption
+                color: Theme.outline
+                font.pixelSize: 11
+            }
+            Row {
+                objectName: "priceUnknownRow"
+                visible: root.screenModel.priceUnknown
+                spacing: 8
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: ChatText.priceUnknown
+                    color: Theme.blockedText
+                    font.pixelSize: 11
+                }
+                Button {
+                    objectName: "setPriceButton"
+                    flat: true
+                    text: ChatText.setPrice
+                    font.pixelSize: 11
+                    onClicked: root.openSettings()
+                }
+            }
+            Label {
+                objectName: "monthSpend"
+                topPadding: 6
+                text: root.screenModel.monthSpendText
+                color: Theme.onSurfaceVariant
+                font.pixelSize: 12
+            }
+            Label {
+                objectName: "monthProjection"
+                text: root.screenModel.monthProjectionText
                 color: Theme.outline
                 font.pixelSize: 11
             }

@@ -1,5 +1,10 @@
 #include "presentation/screens/chat/chat_screen_model.h"
 
+#include "infrastructure/storage/session_tally.h"
+#include "presentation/formatting/spend_text.h"
+
+#include <QDateTime>
+
 ChatScreenModel::ChatScreenModel(QObject *parent)
     : QObject(parent)
 {
@@ -38,6 +43,24 @@ qint64 ChatScreenModel::currentSessionId() const
 QString ChatScreenModel::sessionCostText() const
 {
     return DisplayText::dollars(_chat ? sessionCost(_chat->state().currentSession) : 0.0, 5);
+}
+
+QString ChatScreenModel::monthSpendText() const
+{
+    return SpendText::monthSoFar(_totalSpend, _spendEstimated);
+}
+
+QString ChatScreenModel::monthProjectionText() const
+{
+    return SpendText::monthProjection(_month.projectedSpend(_totalSpend, QDateTime::currentMSecsSinceEpoch()));
+}
+
+bool ChatScreenModel::priceUnknown() const
+{
+    if (!hasSession())
+        return false;
+    const ChatState &state = _chat->state();
+    return !PriceBook(PriceTable::shipped(), state.userPrices).find(state.currentSession->selectedModel);
 }
 
 bool ChatScreenModel::isStreaming() const
@@ -152,7 +175,7 @@ double ChatScreenModel::sessionCost(const SessionPtr &session)
     double total = 0.0;
     if (session) {
         for (const auto &message : session->messages)
-            total += message->estimatedCost.value_or(0.0);
+            total += spendOf(*message, session->selectedModel).dollars;
     }
     return total;
 }
@@ -163,8 +186,11 @@ void ChatScreenModel::_onChatState()
     _sessions.update(state.sessions, state.currentSession ? state.currentSession->id : 0);
     _messages.update(state);
     // Only a new total can move the budget: streamed pieces leave the banner alone.
-    if (state.totalSpend != _totalSpend || state.spendUnknown != _spendUnknown) {
+    if (state.totalSpend != _totalSpend || state.spendUnknown != _spendUnknown
+        || state.spendEstimated != _spendEstimated || state.month.startMs != _month.startMs) {
         _totalSpend = state.totalSpend;
+        _spendEstimated = state.spendEstimated;
+        _month = state.month;
         _spendUnknown = state.spendUnknown;
         _updateBudget();
     }

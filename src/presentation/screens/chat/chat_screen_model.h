@@ -34,8 +34,14 @@ class ChatScreenModel : public QObject
     /// "$" and the current session's cost with five decimals; "$0.00000" without a session.
     Q_PROPERTY(QString sessionCostText READ sessionCostText NOTIFY chatChanged)
     Q_PROPERTY(bool isStreaming READ isStreaming NOTIFY chatChanged)
-    /// The estimated cost of every stored message of every session, as the chat state totals it.
+    /// The current session's model has no known price: its answers count at an estimate.
+    Q_PROPERTY(bool priceUnknown READ priceUnknown NOTIFY chatChanged)
+    /// The spend of the current calendar month, as the chat state totals it: what the budget holds.
     Q_PROPERTY(double totalSpend READ totalSpend NOTIFY budgetChanged)
+    /// The cost panel's month so far ("This month: $1.2345", marked when partly estimated).
+    Q_PROPERTY(QString monthSpendText READ monthSpendText NOTIFY budgetChanged)
+    /// The cost panel's month-end projection at the month's pace so far.
+    Q_PROPERTY(QString monthProjectionText READ monthProjectionText NOTIFY budgetChanged)
     Q_PROPERTY(bool bannerVisible READ bannerVisible NOTIFY budgetChanged)
     Q_PROPERTY(bool bannerExceeded READ bannerExceeded NOTIFY budgetChanged)
     Q_PROPERTY(QString bannerText READ bannerText NOTIFY budgetChanged)
@@ -66,7 +72,10 @@ public:
     [[nodiscard]] qint64 currentSessionId() const;
     [[nodiscard]] QString sessionCostText() const;
     [[nodiscard]] bool isStreaming() const;
+    [[nodiscard]] bool priceUnknown() const;
     [[nodiscard]] double totalSpend() const { return _totalSpend; }
+    [[nodiscard]] QString monthSpendText() const;
+    [[nodiscard]] QString monthProjectionText() const;
     [[nodiscard]] bool bannerVisible() const;
     [[nodiscard]] bool bannerExceeded() const;
     [[nodiscard]] QString bannerText() const { return _budget.bannerText; }
@@ -97,7 +106,7 @@ public:
     Q_INVOKABLE void retrySave();
     Q_INVOKABLE void dismissNotice();
 
-    /// The estimated cost of the messages of @p session; 0 without one.
+    /// What the messages of @p session spent, each by the one spend rule; 0 without one.
     [[nodiscard]] static double sessionCost(const SessionPtr &session);
 
 Q_SIGNALS:
@@ -121,6 +130,8 @@ private:
     SessionListModel _sessions;
     MessageListModel _messages;
     double _totalSpend = 0.0;
+    bool _spendEstimated = false;
+    MonthWindow _month;
     QString _spendUnknown;
     QString _notice;
     BudgetStatus _budget;

@@ -49,6 +49,9 @@ class ChatText : public QObject
     Q_PROPERTY(QString sendMessage MEMBER sendMessage CONSTANT)
     Q_PROPERTY(QString messageField MEMBER messageField CONSTANT)
     Q_PROPERTY(QString currentChat MEMBER currentChat CONSTANT)
+    /// The cost panel of a chat whose model has no known price, and its action.
+    Q_PROPERTY(QString priceUnknown MEMBER priceUnknown CONSTANT)
+    Q_PROPERTY(QString setPrice MEMBER setPrice CONSTANT)
 
 public:
     using QObject::QObject;
@@ -79,4 +82,6 @@ public:
 
     /// A message's words for screen readers: its Markdown without the marks.
     Q_INVOKABLE [[nodiscard]] static QString plainText(const QString &markdown) { return DisplayText::plainText(markdown); }
+    const QString priceUnknown = QStringLiteral("price unknown");
+    const QString setPrice = QStringLiteral("Set price");
 };

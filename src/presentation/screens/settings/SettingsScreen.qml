@@ -4,8 +4,8 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vantor
 
-// The settings page, opened over the chat screen: the provider keys, the budget, the way to the
-// usage history and the About panel. Everything shown comes from the screen model.
+// The settings page, opened over the chat screen: the provider keys, the budget, the models'
+// prices, the way to the usage history and the About panel. Everything shown comes from the screen model.
 Page {
     id: root
 
@@ -107,6 +107,12 @@ Page {
                 BudgetCard {
                     Layout.fillWidth: true
                     settings: screen
+                }
+                PricesCard {
+                    id: pricesCard
+
+                    Layout.fillWidth: true
+                    onInvalidPrice: messageBar.show(SettingsText.priceNotANumber, true)
                 }
                 SectionHeader {
                     title: SettingsText.dataManagement

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Vantor
 
@@ -53,6 +54,15 @@ Page {
                 text: root.title
                 font.pixelSize: 20
                 font.weight: Font.DemiBold
+            }
+            ToolButton {
+                objectName: "exportButton"
+                contentItem: Icon {
+                    name: "download"
+                }
+                ToolTip.visible: hovered
+                ToolTip.text: UsageText.exportCsv
+                onClicked: saveDialog.open()
             }
             ToolButton {
                 objectName: "reloadButton"
@@ -206,6 +216,30 @@ Page {
                     }
                 }
 
+                // The total split into what the services reported and what is estimated, the
+                // answers' tokens, and the date of the prices the costs were worked out with.
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 4
+
+                    Label {
+                        objectName: "costSplit"
+                        text: usage.costSplit
+                        color: Theme.textSecondary
+                    }
+                    Label {
+                        objectName: "tokenSplit"
+                        text: usage.tokenSplit
+                        color: Theme.textSecondary
+                    }
+                    Label {
+                        objectName: "pricesAsOf"
+                        text: usage.pricesAsOf
+                        font.pixelSize: 12
+                        color: Theme.textCaption
+                    }
+                }
+
                 // The two cost shares, half the width each, aligned at their tops.
                 RowLayout {
                     Layout.fillWidth: true
@@ -228,6 +262,14 @@ Page {
                     }
                 }
 
+                ShareChart {
+                    objectName: "chatChart"
+                    Layout.fillWidth: true
+                    title: UsageText.costByChat
+                    shares: usage.chatShares
+                    cents: usage.chatCents
+                }
+
                 DailyCostChart {
                     Layout.fillWidth: true
                     bars: usage.dailyBars
@@ -242,6 +284,55 @@ Page {
                     Layout.preferredHeight: 12
                 }
             }
+        }
+    }
+
+    FileDialog {
+        id: saveDialog
+
+        objectName: "saveDialog"
+        title: UsageText.exportCsv
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: "csv"
+        nameFilters: [UsageText.csvFiles]
+        onAccepted: exportResult.show(usage.exportCsv(selectedFile))
+    }
+
+    // What the export did, for a few seconds over the page's foot.
+    Rectangle {
+        id: exportResult
+
+        function show(text) {
+            exportText.text = text;
+            visible = true;
+            hideTimer.restart();
+        }
+
+        objectName: "exportResult"
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottomMargin: 24
+        width: Math.min(parent.width - 48, 560)
+        height: exportText.implicitHeight + 28
+        radius: 8
+        visible: false
+        color: Theme.surfaceContainerHighest
+
+        Label {
+            id: exportText
+
+            objectName: "exportText"
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 16
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.Wrap
+        }
+        Timer {
+            id: hideTimer
+
+            interval: 4000
+            onTriggered: exportResult.visible = false
         }
     }
 

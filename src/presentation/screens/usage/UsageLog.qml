@@ -7,7 +7,7 @@ import Vantor
 Panel {
     id: root
 
-    /// The rows: `title`, `subtitle` and `cost` of each counted message.
+    /// The rows: `title`, `subtitle`, `cost` and its `basis` of each counted message.
     required property var rows
 
     objectName: "detailedLog"
@@ -30,6 +30,7 @@ Panel {
             required property string title
             required property string subtitle
             required property string cost
+            required property string basis
 
             Layout.fillWidth: true
             spacing: 0
@@ -64,9 +65,20 @@ Panel {
                         color: Theme.textHint
                     }
                 }
-                Label {
-                    text: logRow.cost
-                    font.bold: true
+                ColumnLayout {
+                    spacing: 2
+
+                    Label {
+                        Layout.alignment: Qt.AlignRight
+                        text: logRow.cost
+                        font.bold: true
+                    }
+                    Label {
+                        Layout.alignment: Qt.AlignRight
+                        text: logRow.basis
+                        font.pixelSize: 11
+                        color: Theme.textHint
+                    }
                 }
             }
         }

@@ -12,6 +12,8 @@ QVariant UsageLogModel::data(const QModelIndex &index, int role) const
         return row->subtitle;
     case CostRole:
         return row->cost;
+    case BasisRole:
+        return row->basis;
     default:
         return {};
     }
@@ -19,5 +21,5 @@ QVariant UsageLogModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> UsageLogModel::roleNames() const
 {
-    return {{TitleRole, "title"}, {SubtitleRole, "subtitle"}, {CostRole, "cost"}};
+    return {{TitleRole, "title"}, {SubtitleRole, "subtitle"}, {CostRole, "cost"}, {BasisRole, "basis"}};
 }

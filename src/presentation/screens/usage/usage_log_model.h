@@ -10,6 +10,7 @@ struct UsageLogRow {
     QString title; ///< the message on one line
     QString subtitle; ///< "openai · gpt-4o · Jan 5, 14:03"
     QString cost; ///< "$0.000012"
+    QString basis; ///< "reported", "estimated", "estimated, price unknown"
 };
 
 /// The usage log's rows, oldest first.
@@ -24,6 +25,7 @@ public:
         TitleRole = Qt::UserRole + 1,
         SubtitleRole,
         CostRole,
+        BasisRole,
     };
 
     using RowListModel::RowListModel;

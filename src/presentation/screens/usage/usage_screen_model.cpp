@@ -1,9 +1,14 @@
 #include "usage_screen_model.h"
 
+#include "core/pricing/price_table.h"
 #include "presentation/formatting/display_text.h"
+#include "presentation/formatting/spend_text.h"
+#include "presentation/screens/usage/usage_csv.h"
 #include "presentation/formatting/usage_text.h"
 #include "presentation/screens/usage/date_range_picker.h"
 #include "presentation/theme/theme.h"
+
+#include <QSaveFile>
 
 #include <algorithm>
 
@@ -94,6 +99,35 @@ QString UsageScreenModel::totalMessages() const
     return QString::number(_state().items.size());
 }
 
+QString UsageScreenModel::costSplit() const
+{
+    return UsageText::costSplit(_state().reportedCost, _state().estimatedCost);
+}
+
+QString UsageScreenModel::tokenSplit() const
+{
+    return UsageText::tokenSplit(_state().tokens);
+}
+
+QString UsageScreenModel::pricesAsOf()
+{
+    return SpendText::pricesAsOf(PriceTable::shipped().asOf());
+}
+
+QString UsageScreenModel::exportCsv(const QUrl &file) const
+{
+    const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
+    const UsageState &state = _state();
+    const QByteArray csv = UsageCsv::write(state);
+    // A file only appears complete: an interrupted write leaves the previous one.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(csv) != csv.size() || !out.commit())
+        return UsageText::exportFailed(path, out.errorString());
+    const auto answers = std::count_if(state.items.cbegin(), state.items.cend(),
+                                       [](const MessagePtr &m) { return m->role != QLatin1String("user"); });
+    return UsageText::exported(answers, path);
+}
+
 int UsageScreenModel::rangeStart() const
 {
     const UsageState &state = _state();
@@ -127,14 +161,30 @@ void UsageScreenModel::_apply()
         const QString subtitle = QStringList{ session ? session->selectedProvider : unknown,
                                               session ? session->selectedModel : unknown, time }
                                      .join(QStringLiteral(" · "));
-        log.append({ UsageText::plainTitle(message->content), subtitle,
-                     DisplayText::dollars(message->estimatedCost.value_or(0.0), 6) });
+        const MessageSpend spend = state.itemSpends.value(i);
+        log.append({ UsageText::plainTitle(message->content), subtitle, DisplayText::dollars(spend.dollars, 6),
+                     UsageText::costBasis(spend) });
     }
     _totalTokens = QString::number(tokens);
     _logRows.setRows(std::move(log));
 
     _providerCents = fillShares(_providerShares, state.costByProvider, _providerColours);
     _modelCents = fillShares(_modelShares, state.costByModel, _modelColours);
+    // Chats are named by their title, which two chats may share: each keeps its own entry.
+    QHash<std::uint64_t, QString> chatNames;
+    for (const SessionRef &session : state.itemSessions) {
+        if (session && !chatNames.contains(session->id))
+            chatNames.insert(session->id, UsageText::chatName(session.get()));
+    }
+    CostMap byChat;
+    for (const auto &[id, cost] : state.costBySession) {
+        const QString name = id ? chatNames.value(id) : UsageText::chatName(nullptr);
+        QString key = name;
+        for (int n = 2; byChat.contains(key); ++n)
+            key = QStringLiteral("%1 (%2)").arg(name).arg(n);
+        byChat.insert(key, cost);
+    }
+    _chatCents = fillShares(_chatShares, byChat, _chatColours);
 
     QList<std::pair<QString, double>> days(state.dailyCost.begin(), state.dailyCost.end());
     std::sort(days.begin(), days.end(), [](const auto &a, const auto &b) { return a.first < b.first; });

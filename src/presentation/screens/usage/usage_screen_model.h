@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 /**
@@ -36,6 +37,12 @@ class UsageScreenModel : public QObject
     Q_PROPERTY(QString totalCost READ totalCost NOTIFY stateApplied)
     Q_PROPERTY(QString totalTokens READ totalTokens NOTIFY stateApplied)
     Q_PROPERTY(QString totalMessages READ totalMessages NOTIFY stateApplied)
+    /// The total split: "$1.2000 reported · $0.0300 estimated".
+    Q_PROPERTY(QString costSplit READ costSplit NOTIFY stateApplied)
+    /// The answers' tokens: "1200 input · 1024 cached · 300 output · 256 reasoning tokens".
+    Q_PROPERTY(QString tokenSplit READ tokenSplit NOTIFY stateApplied)
+    /// "Prices as of " and the shipped price list's date.
+    Q_PROPERTY(QString pricesAsOf READ pricesAsOf CONSTANT)
     /// The state's range as day numbers yyyymmdd (see DateRangePicker), 0 when it has none.
     Q_PROPERTY(int rangeStart READ rangeStart NOTIFY stateApplied)
     Q_PROPERTY(int rangeEnd READ rangeEnd NOTIFY stateApplied)
@@ -43,12 +50,15 @@ class UsageScreenModel : public QObject
     /// (whole cents), colour.
     Q_PROPERTY(ShareListModel *providerShares READ providerShares CONSTANT)
     Q_PROPERTY(ShareListModel *modelShares READ modelShares CONSTANT)
+    Q_PROPERTY(ShareListModel *chatShares READ chatShares CONSTANT)
     /// Whole cents of each share chart, the width its bar divides.
     Q_PROPERTY(double providerCents READ providerCents NOTIFY stateApplied)
     Q_PROPERTY(double modelCents READ modelCents NOTIFY stateApplied)
+    Q_PROPERTY(double chatCents READ chatCents NOTIFY stateApplied)
     /// Daily bars, oldest day first: day (two-digit day of month), barHeight (0 to 100).
     Q_PROPERTY(DailyBarListModel *dailyBars READ dailyBars CONSTANT)
-    /// Log rows, oldest first: title, subtitle ("openai · gpt-4o · Jan 5, 14:03"), cost ("$0.000012").
+    /// Log rows, oldest first: title, subtitle ("openai · gpt-4o · Jan 5, 14:03"), cost ("$0.000012"),
+    /// basis ("reported", "estimated").
     Q_PROPERTY(UsageLogModel *logRows READ logRows CONSTANT)
 
 public:
@@ -67,11 +77,16 @@ public:
     [[nodiscard]] QString totalCost() const { return _totalCost; }
     [[nodiscard]] QString totalTokens() const { return _totalTokens; }
     [[nodiscard]] QString totalMessages() const;
+    [[nodiscard]] QString costSplit() const;
+    [[nodiscard]] QString tokenSplit() const;
+    [[nodiscard]] static QString pricesAsOf();
     [[nodiscard]] int rangeStart() const;
     [[nodiscard]] int rangeEnd() const;
 
     [[nodiscard]] ShareListModel *providerShares() { return &_providerShares; }
     [[nodiscard]] ShareListModel *modelShares() { return &_modelShares; }
+    [[nodiscard]] ShareListModel *chatShares() { return &_chatShares; }
+    [[nodiscard]] double chatCents() const { return _chatCents; }
     [[nodiscard]] double providerCents() const { return _providerCents; }
     [[nodiscard]] double modelCents() const { return _modelCents; }
     [[nodiscard]] DailyBarListModel *dailyBars() { return &_dailyBars; }
@@ -84,6 +99,9 @@ public:
     /// Loads the days @p first to @p last (day numbers, both counted), keeping the provider; each
     /// end is sent as the local midnight that begins its day.
     Q_INVOKABLE void chooseRange(int first, int last);
+    /// Writes the loaded log as CSV (one line per answer) to @p file; returns what to tell the
+    /// user: how many answers went where, or why the file could not be written.
+    Q_INVOKABLE QString exportCsv(const QUrl &file) const;
 
 Q_SIGNALS:
     void usageBlocChanged();
@@ -97,13 +115,16 @@ private:
     QPointer<UsageBloc> _bloc;
     ShareListModel _providerShares;
     ShareListModel _modelShares;
+    ShareListModel _chatShares;
     DailyBarListModel _dailyBars;
     UsageLogModel _logRows;
-    /// The chart colour index each provider and model has been given.
+    /// The chart colour index each provider, model and chat has been given.
     QHash<QString, int> _providerColours;
     QHash<QString, int> _modelColours;
+    QHash<QString, int> _chatColours;
     double _providerCents = 0;
     double _modelCents = 0;
+    double _chatCents = 0;
     QString _totalCost;
     QString _totalTokens;
 };

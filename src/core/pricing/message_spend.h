@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+/// What one stored message counts for in spend: the budget, the cost panel and the usage figures
+/// all count a message by this one rule.
+struct MessageSpend {
+    /// The figures of a stored message that the rule reads.
+    struct Figures {
+        std::optional<double> cost;
+        std::optional<std::int64_t> inputTokens;
+        std::optional<std::int64_t> outputTokens;
+        bool tokensEstimated = false;
+        std::optional<double> estimatedCost;
+    };
+
+    /// US dollars.
+    double dollars = 0.0;
+    /// Not the service's own counts at a known price: estimated counts, a model without a
+    /// known price, or a message stored before counts were kept.
+    bool estimated = false;
+    /// An answer with counts but no known price for its model, counted at the fixed table.
+    bool priceUnknown = false;
+
+    /// The message's `cost` when it has one; else, for an answer with counts, those counts at
+    /// the fixed table for @p model; else its `estimatedCost` (0 when absent).
+    [[nodiscard]] static MessageSpend of(const Figures &figures, const QString &model);
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "presentation/blocs/chat_bloc.h"
+#include "presentation/blocs/settings_bloc.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+/**
+ * @brief What sending the text being typed would cost: the current chat's history and the
+ * prompt as input tokens, at the model's price, and whether that takes the month past the limit.
+ */
+class NextRequestEstimate : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(ChatBloc *chatBloc READ chatBloc WRITE setChatBloc NOTIFY chatBlocChanged)
+    Q_PROPERTY(SettingsBloc *settingsBloc READ settingsBloc WRITE setSettingsBloc NOTIFY settingsBlocChanged)
+    /// The text in the input, as typed.
+    Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
+    /// "Next request: $0.000123 input", with the warning when it would pass the limit; empty
+    /// while the draft is blank or no chat is open.
+    Q_PROPERTY(QString text READ text NOTIFY changed)
+    Q_PROPERTY(bool pastLimit READ pastLimit NOTIFY changed)
+
+public:
+    /// The figures of one request about to be sent.
+    struct Cost {
+        std::int64_t inputTokens = 0;
+        /// Absent when the model has no known price.
+        std::optional<double> dollars;
+        /// The month's spend and this request reach past a limit above 0 (priced at the fixed
+        /// table when the model has no known price).
+        bool pastLimit = false;
+    };
+
+    explicit NextRequestEstimate(QObject *parent = nullptr);
+
+    /// Sending @p draft in @p session (its messages that are sent again: not damaged, not
+    /// replaced) at @p prices, with @p monthSpend spent of @p limit.
+    [[nodiscard]] static Cost costOf(const ChatSessionEntity &session, const QString &draft, const PriceBook &prices,
+                                     double monthSpend, double limit);
+
+    [[nodiscard]] ChatBloc *chatBloc() const { return _chat; }
+    void setChatBloc(ChatBloc *bloc);
+    [[nodiscard]] SettingsBloc *settingsBloc() const { return _settings; }
+    void setSettingsBloc(SettingsBloc *bloc);
+    [[nodiscard]] QString draft() const { return _draft; }
+    void setDraft(const QString &draft);
+    [[nodiscard]] QString text() const { return _text; }
+    [[nodiscard]] bool pastLimit() const { return _pastLimit; }
+
+Q_SIGNALS:
+    void chatBlocChanged();
+    void settingsBlocChanged();
+    void draftChanged();
+    void changed();
+
+private:
+    void _update();
+
+    QPointer<ChatBloc> _chat;
+    QPointer<SettingsBloc> _settings;
+    QString _draft;
+    QString _text;
+    bool _pastLimit = false;
+};

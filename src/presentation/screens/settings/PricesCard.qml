@@ -1,0 +1,131 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantor
+
+// Every model a chat uses, with its price and where it comes from; each row can set its own.
+CardFrame {
+    id: root
+
+    /// A typed figure is not a number: the page says so in its message bar.
+    signal invalidPrice
+
+    objectName: "pricesCard"
+
+    PriceListModel {
+        id: prices
+
+        chatBloc: VantorApp.chatBloc
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 12
+
+        Icon {
+            name: "attach_money"
+            color: Theme.green
+        }
+        Label {
+            text: SettingsText.prices
+            font.pixelSize: 16
+            font.weight: Font.DemiBold
+        }
+    }
+    Label {
+        Layout.fillWidth: true
+        Layout.topMargin: -8
+        text: SettingsText.pricesHint
+        wrapMode: Text.Wrap
+        font.pixelSize: 12
+        color: Theme.textCaption
+    }
+    Label {
+        visible: prices.count === 0
+        text: SettingsText.noModelsInUse
+        color: Theme.textSecondary
+    }
+    Repeater {
+        model: prices
+
+        ColumnLayout {
+            id: priceRow
+
+            required property int index
+            required property string model
+            required property string priceText
+            required property string origin
+            required property bool priceKnown
+            required property double input
+            required property double cachedInput
+            required property double output
+
+            objectName: "priceRow_" + model
+            Layout.fillWidth: true
+            spacing: 6
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+
+                Label {
+                    text: priceRow.model
+                    font.weight: Font.DemiBold
+                }
+                Label {
+                    objectName: "priceText_" + priceRow.model
+                    Layout.fillWidth: true
+                    text: priceRow.priceText
+                    elide: Text.ElideRight
+                    color: priceRow.priceKnown ? Theme.textSecondary : Theme.blockedText
+                }
+                Label {
+                    objectName: "priceOrigin_" + priceRow.model
+                    text: priceRow.origin
+                    font.pixelSize: 12
+                    color: Theme.textCaption
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+
+                TextField {
+                    id: inputField
+
+                    objectName: "inputPrice_" + priceRow.model
+                    Layout.fillWidth: true
+                    placeholderText: SettingsText.inputPerMillion
+                    text: priceRow.priceKnown ? priceRow.input : ""
+                    inputMethodHints: Qt.ImhFormattedNumbersOnly
+                }
+                TextField {
+                    id: cachedField
+
+                    objectName: "cachedPrice_" + priceRow.model
+                    Layout.fillWidth: true
+                    placeholderText: SettingsText.cachedPerMillion
+                    text: priceRow.priceKnown ? priceRow.cachedInput : ""
+                    inputMethodHints: Qt.ImhFormattedNumbersOnly
+                }
+                TextField {
+                    id: outputField
+
+                    objectName: "outputPrice_" + priceRow.model
+                    Layout.fillWidth: true
+                    placeholderText: SettingsText.outputPerMillion
+                    text: priceRow.priceKnown ? priceRow.output : ""
+                    inputMethodHints: Qt.ImhFormattedNumbersOnly
+                }
+                Button {
+                    objectName: "setPriceButton_" + priceRow.model
+                    text: SettingsText.setPrice
+                    onClicked: {
+                        if (!prices.setPrice(priceRow.index, inputField.text, cachedField.text, outputField.text))
+                            root.invalidPrice();
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,102 @@
+#include "presentation/screens/settings/price_list_model.h"
+
+#include "presentation/formatting/spend_text.h"
+
+#include <QSet>
+
+#include <cmath>
+
+PriceListModel::PriceListModel(QObject *parent)
+    : RowListModel(parent)
+{
+}
+
+QList<PriceRow> PriceListModel::rowsFor(const ChatState &state)
+{
+    const PriceBook prices(PriceTable::shipped(), state.userPrices);
+    QList<PriceRow> rows;
+    QSet<QString> seen;
+    for (const SessionPtr &session : state.sessions) {
+        if (seen.contains(session->selectedModel))
+            continue;
+        seen.insert(session->selectedModel);
+        PriceRow row{.providerId = session->selectedProvider, .model = session->selectedModel};
+        if (const auto price = prices.find(session->selectedModel)) {
+            row.priceKnown = true;
+            row.priceText = PriceBook::rateText(price->base);
+            row.origin = PriceBook::origin(*price);
+            row.input = price->base.input;
+            row.cachedInput = price->base.cachedInput.value_or(price->base.input);
+            row.output = price->base.output;
+        } else {
+            row.priceText = SpendText::priceUnknown();
+        }
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+void PriceListModel::setChatBloc(ChatBloc *bloc)
+{
+    if (!follow(_chat, bloc, this, &PriceListModel::_onChatState))
+        return;
+    if (_chat)
+        _onChatState();
+    Q_EMIT chatBlocChanged();
+}
+
+void PriceListModel::_onChatState()
+{
+    // Streamed pieces leave the rows alone: the edit fields keep what is typed in them.
+    QList<PriceRow> rows = rowsFor(_chat->state());
+    if (rows == _shown)
+        return;
+    _shown = rows;
+    setRows(std::move(rows));
+}
+
+bool PriceListModel::setPrice(int row, const QString &input, const QString &cachedInput, const QString &output)
+{
+    if (!_chat || row < 0 || row >= rowCount())
+        return false;
+    const auto figure = [](const QString &text, std::optional<double> whenEmpty = std::nullopt) -> std::optional<double> {
+        if (text.trimmed().isEmpty())
+            return whenEmpty;
+        bool ok = false;
+        const double value = text.trimmed().toDouble(&ok);
+        return ok && std::isfinite(value) && value >= 0.0 ? std::optional(value) : std::nullopt;
+    };
+    const auto in = figure(input);
+    const auto out = figure(output);
+    const auto cached = in ? figure(cachedInput, *in) : std::nullopt;
+    if (!in || !out || !cached)
+        return false;
+    const PriceRow &target = this->row(row);
+    _chat->add(SetModelPrice(target.providerId, target.model, *in, *cached, *out));
+    return true;
+}
+
+QVariant PriceListModel::data(const QModelIndex &index, int role) const
+{
+    const PriceRow *r = rowAt(index);
+    if (!r)
+        return {};
+    switch (role) {
+    case ProviderIdRole: return r->providerId;
+    case ModelRole: return r->model;
+    case PriceTextRole: return r->priceText;
+    case OriginRole: return r->origin;
+    case PriceKnownRole: return r->priceKnown;
+    case InputRole: return r->input;
+    case CachedInputRole: return r->cachedInput;
+    case OutputRole: return r->output;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> PriceListModel::roleNames() const
+{
+    return {{ProviderIdRole, "providerId"}, {ModelRole, "model"},       {PriceTextRole, "priceText"},
+            {OriginRole, "origin"},         {PriceKnownRole, "priceKnown"}, {InputRole, "input"},
+            {CachedInputRole, "cachedInput"}, {OutputRole, "output"}};
+}

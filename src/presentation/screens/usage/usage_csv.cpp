@@ -1,0 +1,76 @@
+#include "presentation/screens/usage/usage_csv.h"
+
+#include "infrastructure/storage/date_time.h"
+#include "presentation/formatting/usage_text.h"
+
+#include <QLocale>
+#include <QStringList>
+
+namespace {
+
+QString field(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString number(std::optional<std::int64_t> value)
+{
+    return value ? QString::number(*value) : QString();
+}
+
+QString dollars(double value)
+{
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
+/// Local time with its offset from UTC, so that the hour repeated when the clock goes back
+/// stays two different hours.
+QString withOffset(const QDateTime &local)
+{
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+} // namespace
+
+QByteArray UsageCsv::write(const UsageState &state)
+{
+    QStringList lines{QStringLiteral("time,chat_id,chat,provider,model,input_tokens,cached_input_tokens,"
+                                     "output_tokens,reasoning_tokens,tokens_estimated,cost_usd,cost_basis,"
+                                     "price,outcome,replaced")};
+    for (qsizetype i = 0; i < state.items.size(); ++i) {
+        const auto &message = *state.items.at(i);
+        if (message.role == QLatin1String("user"))
+            continue;
+        const SessionRef session = state.itemSessions.value(i);
+        const MessageSpend spend = state.itemSpends.value(i);
+        const QString unknown = QStringLiteral("unknown");
+        const QStringList row{
+            withOffset(toLocalQDateTime(message.timestamp)),
+            session ? QString::number(session->id) : QString(),
+            session ? session->title : QString(),
+            session ? session->selectedProvider : unknown,
+            session ? session->selectedModel : unknown,
+            number(message.inputTokens),
+            number(message.cachedInputTokens),
+            number(message.outputTokens),
+            number(message.reasoningTokens),
+            message.tokensEstimated ? QStringLiteral("yes") : QStringLiteral("no"),
+            dollars(spend.dollars),
+            UsageText::costBasis(spend),
+            message.priceEntry,
+            message.outcome,
+            message.superseded ? QStringLiteral("yes") : QStringLiteral("no"),
+        };
+        QStringList fields;
+        fields.reserve(row.size());
+        for (const QString &value : row)
+            fields.append(field(value));
+        lines.append(fields.join(QLatin1Char(',')));
+    }
+    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+}

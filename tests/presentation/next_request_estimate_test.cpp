@@ -1,0 +1,78 @@
+#include "presentation/screens/chat/next_request_estimate.h"
+
+#include "core/utils/cost_estimator.h"
+#include "presentation/formatting/spend_text.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/// A chat of @p model holding "abcd" (1 token) as a prompt, a damaged stand-in, a replaced
+/// answer of 40 characters and a current one of 8.
+ChatSessionEntity chat(const QString &model)
+{
+    ChatSessionEntity session(model, u"openai"_s);
+    session.messages.add(std::make_shared<ChatMessageEntity>(u"abcd"_s, u"user"_s));
+    auto damaged = std::make_shared<ChatMessageEntity>(QString(40, u'x'), u"damaged"_s);
+    damaged->damaged = true;
+    session.messages.add(damaged);
+    auto replaced = std::make_shared<ChatMessageEntity>(QString(40, u'y'), u"assistant"_s);
+    replaced->superseded = true;
+    session.messages.add(replaced);
+    session.messages.add(std::make_shared<ChatMessageEntity>(u"12345678"_s, u"assistant"_s));
+    return session;
+}
+
+} // namespace
+
+class NextRequestEstimateTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The history sent again and the prompt are the input, at the model's price (the user's
+    // over the shipped one); a model without a price has no figure but still meets the limit
+    // at the fixed table.
+    void costOfTheNextRequest_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<double>("spent");
+        QTest::addColumn<double>("limit");
+        QTest::addColumn<double>("dollars"); // -1: no figure
+        QTest::addColumn<bool>("pastLimit");
+        // 1 + 2 tokens of history, 3 of the prompt "123456789".
+        const double mine = 6 * 10.0 / 1e6;
+        QTest::newRow("user's price, no limit") << u"mine"_s << 5.0 << 0.0 << mine << false;
+        QTest::newRow("under the limit") << u"mine"_s << 0.5 << 1.0 << mine << false;
+        QTest::newRow("goes past the limit") << u"mine"_s << 1.0 << 1.0 << mine << true;
+        QTest::newRow("no price: fixed table for the limit")
+            << u"no-such-model"_s << 1.0 - CostEstimator::estimateCost(6, u"no-such-model"_s, 0) / 2 << 1.0
+            << -1.0 << true;
+    }
+    void costOfTheNextRequest()
+    {
+        QFETCH(QString, model);
+        QFETCH(double, spent);
+        QFETCH(double, limit);
+        QFETCH(double, dollars);
+        QFETCH(bool, pastLimit);
+        ModelPrice price{.provider = u"openai"_s, .model = u"mine"_s, .base = PriceRate{10.0, 1.0, 20.0}, .userSet = true};
+        const PriceBook prices(PriceTable::shipped(), {price});
+        const auto cost = NextRequestEstimate::costOf(chat(model), u"123456789"_s, prices, spent, limit);
+        QCOMPARE(cost.inputTokens, std::int64_t(6));
+        QCOMPARE(cost.dollars.value_or(-1.0), dollars);
+        QCOMPARE(cost.pastLimit, pastLimit);
+    }
+
+    void texts()
+    {
+        QCOMPARE(SpendText::nextRequest(0.000123, false), u"Next request: $0.000123 input"_s);
+        QCOMPARE(SpendText::nextRequest(std::nullopt, true),
+                 u"Next request: price unknown - would take this month past the budget limit"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(NextRequestEstimateTest)
+#include "next_request_estimate_test.moc"

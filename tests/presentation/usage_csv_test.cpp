@@ -1,0 +1,58 @@
+#include "presentation/screens/usage/usage_csv.h"
+
+#include <QTest>
+
+#include <ctime>
+
+using namespace Qt::StringLiterals;
+
+class UsageCsvTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        // Numbers keep "." whatever the machine speaks.
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    }
+
+    // One line per answer, prompts left out; fields with a comma, a quote or a line break are
+    // quoted; absent counts stay empty; the basis of each cost is named.
+    void oneLinePerAnswerQuotedWhereNeeded()
+    {
+        auto session = std::make_shared<ChatSessionEntity>(u"gpt-4.1"_s, u"openai"_s, u"Plans, \"big\" ones"_s);
+        session->id = 7;
+        const DateTime at = fromQDateTime(QDateTime(QDate(2026, 3, 29), QTime(3, 30, 0, 250)));
+        auto prompt = std::make_shared<ChatMessageEntity>(u"hi"_s, u"user"_s, at);
+        auto answer = std::make_shared<ChatMessageEntity>(u"Hi"_s, u"assistant"_s, at);
+        answer->inputTokens = 1200;
+        answer->cachedInputTokens = 1024;
+        answer->outputTokens = 300;
+        answer->reasoningTokens = 256;
+        answer->cost = 0.0012;
+        answer->priceEntry = u"gpt-4.1 (price list, 2025-04-14): $2.00 input\nper 1M"_s;
+        auto old = std::make_shared<ChatMessageEntity>(u"old"_s, u"assistant"_s, at, 3, 0.5);
+        old->superseded = true;
+
+        UsageState state;
+        state.items = {prompt, answer, old};
+        state.itemSessions = {session, session, nullptr};
+        state.itemSpends = {MessageSpend{0.0, false, false}, MessageSpend{0.0012, false, false},
+                            MessageSpend{0.5, true, false}};
+
+        const QString time = u"2026-03-29T03:30:00.250+02:00"_s; // just after the spring clock change
+        QCOMPARE(QString::fromUtf8(UsageCsv::write(state)),
+                 u"time,chat_id,chat,provider,model,input_tokens,cached_input_tokens,output_tokens,reasoning_tokens,"
+                 "tokens_estimated,cost_usd,cost_basis,price,outcome,replaced\r\n"_s
+                     + time
+                     + u",7,\"Plans, \"\"big\"\" ones\",openai,gpt-4.1,1200,1024,300,256,no,0.0012,reported,"
+                       "\"gpt-4.1 (price list, 2025-04-14): $2.00 input\nper 1M\",,no\r\n"_s
+                     + time + u",,,unknown,unknown,,,,,no,0.5,estimated,,,yes\r\n"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(UsageCsvTest)
+#include "usage_csv_test.moc"

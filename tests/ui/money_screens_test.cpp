@@ -1,0 +1,136 @@
+#include "screen_harness.h"
+
+#include "core/pricing/price_table.h"
+#include "core/utils/cost_estimator.h"
+#include "infrastructure/storage/objectbox_entities.h"
+#include "presentation/blocs/chat_bloc.h"
+#include "presentation/blocs/settings_bloc.h"
+#include "presentation/blocs/usage_bloc.h"
+#include "presentation/screens/usage/usage_screen_model.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vantor::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString text(const QQuickItem *item)
+{
+    return item ? item->property("text").toString() : u"(not shown)"_s;
+}
+
+/// A chat of @p model with one answer of @p cost (and counts) stored now.
+std::uint64_t storeChat(ScreenHarness &world, const QString &model, std::optional<double> cost)
+{
+    ChatSessionEntity session(model, u"openai"_s, u"Plans"_s);
+    auto prompt = std::make_shared<ChatMessageEntity>(u"What next?"_s, u"user"_s);
+    prompt->cost = 0.0;
+    session.messages.add(prompt);
+    auto answer = std::make_shared<ChatMessageEntity>(u"This."_s, u"assistant"_s);
+    answer->inputTokens = 1000;
+    answer->cachedInputTokens = 200;
+    answer->outputTokens = 400;
+    answer->reasoningTokens = 100;
+    answer->cost = cost;
+    session.messages.add(answer);
+    return world.sessions().put(session);
+}
+
+} // namespace
+
+class MoneyScreensTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The cost panel shows the month so far and its projection; a model without a price says
+    // so, and the text being typed shows what sending it would cost.
+    void chatShowsTheMonthAndTheNextRequest()
+    {
+        ScreenHarness world;
+        world.loadSettings();
+        storeChat(world, u"gpt-4.1"_s, 1.25);
+        const auto unpriced = storeChat(world, u"my-own-model"_s, std::nullopt);
+        const double estimate = CostEstimator::estimateCost(1000, u"my-own-model"_s, 400);
+        world.storeBudget(1.25 + estimate + 1e-7, false); // the next request's few tokens pass it
+        QVERIFY(world.show(u"ChatScreen"_s));
+        world.app->chatBloc().add(SelectSession(unpriced));
+        QVERIFY(waitUntil([&] { return world.find(u"messageField"_s) != nullptr; }));
+
+        QTRY_COMPARE(text(world.find(u"monthSpend"_s)),
+                     u"This month: $%1 (estimated)"_s.arg(1.25 + estimate, 0, 'f', 4));
+        QVERIFY(text(world.find(u"monthProjection"_s)).startsWith(u"Month-end at this pace: $"_s));
+        QVERIFY(world.find(u"priceUnknownRow"_s));
+
+        QVERIFY(!world.find(u"nextRequestCost"_s)); // nothing typed
+        world.type(world.find(u"messageField"_s), u"hello"_s);
+        QTRY_VERIFY(world.find(u"nextRequestCost"_s));
+        QCOMPARE(text(world.find(u"nextRequestCost"_s)),
+                 u"Next request: price unknown - would take this month past the budget limit"_s);
+    }
+
+    // A price typed into the card is stored as the user's and shown as theirs; a figure that
+    // is not a number stores nothing and says why.
+    void pricesCardSetsAPrice()
+    {
+        ScreenHarness world;
+        world.loadSettings();
+        storeChat(world, u"my-own-model"_s, std::nullopt);
+        QVERIFY(world.show(u"SettingsScreen"_s, 1200, 1600));
+        QTRY_VERIFY(world.find(u"priceRow_my-own-model"_s));
+        QCOMPARE(text(world.find(u"priceText_my-own-model"_s)), u"price unknown"_s);
+
+        world.type(world.find(u"inputPrice_my-own-model"_s), u"abc"_s);
+        world.type(world.find(u"outputPrice_my-own-model"_s), u"4"_s);
+        world.click(world.find(u"setPriceButton_my-own-model"_s));
+        QTRY_COMPARE(text(world.find(u"messageText"_s)), u"Enter each price as a number of 0 or more."_s);
+        QVERIFY(world.box<PriceOverrideEntity>().getAll().empty());
+
+        world.type(world.find(u"inputPrice_my-own-model"_s), u"1.5"_s);
+        world.click(world.find(u"setPriceButton_my-own-model"_s));
+        QTRY_COMPARE(world.box<PriceOverrideEntity>().getAll().size(), std::size_t(1));
+        const auto stored = world.box<PriceOverrideEntity>().getAll().front();
+        QCOMPARE(stored->model, u"my-own-model"_s);
+        QCOMPARE(stored->inputPerMillion, 1.5);
+        QCOMPARE(stored->cachedInputPerMillion, 1.5); // no cached price: the input price
+        QCOMPARE(stored->outputPerMillion, 4.0);
+        QTRY_COMPARE(text(world.find(u"priceOrigin_my-own-model"_s)), u"set by you"_s);
+    }
+
+    // The usage screen splits reported from estimated cost, adds up the tokens, charts cost by
+    // chat, dates its prices and exports one CSV line per answer.
+    void usageShowsTheSplitAndExports()
+    {
+        ScreenHarness world;
+        storeChat(world, u"gpt-4.1"_s, 1.25);
+        storeChat(world, u"my-own-model"_s, std::nullopt);
+        QVERIFY(world.show(u"UsageHistoryScreen"_s));
+        QTRY_VERIFY(world.find(u"usageBody"_s) && !world.app->usageBloc().state().isLoading);
+
+        const double estimate = CostEstimator::estimateCost(1000, u"my-own-model"_s, 400);
+        QCOMPARE(text(world.find(u"costSplit"_s)),
+                 u"$1.2500 reported \u00b7 $%1 estimated"_s.arg(estimate, 0, 'f', 4));
+        QCOMPARE(text(world.find(u"tokenSplit"_s)), u"2000 input \u00b7 400 cached \u00b7 800 output \u00b7 200 reasoning tokens"_s);
+        QCOMPARE(text(world.find(u"pricesAsOf"_s)),
+                 u"Prices as of "_s + PriceTable::shipped().asOf().toString(Qt::ISODate));
+        QVERIFY(world.find(u"chatChart"_s));
+
+        auto *usage = world.window->findChild<UsageScreenModel *>();
+        QVERIFY(usage);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"usage.csv"_s);
+        QCOMPARE(usage->exportCsv(QUrl::fromLocalFile(path)), u"Exported 2 answers to "_s + path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count("\r\n"), 3);
+        const QString blocked = dir.filePath(u"no/such/folder/usage.csv"_s);
+        QVERIFY(usage->exportCsv(QUrl::fromLocalFile(blocked)).startsWith(u"Could not write "_s + blocked));
+    }
+};
+
+QTEST_MAIN(MoneyScreensTest)
+#include "money_screens_test.moc"
