@@ -275,24 +275,20 @@ private Q_SLOTS:
         QVERIFY(shown(inside(answer, u"thinkingIndicator"_s)));
         QVERIFY(!shown(inside(answer, u"bodyFrame"_s)));
 
-        // While it grows, it is drawn block by block, the last one ending in the cursor.
+        // It is drawn block by block (a list item is a block), the last one ending in the cursor.
         QVERIFY(screen.world.sendPiece(u"Here is a **lo"_s));
         QTRY_COMPARE(bodyBlocks(answer), QStringList{u"Here is a **lo \u2588"_s});
         QVERIFY(!shown(inside(answer, u"thinkingIndicator"_s)));
         QVERIFY(screen.world.sendPiece(markdownAnswer.mid(14)));
-        QTRY_COMPARE(bodyBlocks(answer).size(), 4);
-        QCOMPARE(bodyBlocks(answer).constFirst(), u"Here is a loop:"_s);
-        QCOMPARE(bodyBlocks(answer).constLast(), u"first\nsecond \u2588"_s);
+        const QString code = u"for (int i = 0; i < 3; ++i)\n    print(i);"_s;
+        QTRY_COMPARE(bodyBlocks(answer), (QStringList{u"Here is a loop:"_s, code, u"first"_s, u"second \u2588"_s}));
+        QCOMPARE(inside(answer, u"tableCell"_s)->property("modelData").toString(), u"Model"_s);
 
         screen.world.endReply();
         QTRY_VERIFY(!screen.world.app->chatBloc().state().isStreaming);
         QTRY_COMPARE(screen.bubbles().size(), 2);
         answer = screen.bubbles()[1];
-        QTRY_COMPARE(bodyBlocks(answer).size(), 1);
-        const QString rendered = bodyBlocks(answer).constFirst();
-        QVERIFY2(rendered.startsWith(u"Here is a loop:"_s), qPrintable(rendered));
-        QVERIFY2(rendered.contains(u"for (int i = 0; i < 3; ++i)\n    print(i);"_s), qPrintable(rendered));
-        QVERIFY(rendered.endsWith(u"second"_s));
+        QTRY_COMPARE(bodyBlocks(answer), (QStringList{u"Here is a loop:"_s, code, u"first"_s, u"second"_s}));
         const auto stored = screen.world.sessions().getAll()[0]->messages.at(1);
         QCOMPARE(text(inside(answer, u"meta"_s)),
                  u"\u00b7 %1 tokens ($%2)"_s.arg(*stored->estimatedTokens).arg(*stored->estimatedCost, 0, 'f', 6));

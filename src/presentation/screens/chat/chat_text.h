@@ -43,6 +43,13 @@ class ChatText : public QObject
     /// The rename field's label.
     Q_PROPERTY(QString newTitle MEMBER newTitle CONSTANT)
     Q_PROPERTY(QString rename MEMBER rename CONSTANT)
+    /// A code block's copy button, and what it reads for a moment after a copy.
+    Q_PROPERTY(QString copy MEMBER copy CONSTANT)
+    Q_PROPERTY(QString copied MEMBER copied CONSTANT)
+    /// The menu of a link in a message.
+    Q_PROPERTY(QString copyLink MEMBER copyLink CONSTANT)
+    /// The action that copies a whole message's Markdown.
+    Q_PROPERTY(QString copyMessage MEMBER copyMessage CONSTANT)
 
 public:
     using QObject::QObject;
@@ -67,4 +74,8 @@ public:
     const QString renameChat = QStringLiteral("Rename Chat");
     const QString newTitle = QStringLiteral("New Title");
     const QString rename = QStringLiteral("Rename");
+    const QString copy = QStringLiteral("Copy");
+    const QString copied = QStringLiteral("Copied");
+    const QString copyLink = QStringLiteral("Copy link");
+    const QString copyMessage = QStringLiteral("Copy message");
 };
