@@ -3,6 +3,9 @@
 #include "app_main.h"
 #include "warning_log.h"
 
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -178,6 +181,49 @@ const QString markdownAnswer = u"Here is a **loop**:\n\n"
                                "| Model | Price |\n|---|---|\n| gpt-4o | $5 |\n| gemini | $1 |\n\n"
                                "- first\n- second\n"_s;
 
+/// Records every address something asks the desktop to open.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+
+public:
+    OpenedUrls()
+    {
+        for (const QString &scheme : {u"http"_s, u"https"_s, u"mailto"_s})
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~OpenedUrls() override
+    {
+        for (const QString &scheme : {u"http"_s, u"https"_s, u"mailto"_s})
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+/// Stores and opens a session holding one assistant message with @p markdown.
+QQuickItem *showAnswer(Screen &screen, const QString &markdown)
+{
+    ChatSessionEntity session(u"gpt-4o"_s, u"openai"_s, u"Answer"_s);
+    session.messages.add(std::make_shared<ChatMessageEntity>(markdown, u"assistant"_s, currentDateTime(), 10, 0.001));
+    const auto id = screen.world.sessions().put(session);
+    screen.world.app->chatBloc().add(LoadSessions{});
+    screen.select(id);
+    if (!waitUntil([&] { return screen.bubbles().size() == 1; }))
+        return nullptr;
+    return screen.bubbles().constFirst();
+}
+
+void wheel(QQuickWindow *window, QQuickItem *over, QPoint angle)
+{
+    const QPointF at = over->mapToScene(QPointF(over->width() / 2, over->height() / 2));
+    QWheelEvent event(at, window->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QGuiApplication::sendEvent(window, &event);
+}
+
 } // namespace
 
 class ChatScreenTest : public QObject
@@ -294,6 +340,77 @@ private Q_SLOTS:
                  u"\u00b7 %1 tokens ($%2)"_s.arg(*stored->estimatedTokens).arg(*stored->estimatedCost, 0, 'f', 6));
         QVERIFY(shown(inside(answer, u"meta"_s)));
         screen.screenshot(u"chat-markdown-answer"_s);
+    }
+
+    // A code block wider than the message scrolls sideways on its own: the prose above it stays
+    // where it is. Copy puts the block's exact text on the clipboard.
+    void codeBlockScrollsAloneAndCopies()
+    {
+        Screen screen;
+        const QString code = u"if (a < b && c > d) {\n\tcall(\"x\");   \n}\n// "_s + QString(400, u'w');
+        QQuickItem *answer = showAnswer(screen, u"Some prose before the code.\n\n```cpp\n"_s + code + u"\n```\n"_s);
+        QVERIFY(answer);
+        QTRY_COMPARE(bodyBlocks(answer).size(), 2);
+        auto *prose = qobject_cast<QQuickItem *>(inside(answer, u"body"_s));
+        auto *scroll = qobject_cast<QQuickItem *>(inside(answer, u"codeScroll"_s));
+        QVERIFY(scroll->property("contentWidth").toReal() > scroll->width());
+        QVERIFY(scroll->width() < answer->width());
+        const QPointF proseAt = prose->mapToScene(QPointF());
+        const QPointF scrollAt = scroll->mapToScene(QPointF());
+
+        wheel(screen.window, scroll, QPoint(-360, 0));
+        QTRY_VERIFY(scroll->property("contentX").toReal() > 0);
+        QCOMPARE(prose->mapToScene(QPointF()), proseAt);
+        QCOMPARE(scroll->mapToScene(QPointF()), scrollAt);
+        QCOMPARE(screen.find(u"messageList"_s)->property("contentX").toReal(), 0.0);
+
+        QGuiApplication::clipboard()->clear();
+        QObject *copy = inside(answer, u"copyCodeButton"_s);
+        QCOMPARE(text(copy), u"Copy"_s);
+        QCOMPARE(text(inside(answer, u"codeLanguage"_s)), u"cpp"_s);
+        screen.click(qobject_cast<QQuickItem *>(copy));
+        QCOMPARE(QGuiApplication::clipboard()->text(), code);
+        QCOMPARE(text(copy), u"Copied"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(text(copy), u"Copy"_s, 3000);
+    }
+
+    // A link opens nothing on a click, shows its address while hovered, and copies it from its
+    // menu. The whole message copies as its Markdown.
+    void linksAreInertAndShowTheirAddress()
+    {
+        Screen screen;
+        OpenedUrls opened;
+        const QString markdown = u"[docs](https://example.com/docs?a=1&b=2)"_s;
+        QQuickItem *answer = showAnswer(screen, markdown);
+        QVERIFY(answer);
+        auto *body = qobject_cast<QQuickItem *>(inside(answer, u"body"_s));
+        QTRY_VERIFY(body && body->height() > 0);
+        const QPoint onLink = body->mapToScene(QPointF(8, body->height() / 2)).toPoint();
+
+        QTest::mouseMove(screen.window, onLink);
+        QTRY_COMPARE(body->property("hoveredLink").toString(), u"https://example.com/docs?a=1&b=2"_s);
+        QObject *tip = inside(answer, u"linkToolTip"_s);
+        QTRY_VERIFY(tip->property("visible").toBool());
+        QCOMPARE(text(tip), u"https://example.com/docs?a=1&b=2"_s);
+        QTest::mouseClick(screen.window, Qt::LeftButton, {}, onLink);
+        QTest::qWait(50);
+        QVERIFY(opened.urls.isEmpty());
+
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(screen.window, Qt::RightButton, {}, onLink);
+        QObject *menu = inside(answer, u"linkMenu"_s);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QObject *item = screen.find(u"copyLinkItem"_s);
+        QCOMPARE(text(item), u"Copy link"_s);
+        QMetaObject::invokeMethod(item, "triggered");
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"https://example.com/docs?a=1&b=2"_s);
+        QVERIFY(opened.urls.isEmpty());
+
+        QMetaObject::invokeMethod(menu, "close");
+        QObject *copyMessage = inside(answer, u"copyMessageButton"_s);
+        QCOMPARE(copyMessage->property("tip").toString(), u"Copy message"_s);
+        QMetaObject::invokeMethod(copyMessage, "clicked");
+        QCOMPARE(QGuiApplication::clipboard()->text(), markdown);
     }
 
     void budgetBannerAndBlock()

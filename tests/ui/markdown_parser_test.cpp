@@ -72,6 +72,9 @@ private Q_SLOTS:
         QTest::newRow("fenced and indented code keep their lines")
             << u"```cpp\nint x;\n  if (x) {}\n```\n\n    plain\n    lines\n"_s
             << QStringList{u"code[cpp]: int x;\n  if (x) {}"_s, u"code[]: plain\nlines"_s};
+        QTest::newRow("code keeps its tabs")
+            << u"```make\nall:\n\tcc -o x x.c\n\t  \tx\n```\n\n- item\n\n  ```\n  \tin list\n  ```\n"_s
+            << QStringList{u"code[make]: all:\n\tcc -o x x.c\n\t  \tx"_s, u"p l1 \u2022: item"_s, u"code[] l1: \tin list"_s};
         QTest::newRow("nested lists")
             << u"- a\n  - b\n    - c\n- d\n"_s
             << QStringList{u"p l1 \u2022: a"_s, u"p l2 \u25e6: b"_s, u"p l3 \u25aa: c"_s, u"p l1 \u2022: d"_s};
@@ -232,6 +235,13 @@ private Q_SLOTS:
         QVERIFY2(cpp.contains(u"<span style=\"color:%1\">// x &amp; y</span>"_s.arg(comment)), qPrintable(cpp));
         QVERIFY(cpp.contains(u"b &lt; c"_s));
         QCOMPARE(cpp.count(u'\n'), 1);
+
+        // A line too long for the library's expressions is drawn plain; the lines after it are
+        // still coloured.
+        const QString longLine = u"// "_s + QString(5000, u'w');
+        const QString afterLong = CodeHighlighter::toRichText(longLine + u"\nreturn 1;"_s, u"cpp"_s);
+        QVERIFY(afterLong.contains(QString(5000, u'w')));
+        QVERIFY(afterLong.contains(u"<span style=\"color:%1\">return</span>"_s.arg(keyword)));
 
         const QString plain = CodeHighlighter::toRichText(u"int a = b < c;"_s, u"brainfudge"_s);
         QVERIFY(!plain.contains(u"<span"_s));

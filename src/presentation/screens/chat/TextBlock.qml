@@ -29,9 +29,12 @@ TextEdit {
         cursorShape: root.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.IBeamCursor
     }
 
-    ToolTip.visible: hoveredLink.length > 0
-    ToolTip.text: hoveredLink
-    ToolTip.delay: 300
+    ToolTip {
+        objectName: "linkToolTip"
+        visible: root.hoveredLink.length > 0
+        text: root.hoveredLink
+        delay: 300
+    }
 
     TapHandler {
         acceptedButtons: Qt.RightButton

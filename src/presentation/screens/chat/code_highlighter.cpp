@@ -124,7 +124,18 @@ QString CodeHighlighter::toRichText(const QString &code, const QString &fence)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i > 0)
             out += u'\n';
-        highlighter.highlightParagraph(lines[i].toStdString());
+        const qsizetype lineStart = out.size();
+        try {
+            highlighter.highlightParagraph(lines[i].toStdString());
+        } catch (const std::exception &error) {
+            // The library's regular expressions can run out of stack on a very long line: that
+            // line is drawn plain and the next starts afresh.
+            qCDebug(lcUi) << "Code line drawn plain:" << error.what();
+            out.truncate(lineStart);
+            out += lines[i].toHtmlEscaped();
+            highlighter.clearStateStack();
+            highlighter.setCurrentState(highlighter.getMainState());
+        }
     }
     return out + QLatin1String("</pre>");
 }

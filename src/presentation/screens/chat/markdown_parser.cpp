@@ -48,6 +48,10 @@ QString entity(const QString &reference)
 class Builder
 {
 public:
+    explicit Builder(QByteArrayView source)
+        : _source(source)
+    {}
+
     QList<MarkdownBlock> blocks;
 
     int enterBlock(MD_BLOCKTYPE type, void *detail)
@@ -212,7 +216,11 @@ public:
         if (!_open)
             _begin(MarkdownBlock::Kind::Paragraph, true);
         if (_block.kind == MarkdownBlock::Kind::Code) {
-            _codeText(QString::fromUtf8(text, qsizetype(size)));
+            const bool reported = text < _source.begin() || text >= _source.end();
+            if (reported && size > 0 && text[0] == ' ')
+                _indent = int(size);
+            else
+                _codeText(_indentBefore(text) + QString::fromUtf8(text, qsizetype(size)));
             return 0;
         }
         switch (type) {
@@ -322,6 +330,32 @@ private:
         _length += rest.size();
     }
 
+    /// The indent of a code line that starts at @p text, as written. The parser reports it as
+    /// spaces, which would turn a Makefile's or Go file's tabs into spaces; tabs count to the next
+    /// multiple of four columns, as the parser counted them.
+    QString _indentBefore(const char *text)
+    {
+        const int indent = std::exchange(_indent, 0);
+        if (indent == 0)
+            return {};
+        const char *lineStart = text;
+        while (lineStart > _source.begin() && lineStart[-1] != '\n')
+            --lineStart;
+        int column = 0;
+        QList<int> columns; // the column each character of the line starts at
+        for (const char *c = lineStart; c < text; ++c) {
+            columns.append(column);
+            column = *c == '\t' ? (column / 4 + 1) * 4 : column + 1;
+        }
+        const int from = column - indent;
+        qsizetype first = columns.size();
+        while (first > 0 && columns[first - 1] >= from && (lineStart[first - 1] == ' ' || lineStart[first - 1] == '\t'))
+            --first;
+        const int covered = first < columns.size() ? column - columns[first] : 0;
+        // A tab cut by the indent of the block around the code leaves its remaining columns as spaces.
+        return QString(indent - covered, u' ') + QString::fromLatin1(lineStart + first, text - (lineStart + first));
+    }
+
     void _codeText(const QString &text)
     {
         _block.text += text;
@@ -331,6 +365,8 @@ private:
         }
     }
 
+    QByteArrayView _source;
+    int _indent = 0;
     MarkdownBlock _block;
     bool _open = false;
     bool _loose = false;
@@ -348,7 +384,7 @@ private:
 QList<MarkdownBlock> MarkdownParser::parse(const QString &markdown)
 {
     const QByteArray utf8 = markdown.toUtf8();
-    Builder builder;
+    Builder builder(utf8);
     MD_PARSER parser{};
     parser.abi_version = 0;
     parser.flags = MD_DIALECT_GITHUB | MD_FLAG_NOHTML;
