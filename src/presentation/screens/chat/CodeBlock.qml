@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vantor
 
 // A piece of a code block on its panel: the first piece has the header with the language and
@@ -64,33 +63,54 @@ Item {
             color: Theme.codeHeader
         }
 
-        Label {
+        Text {
             objectName: "codeLanguage"
             anchors.left: parent.left
             anchors.leftMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             text: root.language
+            font.family: Theme.fontFamily
             font.pixelSize: 12
             color: Theme.onSurfaceVariant
         }
 
-        Button {
+        // A plain text button: a control's button costs more to make than the whole block.
+        Rectangle {
             id: copyButton
+
+            readonly property string text: copiedTimer.running ? ChatText.copied : ChatText.copy
 
             objectName: "copyCodeButton"
             anchors.right: parent.right
-            anchors.rightMargin: 4
+            anchors.rightMargin: 6
             anchors.verticalCenter: parent.verticalCenter
-            flat: true
-            height: 30
-            topInset: 0
-            bottomInset: 0
-            font.pixelSize: 12
-            font.capitalization: Font.MixedCase
-            text: copiedTimer.running ? ChatText.copied : ChatText.copy
-            onClicked: {
-                root.copyRequested()
-                copiedTimer.restart()
+            width: copyLabel.implicitWidth + 20
+            height: 26
+            radius: 6
+            color: copyHover.hovered ? Theme.hairline : "transparent"
+
+            Text {
+                id: copyLabel
+
+                anchors.centerIn: parent
+                text: copyButton.text
+                font.family: Theme.fontFamily
+                font.pixelSize: 12
+                font.weight: Font.Medium
+                color: Theme.onSurface
+            }
+
+            HoverHandler {
+                id: copyHover
+
+                cursorShape: Qt.PointingHandCursor
+            }
+
+            TapHandler {
+                onTapped: {
+                    root.copyRequested()
+                    copiedTimer.restart()
+                }
             }
         }
 
@@ -108,16 +128,13 @@ Item {
         x: 12
         y: root.first ? header.height + 8 : 0
         width: parent.width - 24
-        height: code.implicitHeight + (contentWidth > width ? 10 : 0)
+        height: code.implicitHeight + (contentWidth > width ? 8 : 0)
         contentWidth: code.implicitWidth
         contentHeight: code.implicitHeight
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
         interactive: contentWidth > width
         clip: true
-        ScrollBar.horizontal: ScrollBar {
-            policy: scroll.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
-        }
 
         TextEdit {
             id: code
@@ -134,5 +151,9 @@ Item {
             font.family: Theme.monoFontFamily
             font.pixelSize: 13
         }
+    }
+
+    SideScrollBar {
+        target: scroll
     }
 }

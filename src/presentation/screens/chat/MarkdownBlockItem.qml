@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vantor
 
 // One block of a message: the gap above it, the quote bars and list indent around it, its list
@@ -45,26 +44,30 @@ Item {
         }
     }
 
-    Label {
+    Text {
         objectName: "listMarker"
         visible: root.marker.length > 0 && root.task < 0
         anchors.right: loader.left
         anchors.rightMargin: 6
         y: root.gap
         text: root.marker
+        font.family: Theme.fontFamily
         font.pixelSize: 14
         color: Theme.onSurfaceVariant
     }
 
-    Icon {
-        objectName: "taskMark"
-        visible: root.task >= 0
+    Loader {
+        active: root.task >= 0
         anchors.right: loader.left
         anchors.rightMargin: 4
         y: root.gap + 1
-        name: root.task > 0 ? "check_box" : "check_box_outline_blank"
-        size: 16
-        color: root.task > 0 ? Theme.primary : Theme.onSurfaceVariant
+
+        sourceComponent: Icon {
+            objectName: "taskMark"
+            name: root.task > 0 ? "check_box" : "check_box_outline_blank"
+            size: 16
+            color: root.task > 0 ? Theme.primary : Theme.onSurfaceVariant
+        }
     }
 
     Loader {

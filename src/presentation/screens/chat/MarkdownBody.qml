@@ -12,7 +12,29 @@ Item {
     property real visibleTop: 0
     property real visibleHeight: Number.MAX_VALUE
 
-    implicitHeight: blocks.contentHeight
+    // Placed by hand rather than by bindings: the list's height and position change what it
+    // makes, which changes its content height, which would feed back into them.
+    function place() {
+        const total = blocks.contentHeight
+        const top = Math.max(0, Math.min(visibleTop, total - 1))
+        const bottom = Math.max(top + 1, Math.min(visibleTop + visibleHeight, total))
+        blocks.y = top
+        blocks.height = bottom - top
+        blocks.contentY = blocks.originY + top
+    }
+
+    // The height of a long message is an estimate until its last block is made; following every
+    // change of it would move the whole chat while it scrolls, so until the end is made it only
+    // grows, by at least a tenth.
+    function settle() {
+        const estimate = blocks.contentHeight
+        if (blocks.count === 0 || blocks.itemAtIndex(blocks.count - 1) !== null
+                || estimate > 1.1 * implicitHeight)
+            implicitHeight = estimate
+    }
+
+    onVisibleTopChanged: place()
+    onVisibleHeightChanged: place()
 
     MarkdownBlockModel {
         id: parsed
@@ -23,16 +45,18 @@ Item {
     ListView {
         id: blocks
 
-        readonly property real shownTop: Math.max(0, Math.min(root.visibleTop, contentHeight - 1))
-
         objectName: "markdownBlocks"
         width: parent.width
-        y: shownTop
-        height: Math.max(1, Math.min(root.visibleTop + root.visibleHeight, contentHeight) - shownTop)
-        contentY: originY + shownTop
+        height: 1
         interactive: false
         cacheBuffer: 600
+        reuseItems: true
         model: parsed
+        onContentHeightChanged: {
+            root.settle()
+            Qt.callLater(root.place)
+        }
+        onOriginYChanged: Qt.callLater(root.place)
         delegate: MarkdownBlockItem {
             width: blocks.width
             blockModel: parsed

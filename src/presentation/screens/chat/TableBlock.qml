@@ -1,11 +1,10 @@
 import QtQuick
-import QtQuick.Controls
 import Vantor
 
 // A table as a grid: the header row in semi-bold on a faint ground, a thin line under each row,
 // each column aligned as its delimiter row says. Wider than the message, it scrolls sideways on
 // its own.
-Flickable {
+Item {
     id: root
 
     required property var cells
@@ -34,74 +33,82 @@ Flickable {
     }
 
     onCellsChanged: Qt.callLater(layOut)
-    objectName: "tableScroll"
-    implicitHeight: grid.height + (contentWidth > width ? 10 : 0)
-    contentWidth: grid.width
-    contentHeight: grid.height
-    flickableDirection: Flickable.HorizontalFlick
-    boundsBehavior: Flickable.StopAtBounds
-    interactive: contentWidth > width
-    clip: true
-    ScrollBar.horizontal: ScrollBar {
-        policy: root.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
-    }
+    implicitHeight: scroll.height
 
-    Grid {
-        id: grid
+    Flickable {
+        id: scroll
 
-        objectName: "table"
-        columns: Math.max(1, root.columns)
+        objectName: "tableScroll"
+        width: parent.width
+        height: grid.height + (contentWidth > width ? 8 : 0)
+        contentWidth: grid.width
+        contentHeight: grid.height
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        interactive: contentWidth > width
+        clip: true
 
-        Repeater {
-            id: cellRepeater
+        Grid {
+            id: grid
 
-            model: root.cells
-            onItemAdded: Qt.callLater(root.layOut)
+            objectName: "table"
+            columns: Math.max(1, root.columns)
 
-            Rectangle {
-                id: cell
+            Repeater {
+                id: cellRepeater
 
-                required property int index
-                required property string modelData
-                readonly property bool header: index < root.columns
-                readonly property real naturalWidth: edit.implicitWidth + 24
-                readonly property real neededHeight: edit.contentHeight + 14
-
-                objectName: "tableCell"
-                width: root.columnWidths[index % root.columns] ?? 0
-                height: root.rowHeights[Math.floor(index / root.columns)] ?? 0
-                color: header ? Theme.tableHeader : "transparent"
-                onNeededHeightChanged: Qt.callLater(root.layOut)
-
-                TextEdit {
-                    id: edit
-
-                    x: 12
-                    y: 7
-                    width: parent.width - 24
-                    textFormat: TextEdit.RichText
-                    text: cell.modelData
-                    readOnly: true
-                    selectByMouse: true
-                    wrapMode: TextEdit.Wrap
-                    horizontalAlignment: root.alignments[cell.index % root.columns] === "right" ? TextEdit.AlignRight
-                                       : root.alignments[cell.index % root.columns] === "center" ? TextEdit.AlignHCenter
-                                       : TextEdit.AlignLeft
-                    color: Theme.onSurface
-                    selectionColor: Theme.primaryContainer
-                    selectedTextColor: Theme.onPrimaryContainer
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 14
-                    font.weight: cell.header ? Font.DemiBold : Font.Normal
-                }
+                model: root.cells
+                onItemAdded: Qt.callLater(root.layOut)
 
                 Rectangle {
-                    anchors.bottom: parent.bottom
-                    width: parent.width
-                    height: 1
-                    color: Theme.outlineVariant
+                    id: cell
+
+                    required property int index
+                    required property string modelData
+                    readonly property bool header: index < root.columns
+                    readonly property real naturalWidth: edit.implicitWidth + 24
+                    readonly property real neededHeight: edit.contentHeight + 14
+
+                    objectName: "tableCell"
+                    width: root.columnWidths[index % root.columns] ?? 0
+                    height: root.rowHeights[Math.floor(index / root.columns)] ?? 0
+                    color: header ? Theme.tableHeader : "transparent"
+                    onNeededHeightChanged: Qt.callLater(root.layOut)
+
+                    TextEdit {
+                        id: edit
+
+                        x: 12
+                        y: 7
+                        width: parent.width - 24
+                        textFormat: TextEdit.RichText
+                        text: cell.modelData
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.Wrap
+                        horizontalAlignment: root.alignments[cell.index % root.columns] === "right" ? TextEdit.AlignRight
+                                           : root.alignments[cell.index % root.columns] === "center" ? TextEdit.AlignHCenter
+                                           : TextEdit.AlignLeft
+                        color: Theme.onSurface
+                        selectionColor: Theme.primaryContainer
+                        selectedTextColor: Theme.onPrimaryContainer
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 14
+                        font.weight: cell.header ? Font.DemiBold : Font.Normal
+                    }
+
+                    Rectangle {
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: 1
+                        color: Theme.outlineVariant
+                    }
                 }
             }
         }
+    }
+
+    SideScrollBar {
+        target: scroll
     }
 }

@@ -20,7 +20,7 @@ public:
     /// emphasis or link.
     static constexpr int paragraphPiece = 2000;
     /// A code block is cut after this many lines.
-    static constexpr int codePiece = 60;
+    static constexpr int codePiece = 30;
 
     [[nodiscard]] static QList<MarkdownBlock> parse(const QString &markdown);
 };
