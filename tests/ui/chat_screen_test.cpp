@@ -405,12 +405,42 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(item, "triggered");
         QCOMPARE(QGuiApplication::clipboard()->text(), u"https://example.com/docs?a=1&b=2"_s);
         QVERIFY(opened.urls.isEmpty());
-
         QMetaObject::invokeMethod(menu, "close");
+
         QObject *copyMessage = inside(answer, u"copyMessageButton"_s);
         QCOMPARE(copyMessage->property("tip").toString(), u"Copy message"_s);
         QMetaObject::invokeMethod(copyMessage, "clicked");
         QCOMPARE(QGuiApplication::clipboard()->text(), markdown);
+    }
+
+    // In a wide window the messages keep a reading width, centred, and the input lines up with them.
+    void messagesKeepAReadingWidth()
+    {
+        Screen screen;
+        const QString answer =
+            u"## Merging two sorted lists\n\nWalk both lists with one index each and take the smaller head; "
+            "it runs in *O(n + m)* and keeps equal items in order (see [the docs](https://docs.python.org/3/library/heapq.html)).\n\n"
+            "```python\ndef merge(a, b):\n    \"\"\"Merge two sorted lists.\"\"\"\n    result, i, j = [], 0, 0\n"
+            "    while i < len(a) and j < len(b):\n        if a[i] <= b[j]:\n            result.append(a[i]); i += 1\n"
+            "        else:\n            result.append(b[j]); j += 1\n    return result + a[i:] + b[j:]  # the rest\n```\n\n"
+            "| Approach | Time | Extra space |\n|:--|:-:|--:|\n| two indices | O(n + m) | O(n + m) |\n"
+            "| `heapq.merge` | O(n + m) | O(1) |\n| sort the concatenation | O((n + m) log(n + m)) | O(n + m) |\n\n"
+            "> For many lists at once, `heapq.merge(*lists)` keeps only one head per list.\n\n"
+            "- [x] handles empty lists\n- [ ] handles iterators\n  - use `next()` with a default\n"_s;
+        QQuickItem *bubble = showAnswer(screen, answer);
+        QVERIFY(bubble);
+        for (const QSize size : {QSize(1200, 800), QSize(1920, 1080)}) {
+            screen.window->resize(size);
+            auto *list = screen.item(u"messageList"_s);
+            auto *strip = screen.item(u"inputStrip"_s);
+            QTRY_COMPARE(bubble->width(), std::min(list->width(), 860.0));
+            const qreal left = bubble->mapToScene(QPointF()).x() - list->mapToScene(QPointF()).x();
+            QCOMPARE(left, std::round((list->width() - bubble->width()) / 2));
+            QCOMPARE(strip->mapToScene(QPointF()).x(), bubble->mapToScene(QPointF()).x());
+            QCOMPARE(strip->width(), bubble->width());
+            QTest::qWait(100);
+            screen.screenshot(u"chat-markdown-%1"_s.arg(size.width()));
+        }
     }
 
     void budgetBannerAndBlock()

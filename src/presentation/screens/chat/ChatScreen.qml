@@ -94,7 +94,7 @@ Page {
             ScrollBar.vertical: ScrollBar {}
             delegate: MessageBubble {
                 width: Math.min(messageList.width, Theme.readingWidth)
-                x: (messageList.width - width) / 2
+                x: Math.round((messageList.width - width) / 2)
                 visibleTop: messageList.contentY - y
                 visibleHeight: messageList.height
                 onRetrySaveClicked: screenModel.retrySave()

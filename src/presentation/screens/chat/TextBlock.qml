@@ -29,11 +29,16 @@ TextEdit {
         cursorShape: root.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.IBeamCursor
     }
 
-    ToolTip {
-        objectName: "linkToolTip"
-        visible: root.hoveredLink.length > 0
-        text: root.hoveredLink
-        delay: 300
+    // The tooltip and the menu are made only when wanted: a long message has many paragraphs.
+    Loader {
+        active: root.hoveredLink.length > 0
+
+        sourceComponent: ToolTip {
+            objectName: "linkToolTip"
+            visible: true
+            text: root.hoveredLink
+            delay: 300
+        }
     }
 
     TapHandler {
@@ -41,23 +46,29 @@ TextEdit {
         onTapped: (point) => {
             const link = root.linkAt(point.position.x, point.position.y)
             if (link.length > 0) {
-                linkMenu.link = link
-                linkMenu.popup()
+                menuLoader.link = link
+                menuLoader.active = true
+                menuLoader.item.popup()
             }
         }
     }
 
-    Menu {
-        id: linkMenu
+    Loader {
+        id: menuLoader
 
         property string link
 
-        objectName: "linkMenu"
+        active: false
 
-        MenuItem {
-            objectName: "copyLinkItem"
-            text: ChatText.copyLink
-            onTriggered: Clipboard.setText(linkMenu.link)
+        sourceComponent: Menu {
+            objectName: "linkMenu"
+            onClosed: menuLoader.active = false
+
+            MenuItem {
+                objectName: "copyLinkItem"
+                text: ChatText.copyLink
+                onTriggered: Clipboard.setText(menuLoader.link)
+            }
         }
     }
 }
