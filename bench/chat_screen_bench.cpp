@@ -1,9 +1,14 @@
 // Chat screen figures: memory at idle and with a large history open, and frame times while the
 // open session scrolls and while a reply streams in.
 //
-//   chat_screen_bench                      both runs below, each in a fresh process
+//   chat_screen_bench                      every run below, each in a fresh process
 //   chat_screen_bench idle                 empty store, chat screen shown
-//   chat_screen_bench large [messages=100000] [sessionSize=2000] [pieces=1000] [piecesPerSecond=200]
+//   chat_screen_bench large [messages=100000] [sessionSize=2000] [pieces=1000] [piecesPerSecond=200] [answer=words]
+//                                          answer "words": short paragraphs; "mixed": prose, three
+//                                          highlighted code blocks and a table
+//   chat_screen_bench thinking             CPU while an answer shows "Thinking..." for 5 s
+//   chat_screen_bench open [megabytes=1]   time to show a session holding one answer that long
+//   chat_screen_bench highlight            the code highlighter's cost per KiB
 //
 // The real chat screen (its QML and model) over the real state machines, the real store in a
 // temporary folder, an in-memory key service and the OpenAI provider against a loopback server.
@@ -17,6 +22,7 @@
 #include "test_http_server.h"
 
 #include "infrastructure/storage/objectbox_store.h"
+#include "presentation/screens/chat/code_highlighter.h"
 #include "infrastructure/storage/secure_storage_service.h"
 #include "presentation/blocs/chat_bloc.h"
 #include "presentation/blocs/settings_bloc.h"
@@ -24,6 +30,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -35,6 +43,8 @@
 
 #include <algorithm>
 #include <cstdio>
+
+#include <sys/resource.h>
 
 using namespace vantor::test;
 using namespace Qt::StringLiterals;
@@ -62,6 +72,72 @@ const QString answerText =
     "```cpp\nauto at = std::lower_bound(v.begin(), v.end(), x);\nv.insert(at, x);\n```\n\n"
     "- finding the place is *O(log n)*\n- moving the tail is *O(n)*\n\n"
     "For many inserts a `std::multiset` or sorting once at the end is cheaper."_s;
+
+/// An answer of mixed Markdown: prose, three code blocks in different languages and a table.
+QString mixedAnswer()
+{
+    return u"## Keeping a list sorted\n\nUse **binary search** to find the place, then insert. The search is "
+           "*O(log n)*, the move of the tail is *O(n)*; see [the reference](https://en.cppreference.com/w/cpp/algorithm/lower_bound).\n\n"
+           "```cpp\n#include <algorithm>\n#include <vector>\n\ntemplate <typename T>\nvoid insertSorted(std::vector<T> &v, const T &x)\n{\n"
+           "    // the first element not less than x\n    auto at = std::lower_bound(v.begin(), v.end(), x);\n    v.insert(at, x);\n}\n```\n\n"
+           "In Python the standard library does it for you:\n\n"
+           "```python\nimport bisect\n\ndef insert_sorted(items, x):\n    \"\"\"Insert x keeping items sorted.\"\"\"\n"
+           "    bisect.insort(items, x)\n    return items\n```\n\n"
+           "| Structure | Insert | Lookup | Notes |\n|:--|:-:|:-:|--:|\n| sorted vector | O(n) | O(log n) | cache friendly |\n"
+           "| multiset | O(log n) | O(log n) | a node per element |\n| sort at end | O(1) | O(n log n) | batch only |\n\n"
+           "And in TypeScript:\n\n```ts\nexport function insertSorted(xs: number[], x: number): void {\n  let lo = 0, hi = xs.length;\n"
+           "  while (lo < hi) {\n    const mid = (lo + hi) >> 1;\n    if (xs[mid] < x) lo = mid + 1; else hi = mid;\n  }\n  xs.splice(lo, 0, x);\n}\n```\n\n"
+           "- for many inserts, sort **once** at the end\n- for a few, insert in place\n  - and keep the vector reserved\n\n"_s;
+}
+
+/// The answer cut into @p pieces pieces of about equal length, as the body of an event stream.
+ScriptedReply streamOf(const QString &answer, int pieces, int perSecond)
+{
+    QByteArray body;
+    QList<qsizetype> cuts;
+    const qsizetype size = answer.size();
+    for (int i = 0; i < pieces; ++i) {
+        if (i > 0)
+            cuts.append(body.size());
+        const QString piece = answer.mid(size * i / pieces, size * (i + 1) / pieces - size * i / pieces);
+        QByteArray escaped = QJsonDocument(QJsonArray{piece}).toJson(QJsonDocument::Compact);
+        escaped = escaped.mid(1, escaped.size() - 2);
+        body += "data: {\"choices\":[{\"delta\":{\"content\":" + escaped + "}}]}\n\n";
+    }
+    body += "data: [DONE]\n\n";
+    ScriptedReply stream = ScriptedReply::eventStream(body, cuts);
+    stream.pause = std::chrono::milliseconds(1000 / perSecond);
+    return stream;
+}
+
+/// CPU time of this process so far, in seconds.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+int runHighlight()
+{
+    QString cpp, python;
+    while (cpp.size() < 64 * 1024)
+        cpp += u"template <typename T>\nvoid insertSorted(std::vector<T> &v, const T &x) // keep it sorted\n{\n"
+               "    auto at = std::lower_bound(v.begin(), v.end(), x);\n    v.insert(at, x); /* 42 */\n}\n"_s;
+    while (python.size() < 64 * 1024)
+        python += u"def insert_sorted(items, x):\n    \"\"\"Keep it sorted.\"\"\"\n    bisect.insort(items, x)  # 42\n    return items\n"_s;
+    for (const auto &[name, code, fence] : {std::tuple{"C++", cpp, u"cpp"_s}, std::tuple{"Python", python, u"python"_s},
+                                            std::tuple{"plain", cpp, u"text"_s}}) {
+        CodeHighlighter::toRichText(code, fence);
+        QElapsedTimer clock;
+        clock.start();
+        const int turns = 10;
+        for (int i = 0; i < turns; ++i)
+            CodeHighlighter::toRichText(code, fence);
+        std::printf("Highlighting %s: %.1f us per KiB\n", name, clock.nsecsElapsed() / 1e3 / turns / (code.size() / 1024.0));
+    }
+    return 0;
+}
 
 void fill(const QString &dir, int messages, int sessionSize)
 {
@@ -123,7 +199,11 @@ int runScenario(int argc, char *argv[])
     qputenv("QSG_RENDER_LOOP", "basic");
     QGuiApplication app(argc, argv);
     prepareApplication();
-    const bool large = app.arguments().value(1) == u"large"_s;
+    const QString mode = app.arguments().value(1);
+    if (mode == u"highlight"_s)
+        return runHighlight();
+    const bool large = mode == u"large"_s;
+    const bool mixed = app.arguments().value(6) == u"mixed"_s;
     const int messages = app.arguments().value(2, u"100000"_s).toInt();
     const int sessionSize = app.arguments().value(3, u"2000"_s).toInt();
     const int pieces = app.arguments().value(4, u"1000"_s).toInt();
@@ -132,6 +212,17 @@ int runScenario(int argc, char *argv[])
     QTemporaryDir dir;
     if (large)
         fill(dir.path(), messages, sessionSize);
+    const double megabytes = app.arguments().value(2, u"1"_s).toDouble();
+    if (mode == u"open"_s) {
+        ObjectBoxStore store(runTask(openStore(dir.path()), std::chrono::minutes(1)));
+        QString answer;
+        while (answer.size() < megabytes * 1024 * 1024)
+            answer += mixedAnswer();
+        ChatSessionEntity session(u"gpt-4o"_s, u"openai"_s, u"Long answer"_s);
+        session.messages.add(std::make_shared<ChatMessageEntity>(u"Write a lot"_s, u"user"_s, currentDateTime(), 3, 0.0));
+        session.messages.add(std::make_shared<ChatMessageEntity>(answer, u"assistant"_s, currentDateTime(), 1, 0.0));
+        store.store().box<ChatSessionEntity>().put(session);
+    }
 
     TestHttpServer server;
     if (!server.listen())
@@ -156,10 +247,51 @@ int runScenario(int argc, char *argv[])
     }
     ChatBloc &chat = root.chatBloc();
     SettingsBloc &settings = root.settingsBloc();
-    const int sessions = large ? (messages + sessionSize - 1) / sessionSize : 0;
+    const int sessions = large ? (messages + sessionSize - 1) / sessionSize : mode == u"open"_s ? 1 : 0;
     waitUntil([&] { return chat.state().sessions.size() == sessions && !settings.state().availableModels.isEmpty(); },
               std::chrono::minutes(2));
     QTest::qWait(1000);
+    if (mode == u"open"_s) {
+        std::printf("RSS before opening a %.0f MB answer: %s\n", megabytes, rss().constData());
+        auto *list = window->findChild<QQuickItem *>(u"messageList"_s);
+        QElapsedTimer opening;
+        opening.start();
+        chat.add(SelectSession(chat.state().sessions.constLast()->id));
+        waitUntil([&] { return list->isVisible() && list->property("count").toInt() == 2; }, std::chrono::minutes(5));
+        // Shown once a frame with both messages has been drawn.
+        bool drawn = false;
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { drawn = true; });
+        window->update();
+        waitUntil([&] { return drawn; }, std::chrono::minutes(5));
+        std::printf("Opening a session with a %.0f MB answer: %lld ms to the first frame\n", megabytes,
+                    static_cast<long long>(opening.elapsed()));
+        int frames = 0;
+        report("Scrolling that answer (200 px per frame, 300 frames)", frameIntervals(window, [&] {
+            list->setProperty("contentY", list->property("contentY").toReal() + 200);
+            return ++frames < 300;
+        }, std::chrono::minutes(2)));
+        std::printf("RSS with it open and scrolled: %s\n", rss().constData());
+        delete window;
+        return 0;
+    }
+    if (mode == u"thinking"_s) {
+        ScriptedReply held = ScriptedReply::eventStream("");
+        held.ending = ScriptedReply::Ending::holdOpen;
+        server.enqueue(held);
+        chat.add(NewSession(u"openai"_s, u"gpt-4o"_s));
+        waitUntil([&] { return chat.state().currentSession != nullptr; });
+        chat.add(SendMessage(u"Think about it"_s, u"openai"_s, u"gpt-4o"_s));
+        waitUntil([&] { return chat.state().isStreaming; });
+        QTest::qWait(500);
+        int frames = 0;
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++frames; });
+        const double before = cpuSeconds();
+        QTest::qWait(5000);
+        std::printf("While \"Thinking...\" shows: %.1f%% of a core, %.1f frames/s\n", (cpuSeconds() - before) / 5.0 * 100,
+                    frames / 5.0);
+        delete window;
+        return 0;
+    }
     std::printf("RSS, chat screen shown, %d stored messages: %s\n", large ? messages : 0, rss().constData());
     if (!large)
         return 0;
@@ -178,18 +310,14 @@ int runScenario(int argc, char *argv[])
     }, std::chrono::minutes(2)));
 
     // Streaming: the reply's pieces arrive at the given rate while the view stays at the end.
-    QByteArray body;
-    QList<qsizetype> cuts;
-    for (int i = 0; i < pieces; ++i) {
-        if (i > 0)
-            cuts.append(body.size());
-        body += "data: {\"choices\":[{\"delta\":{\"content\":\"" + QByteArray(i % 12 == 11 ? "word\\n\\n" : "word ")
-            + "\"}}]}\n\n";
+    QString answer;
+    if (mixed) {
+        answer = mixedAnswer();
+    } else {
+        for (int i = 0; i < pieces; ++i)
+            answer += i % 12 == 11 ? u"word\n\n"_s : u"word "_s;
     }
-    body += "data: [DONE]\n\n";
-    ScriptedReply stream = ScriptedReply::eventStream(body, cuts);
-    stream.pause = std::chrono::milliseconds(1000 / perSecond);
-    server.enqueue(stream);
+    server.enqueue(streamOf(answer, pieces, perSecond));
     QMetaObject::invokeMethod(list, "positionViewAtEnd");
     QElapsedTimer streaming;
     streaming.start();
@@ -200,11 +328,11 @@ int runScenario(int argc, char *argv[])
         return chat.state().isStreaming;
     }, std::chrono::minutes(2));
     const double seconds = streaming.nsecsElapsed() / 1e9;
-    report(qPrintable(u"Streaming a reply (%1 pieces in %2 s, view at the end)"_s.arg(pieces).arg(seconds, 0, 'f', 1)), streamed);
-    // The stored answer is laid out whole again a moment later: one long frame with nothing moving.
+    report(qPrintable(u"Streaming a %1 reply (%2 pieces in %3 s, view at the end)"_s.arg(mixed ? u"mixed"_s : u"prose"_s)
+                          .arg(pieces).arg(seconds, 0, 'f', 1)), streamed);
     QElapsedTimer after;
     after.start();
-    report("After the reply (1 s of frames: the answer joined into one text)", frameIntervals(window, [&] {
+    report("After the reply (1 s of frames: the stored answer takes its place)", frameIntervals(window, [&] {
         return after.elapsed() < 1000;
     }, std::chrono::minutes(1)));
     std::printf("RSS after the reply: %s\n", rss().constData());
@@ -219,10 +347,12 @@ int main(int argc, char *argv[])
     if (argc > 1)
         return runScenario(argc, argv);
     QCoreApplication app(argc, argv);
-    for (const char *mode : {"idle", "large"}) {
+    const QList<QStringList> runs = {{u"idle"_s}, {u"large"_s}, {u"large"_s, u"100000"_s, u"2000"_s, u"1000"_s, u"1000"_s, u"mixed"_s},
+                                     {u"thinking"_s}, {u"open"_s, u"1"_s}, {u"open"_s, u"5"_s}, {u"highlight"_s}};
+    for (const QStringList &run : runs) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QString::fromLocal8Bit(argv[0]), {QString::fromLatin1(mode)});
+        child.start(QString::fromLocal8Bit(argv[0]), run);
         if (!child.waitForFinished(10 * 60 * 1000) || child.exitCode() != 0)
             return 1;
     }

@@ -3,6 +3,9 @@
 #include "app_main.h"
 #include "warning_log.h"
 
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -178,6 +181,49 @@ const QString markdownAnswer = u"Here is a **loop**:\n\n"
                                "| Model | Price |\n|---|---|\n| gpt-4o | $5 |\n| gemini | $1 |\n\n"
                                "- first\n- second\n"_s;
 
+/// Records every address something asks the desktop to open.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+
+public:
+    OpenedUrls()
+    {
+        for (const QString &scheme : {u"http"_s, u"https"_s, u"mailto"_s})
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~OpenedUrls() override
+    {
+        for (const QString &scheme : {u"http"_s, u"https"_s, u"mailto"_s})
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+/// Stores and opens a session holding one assistant message with @p markdown.
+QQuickItem *showAnswer(Screen &screen, const QString &markdown)
+{
+    ChatSessionEntity session(u"gpt-4o"_s, u"openai"_s, u"Answer"_s);
+    session.messages.add(std::make_shared<ChatMessageEntity>(markdown, u"assistant"_s, currentDateTime(), 10, 0.001));
+    const auto id = screen.world.sessions().put(session);
+    screen.world.app->chatBloc().add(LoadSessions{});
+    screen.select(id);
+    if (!waitUntil([&] { return screen.bubbles().size() == 1; }))
+        return nullptr;
+    return screen.bubbles().constFirst();
+}
+
+void wheel(QQuickWindow *window, QQuickItem *over, QPoint angle)
+{
+    const QPointF at = over->mapToScene(QPointF(over->width() / 2, over->height() / 2));
+    QWheelEvent event(at, window->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QGuiApplication::sendEvent(window, &event);
+}
+
 } // namespace
 
 class ChatScreenTest : public QObject
@@ -275,29 +321,126 @@ private Q_SLOTS:
         QVERIFY(shown(inside(answer, u"thinkingIndicator"_s)));
         QVERIFY(!shown(inside(answer, u"bodyFrame"_s)));
 
-        // While it grows, it is drawn block by block, the last one ending in the cursor.
+        // It is drawn block by block (a list item is a block), the last one ending in the cursor.
         QVERIFY(screen.world.sendPiece(u"Here is a **lo"_s));
         QTRY_COMPARE(bodyBlocks(answer), QStringList{u"Here is a **lo \u2588"_s});
         QVERIFY(!shown(inside(answer, u"thinkingIndicator"_s)));
         QVERIFY(screen.world.sendPiece(markdownAnswer.mid(14)));
-        QTRY_COMPARE(bodyBlocks(answer).size(), 4);
-        QCOMPARE(bodyBlocks(answer).constFirst(), u"Here is a loop:"_s);
-        QCOMPARE(bodyBlocks(answer).constLast(), u"first\nsecond \u2588"_s);
+        const QString code = u"for (int i = 0; i < 3; ++i)\n    print(i);"_s;
+        QTRY_COMPARE(bodyBlocks(answer), (QStringList{u"Here is a loop:"_s, code, u"first"_s, u"second \u2588"_s}));
+        QCOMPARE(inside(answer, u"tableCell"_s)->property("modelData").toString(), u"Model"_s);
 
         screen.world.endReply();
         QTRY_VERIFY(!screen.world.app->chatBloc().state().isStreaming);
         QTRY_COMPARE(screen.bubbles().size(), 2);
         answer = screen.bubbles()[1];
-        QTRY_COMPARE(bodyBlocks(answer).size(), 1);
-        const QString rendered = bodyBlocks(answer).constFirst();
-        QVERIFY2(rendered.startsWith(u"Here is a loop:"_s), qPrintable(rendered));
-        QVERIFY2(rendered.contains(u"for (int i = 0; i < 3; ++i)\n    print(i);"_s), qPrintable(rendered));
-        QVERIFY(rendered.endsWith(u"second"_s));
+        QTRY_COMPARE(bodyBlocks(answer), (QStringList{u"Here is a loop:"_s, code, u"first"_s, u"second"_s}));
         const auto stored = screen.world.sessions().getAll()[0]->messages.at(1);
         QCOMPARE(text(inside(answer, u"meta"_s)),
                  u"\u00b7 %1 tokens ($%2)"_s.arg(*stored->estimatedTokens).arg(*stored->estimatedCost, 0, 'f', 6));
         QVERIFY(shown(inside(answer, u"meta"_s)));
         screen.screenshot(u"chat-markdown-answer"_s);
+    }
+
+    // A code block wider than the message scrolls sideways on its own: the prose above it stays
+    // where it is. Copy puts the block's exact text on the clipboard.
+    void codeBlockScrollsAloneAndCopies()
+    {
+        Screen screen;
+        const QString code = u"if (a < b && c > d) {\n\tcall(\"x\");   \n}\n// "_s + QString(400, u'w');
+        QQuickItem *answer = showAnswer(screen, u"Some prose before the code.\n\n```cpp\n"_s + code + u"\n```\n"_s);
+        QVERIFY(answer);
+        QTRY_COMPARE(bodyBlocks(answer).size(), 2);
+        auto *prose = qobject_cast<QQuickItem *>(inside(answer, u"body"_s));
+        auto *scroll = qobject_cast<QQuickItem *>(inside(answer, u"codeScroll"_s));
+        QVERIFY(scroll->property("contentWidth").toReal() > scroll->width());
+        QVERIFY(scroll->width() < answer->width());
+        const QPointF proseAt = prose->mapToScene(QPointF());
+        const QPointF scrollAt = scroll->mapToScene(QPointF());
+
+        wheel(screen.window, scroll, QPoint(-360, 0));
+        QTRY_VERIFY(scroll->property("contentX").toReal() > 0);
+        QCOMPARE(prose->mapToScene(QPointF()), proseAt);
+        QCOMPARE(scroll->mapToScene(QPointF()), scrollAt);
+        QCOMPARE(screen.find(u"messageList"_s)->property("contentX").toReal(), 0.0);
+
+        QGuiApplication::clipboard()->clear();
+        QObject *copy = inside(answer, u"copyCodeButton"_s);
+        QCOMPARE(text(copy), u"Copy"_s);
+        QCOMPARE(text(inside(answer, u"codeLanguage"_s)), u"cpp"_s);
+        screen.click(qobject_cast<QQuickItem *>(copy));
+        QCOMPARE(QGuiApplication::clipboard()->text(), code);
+        QCOMPARE(text(copy), u"Copied"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(text(copy), u"Copy"_s, 3000);
+    }
+
+    // A link opens nothing on a click, shows its address while hovered, and copies it from its
+    // menu. The whole message copies as its Markdown.
+    void linksAreInertAndShowTheirAddress()
+    {
+        Screen screen;
+        OpenedUrls opened;
+        const QString markdown = u"[docs](https://example.com/docs?a=1&b=2)"_s;
+        QQuickItem *answer = showAnswer(screen, markdown);
+        QVERIFY(answer);
+        auto *body = qobject_cast<QQuickItem *>(inside(answer, u"body"_s));
+        QTRY_VERIFY(body && body->height() > 0);
+        const QPoint onLink = body->mapToScene(QPointF(8, body->height() / 2)).toPoint();
+
+        QTest::mouseMove(screen.window, onLink);
+        QTRY_COMPARE(body->property("hoveredLink").toString(), u"https://example.com/docs?a=1&b=2"_s);
+        QObject *tip = inside(answer, u"linkToolTip"_s);
+        QTRY_VERIFY(tip->property("visible").toBool());
+        QCOMPARE(text(tip), u"https://example.com/docs?a=1&b=2"_s);
+        QTest::mouseClick(screen.window, Qt::LeftButton, {}, onLink);
+        QTest::qWait(50);
+        QVERIFY(opened.urls.isEmpty());
+
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(screen.window, Qt::RightButton, {}, onLink);
+        QObject *menu = inside(answer, u"linkMenu"_s);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QObject *item = screen.find(u"copyLinkItem"_s);
+        QCOMPARE(text(item), u"Copy link"_s);
+        QMetaObject::invokeMethod(item, "triggered");
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"https://example.com/docs?a=1&b=2"_s);
+        QVERIFY(opened.urls.isEmpty());
+        QMetaObject::invokeMethod(menu, "close");
+
+        QObject *copyMessage = inside(answer, u"copyMessageButton"_s);
+        QCOMPARE(copyMessage->property("tip").toString(), u"Copy message"_s);
+        QMetaObject::invokeMethod(copyMessage, "clicked");
+        QCOMPARE(QGuiApplication::clipboard()->text(), markdown);
+    }
+
+    // In a wide window the messages keep a reading width, centred, and the input lines up with them.
+    void messagesKeepAReadingWidth()
+    {
+        Screen screen;
+        const QString answer =
+            u"## Merging two sorted lists\n\nWalk both lists with one index each and take the smaller head; "
+            "it runs in *O(n + m)* and keeps equal items in order (see [the docs](https://docs.python.org/3/library/heapq.html)).\n\n"
+            "```python\ndef merge(a, b):\n    \"\"\"Merge two sorted lists.\"\"\"\n    result, i, j = [], 0, 0\n"
+            "    while i < len(a) and j < len(b):\n        if a[i] <= b[j]:\n            result.append(a[i]); i += 1\n"
+            "        else:\n            result.append(b[j]); j += 1\n    return result + a[i:] + b[j:]  # the rest\n```\n\n"
+            "| Approach | Time | Extra space |\n|:--|:-:|--:|\n| two indices | O(n + m) | O(n + m) |\n"
+            "| `heapq.merge` | O(n + m) | O(1) |\n| sort the concatenation | O((n + m) log(n + m)) | O(n + m) |\n\n"
+            "> For many lists at once, `heapq.merge(*lists)` keeps only one head per list.\n\n"
+            "- [x] handles empty lists\n- [ ] handles iterators\n  - use `next()` with a default\n"_s;
+        QQuickItem *bubble = showAnswer(screen, answer);
+        QVERIFY(bubble);
+        for (const QSize size : {QSize(1200, 800), QSize(1920, 1080)}) {
+            screen.window->resize(size);
+            auto *list = screen.item(u"messageList"_s);
+            auto *strip = screen.item(u"inputStrip"_s);
+            QTRY_COMPARE(bubble->width(), std::min(list->width(), 860.0));
+            const qreal left = bubble->mapToScene(QPointF()).x() - list->mapToScene(QPointF()).x();
+            QCOMPARE(left, std::round((list->width() - bubble->width()) / 2));
+            QCOMPARE(strip->mapToScene(QPointF()).x(), bubble->mapToScene(QPointF()).x());
+            QCOMPARE(strip->width(), bubble->width());
+            QTest::qWait(100);
+            screen.screenshot(u"chat-markdown-%1"_s.arg(size.width()));
+        }
     }
 
     void budgetBannerAndBlock()

@@ -69,6 +69,8 @@ QString UsageText::barValue(const QString &dayKey, double cost)
     const QDate day = QDate::fromString(dayKey, QStringLiteral("yyyy-MM-dd"));
     const QString label = day.isValid() ? english().toString(day, QStringLiteral("MMM d")) : dayKey;
     return label + QLatin1String(": ") + DisplayText::dollars(cost, 4);
+}
+
 QString UsageText::costSplit(double reported, double estimated)
 {
     return DisplayText::dollars(reported, 4) + QStringLiteral(" reported \u00b7 ") + DisplayText::dollars(estimated, 4)

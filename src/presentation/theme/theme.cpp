@@ -1,5 +1,7 @@
 #include "presentation/theme/theme.h"
 
+#include <map>
+
 using namespace Qt::StringLiterals;
 
 QList<ColourPair> Theme::colourPairs()
@@ -81,5 +83,28 @@ QList<ColourPair> Theme::colourPairs()
     };
     for (int i = 0; i < 5; ++i)
         pairs.append({u"chart colour "_s + QString::number(i), chartColour(i), sidebar, sidebar, Use::Graphic});
+    // Answers drawn from Markdown.
+    pairs.append({u"link"_s, link(), page, page, Use::Text});
+    pairs.append({u"quote text"_s, quoteText(), page, page, Use::Text});
+    pairs.append({u"inline code"_s, onSurface, inlineCodeBackground(), page, Use::Text});
+    pairs.append({u"code text"_s, onSurface, codePanel(), page, Use::Text});
+    pairs.append({u"code language and Copy"_s, onSurfaceVariant, codeHeader(), codePanel(), Use::Text});
+    pairs.append({u"table header"_s, onSurface, tableHeader(), page, Use::Text});
+    for (const char *kind : {"keyword", "type", "string", "comment", "number", "preproc", "function", "variable",
+                             "todo", "property", "attribute"})
+        pairs.append({u"code "_s + QLatin1String(kind), codeColour(kind), codePanel(), page, Use::Text});
     return pairs;
+}
+
+QColor Theme::codeColour(const std::string &element)
+{
+    // Muted tones on the dark panel, each at least 4.5:1 against codePanel.
+    static const std::map<std::string, QRgb> palette = {
+        {"keyword", 0xFFC792EA},   {"type", 0xFFFFCB6B},     {"classname", 0xFFFFCB6B}, {"usertype", 0xFFFFCB6B},
+        {"string", 0xFFC3E88D},    {"regexp", 0xFFC3E88D},   {"comment", 0xFF8B93A1},   {"number", 0xFFF78C6C},
+        {"preproc", 0xFF89DDFF},   {"specialchar", 0xFF89DDFF}, {"function", 0xFF82AAFF}, {"variable", 0xFFF07178},
+        {"label", 0xFFFFCB6B},     {"todo", 0xFFFF5370},     {"property", 0xFF82AAFF},  {"attribute", 0xFFFFCB6B},
+    };
+    const auto found = palette.find(element);
+    return found == palette.end() ? QColor() : QColor::fromRgba(found->second);
 }

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+
+#include <string>
 #include <QtQml/qqmlregistration.h>
 
 /// One foreground colour as the screens draw it on one background, for the contrast check.
@@ -117,6 +119,21 @@ class Theme : public MaterialScheme
     Q_PROPERTY(QColor placeholderText READ placeholderText CONSTANT)
     /// The settings message bar when it reports a failure.
     Q_PROPERTY(QColor messageBarError READ messageBarError CONSTANT)
+    /// Links in a message: the primary colour, well over 4.5:1 against the page.
+    Q_PROPERTY(QColor link READ link CONSTANT)
+    /// The faint ground behind inline code.
+    Q_PROPERTY(QColor inlineCodeBackground READ inlineCodeBackground CONSTANT)
+    /// A code block's panel, its header strip, and the faint ground of a table's header row.
+    Q_PROPERTY(QColor codePanel READ codePanel CONSTANT)
+    Q_PROPERTY(QColor codeHeader READ codeHeader CONSTANT)
+    Q_PROPERTY(QColor tableHeader READ tableHeader CONSTANT)
+    /// The bar left of a quote, and a quote's text.
+    Q_PROPERTY(QColor quoteBar READ quoteBar CONSTANT)
+    Q_PROPERTY(QColor quoteText READ quoteText CONSTANT)
+    /// The widest the message column grows; wider windows centre it.
+    Q_PROPERTY(int readingWidth READ readingWidth CONSTANT)
+    /// The family code is set in.
+    Q_PROPERTY(QString monoFontFamily READ monoFontFamily CONSTANT)
     /// The family every text is set in.
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     /// The family of the icon font; an icon is its ligature name set in it.
@@ -171,6 +188,18 @@ public:
     [[nodiscard]] static QColor dialogBackground() { return QColor::fromRgba(vantor::scheme::surfaceContainerHigh); }
     [[nodiscard]] static QColor placeholderText() { return whiteAt(0.6); }
     [[nodiscard]] static QColor messageBarError() { return QColor::fromRgba(0xFFE81C0D); }
+    [[nodiscard]] static QColor link() { return QColor::fromRgb(vantor::scheme::primary); }
+    [[nodiscard]] static QColor inlineCodeBackground() { return QColor::fromRgba(0xFF26272E); }
+    [[nodiscard]] static QColor codePanel() { return QColor::fromRgb(vantor::scheme::surfaceContainer); }
+    [[nodiscard]] static QColor codeHeader() { return QColor::fromRgb(vantor::scheme::surfaceContainerHigh); }
+    [[nodiscard]] static QColor tableHeader() { return whiteAt(0.05); }
+    [[nodiscard]] static QColor quoteBar() { return whiteAt(0.25); }
+    [[nodiscard]] static QColor quoteText() { return whiteAt(0.75); }
+    /// What a highlighted code element is drawn in, by its kind ("keyword", "string", "comment",
+    /// ...); invalid for plain text. One palette for every language, readable on codePanel.
+    [[nodiscard]] static QColor codeColour(const std::string &element);
+    [[nodiscard]] static int readingWidth() { return 860; }
+    [[nodiscard]] static QString monoFontFamily() { return QStringLiteral("monospace"); }
     /// The chart colour at @p index (0 to 4): blue, green, orange, purple, red.
     [[nodiscard]] static QColor chartColour(int index)
     {

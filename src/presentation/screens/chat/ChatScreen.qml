@@ -93,7 +93,10 @@ Page {
             reuseItems: true
             ScrollBar.vertical: ScrollBar {}
             delegate: MessageBubble {
-                width: messageList.width
+                width: Math.min(messageList.width, Theme.readingWidth)
+                x: Math.round((messageList.width - width) / 2)
+                visibleTop: messageList.contentY - y
+                visibleHeight: messageList.height
                 onRetrySaveClicked: screenModel.retrySave()
             }
         }
@@ -136,10 +139,13 @@ Page {
                 Accessible.name: text
             }
 
-            // Kept while blocked or without a session so that its text survives.
+            // Kept while blocked or without a session so that its text survives. It lines up
+            // with the message column.
             InputStrip {
                 visible: !screenModel.inputBlocked
-                anchors.fill: parent
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(parent.width, Theme.readingWidth)
+                height: parent.height
                 screenModel: screenModel
             }
         }

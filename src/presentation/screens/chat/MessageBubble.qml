@@ -14,6 +14,10 @@ Item {
     required property string meta
     required property bool thinking
     required property bool unsaved
+    required property string content
+    /// The part of the bubble the message list shows, in the bubble's own coordinates.
+    property real visibleTop: 0
+    property real visibleHeight: Number.MAX_VALUE
 
     signal retrySaveClicked()
 
@@ -22,6 +26,10 @@ Item {
     Accessible.name: root.meta.length > 0 ? root.authorName + " " + root.meta : root.authorName
     Accessible.description: root.thinking ? ChatText.thinking : ChatText.plainText(root.markdown)
     implicitHeight: Math.max(avatar.height, column.implicitHeight) + 24
+
+    HoverHandler {
+        id: bubbleHover
+    }
 
     Rectangle {
         id: avatar
@@ -105,53 +113,22 @@ Item {
             }
         }
 
-        // The body scrolls sideways only when a code block is wider than the message: the
-        // Markdown keeps a code block's lines unbroken, so they widen the text instead. While an
-        // answer streams in it is drawn block by block, so that a new piece lays out only the
-        // last block; once stored it is one text again, selectable as a whole.
-        Flickable {
-            id: frame
+        // The body: its blocks are made only where the message list shows them.
+        MarkdownBody {
+            id: body
 
             objectName: "bodyFrame"
             visible: !root.thinking
             width: parent.width
-            height: bodyColumn.height
-            contentWidth: {
-                let widest = width
-                const blocks = bodyColumn.children
-                for (let i = 0; i < blocks.length; ++i)
-                    widest = Math.max(widest, blocks[i].contentWidth ?? 0)
-                return widest
-            }
-            contentHeight: bodyColumn.height
-            flickableDirection: Flickable.HorizontalFlick
-            boundsBehavior: Flickable.StopAtBounds
-            interactive: contentWidth > width
-            clip: interactive
-            ScrollBar.horizontal: ScrollBar {
-                policy: frame.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
-            }
+            markdown: root.thinking ? "" : root.markdown
+            visibleTop: root.visibleTop - column.y - y
+            visibleHeight: root.visibleHeight
+        }
 
-            Column {
-                id: bodyColumn
-
-                width: frame.width
-
-                Repeater {
-                    model: MarkdownBlocks {
-                        markdown: root.thinking ? "" : root.markdown
-                        split: root.isStreaming
-                    }
-
-                    MarkdownText {
-                        required property string blockMarkdown
-
-                        objectName: "body"
-                        width: frame.width
-                        text: blockMarkdown
-                    }
-                }
-            }
+        CopyMessageButton {
+            visible: !root.isStreaming
+            shown: bubbleHover.hovered
+            markdown: root.content
         }
     }
 }

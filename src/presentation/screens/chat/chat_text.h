@@ -52,6 +52,13 @@ class ChatText : public QObject
     /// The cost panel of a chat whose model has no known price, and its action.
     Q_PROPERTY(QString priceUnknown MEMBER priceUnknown CONSTANT)
     Q_PROPERTY(QString setPrice MEMBER setPrice CONSTANT)
+    /// A code block's copy button, and what it reads for a moment after a copy.
+    Q_PROPERTY(QString copy MEMBER copy CONSTANT)
+    Q_PROPERTY(QString copied MEMBER copied CONSTANT)
+    /// The menu of a link in a message.
+    Q_PROPERTY(QString copyLink MEMBER copyLink CONSTANT)
+    /// The action that copies a whole message's Markdown.
+    Q_PROPERTY(QString copyMessage MEMBER copyMessage CONSTANT)
 
 public:
     using QObject::QObject;
@@ -84,4 +91,8 @@ public:
     Q_INVOKABLE [[nodiscard]] static QString plainText(const QString &markdown) { return DisplayText::plainText(markdown); }
     const QString priceUnknown = QStringLiteral("price unknown");
     const QString setPrice = QStringLiteral("Set price");
+    const QString copy = QStringLiteral("Copy");
+    const QString copied = QStringLiteral("Copied");
+    const QString copyLink = QStringLiteral("Copy link");
+    const QString copyMessage = QStringLiteral("Copy message");
 };

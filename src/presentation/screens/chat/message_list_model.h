@@ -14,7 +14,7 @@
  * the place of the row that showed it growing. Only a different session object resets the list.
  * Pieces that arrive faster than frames are drawn are announced together, at most once per
  * frame interval, so that the growing answer is laid out once per frame and not once per piece
- * (the bubble cuts it into blocks, see MarkdownBlocks, so a piece lays out only its last block).
+ * (the bubble draws it as Markdown blocks, see MarkdownBlockModel, so a piece lays out only its last block).
  */
 class MessageListModel : public QAbstractListModel
 {

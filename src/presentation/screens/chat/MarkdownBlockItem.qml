@@ -1,0 +1,132 @@
+import QtQuick
+import Vantor
+
+// One block of a message: the gap above it, the quote bars and list indent around it, its list
+// marker or check box, and the block itself as its kind draws it.
+Item {
+    id: root
+
+    required property int index
+    required property string kind
+    required property int level
+    required property string richText
+    required property string language
+    required property int listDepth
+    required property int quoteDepth
+    required property string marker
+    required property int task
+    required property bool continued
+    required property bool continues
+    required property var cells
+    required property int columns
+    required property var alignments
+    required property MarkdownBlockModel blockModel
+
+    readonly property real gap: index === 0 || continued ? 0
+                               : kind === "heading" ? 18
+                               : listDepth > 0 && marker.length > 0 ? 6 : 12
+    readonly property real indent: quoteDepth * 16 + listDepth * 22
+
+    implicitHeight: gap + loader.height
+
+    Repeater {
+        model: root.quoteDepth
+
+        Rectangle {
+            required property int index
+
+            x: index * 16
+            y: root.continued ? 0 : root.gap / 2
+            width: 3
+            height: root.height - y
+            radius: 1.5
+            color: Theme.quoteBar
+        }
+    }
+
+    Text {
+        objectName: "listMarker"
+        visible: root.marker.length > 0 && root.task < 0
+        anchors.right: loader.left
+        anchors.rightMargin: 6
+        y: root.gap
+        text: root.marker
+        font.family: Theme.fontFamily
+        font.pixelSize: 14
+        color: Theme.onSurfaceVariant
+    }
+
+    Loader {
+        active: root.task >= 0
+        anchors.right: loader.left
+        anchors.rightMargin: 4
+        y: root.gap + 1
+
+        sourceComponent: Icon {
+            objectName: "taskMark"
+            name: root.task > 0 ? "check_box" : "check_box_outline_blank"
+            size: 16
+            color: root.task > 0 ? Theme.primary : Theme.onSurfaceVariant
+        }
+    }
+
+    Loader {
+        id: loader
+
+        x: root.indent + (root.quoteDepth > 0 ? 6 : 0)
+        y: root.gap
+        width: root.width - x
+        height: item ? item.implicitHeight : 0
+        sourceComponent: root.kind === "code" ? codeBlock
+                       : root.kind === "table" ? tableBlock
+                       : root.kind === "rule" ? ruleBlock : textBlock
+    }
+
+    Component {
+        id: textBlock
+
+        TextBlock {
+            richText: root.richText
+            heading: root.kind === "heading" ? root.level : 0
+            quoted: root.quoteDepth > 0
+        }
+    }
+
+    Component {
+        id: codeBlock
+
+        CodeBlock {
+            richText: root.richText
+            language: root.language
+            first: !root.continued
+            last: !root.continues
+            onCopyRequested: Clipboard.setText(root.blockModel.codeOf(root.index))
+        }
+    }
+
+    Component {
+        id: tableBlock
+
+        TableBlock {
+            cells: root.cells
+            columns: root.columns
+            alignments: root.alignments
+        }
+    }
+
+    Component {
+        id: ruleBlock
+
+        Item {
+            implicitHeight: 17
+
+            Rectangle {
+                objectName: "rule"
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width
+                height: 1
+                color: Theme.outlineVariant
+            }
+        }
+    }
+}

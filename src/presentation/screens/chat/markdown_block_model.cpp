@@ -1,0 +1,128 @@
+#include "presentation/screens/chat/markdown_block_model.h"
+
+#include "presentation/screens/chat/code_highlighter.h"
+#include "presentation/screens/chat/markdown_parser.h"
+
+#include <algorithm>
+
+MarkdownBlockModel::MarkdownBlockModel(QObject *parent)
+    : QAbstractListModel(parent)
+{}
+
+void MarkdownBlockModel::setMarkdown(const QString &markdown)
+{
+    if (markdown == _markdown)
+        return;
+    _markdown = markdown;
+    QList<MarkdownBlock> next = MarkdownParser::parse(markdown);
+    const qsizetype before = _blocks.size();
+    const qsizetype shared = std::min(before, next.size());
+    qsizetype same = 0;
+    while (same < shared && _blocks[same] == next[same])
+        ++same;
+    if (same < shared) {
+        for (qsizetype i = same; i < shared; ++i) {
+            _blocks[i] = std::move(next[i]);
+            _highlighted[i].clear();
+        }
+        Q_EMIT dataChanged(index(int(same)), index(int(shared - 1)));
+    }
+    if (next.size() > before) {
+        beginInsertRows({}, int(before), int(next.size() - 1));
+        _blocks.append(next.mid(before));
+        _highlighted.resize(next.size());
+        endInsertRows();
+    } else if (next.size() < before) {
+        beginRemoveRows({}, int(next.size()), int(before - 1));
+        _blocks.resize(next.size());
+        _highlighted.resize(next.size());
+        endRemoveRows();
+    }
+    Q_EMIT markdownChanged();
+}
+
+QString MarkdownBlockModel::codeOf(int row) const
+{
+    if (row < 0 || row >= _blocks.size() || _blocks[row].kind != MarkdownBlock::Kind::Code)
+        return {};
+    int first = row;
+    while (first > 0 && _blocks[first].continued)
+        --first;
+    QString code = _blocks[first].text;
+    for (int i = first; i + 1 < _blocks.size() && _blocks[i].continues; ++i)
+        code += u'\n' + _blocks[i + 1].text;
+    return code;
+}
+
+int MarkdownBlockModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(_blocks.size());
+}
+
+QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const MarkdownBlock &block = _blocks.at(index.row());
+    switch (role) {
+    case KindRole: {
+        static const QString kinds[] = {QStringLiteral("paragraph"), QStringLiteral("heading"), QStringLiteral("code"),
+                                        QStringLiteral("table"), QStringLiteral("rule")};
+        return kinds[int(block.kind)];
+    }
+    case LevelRole:
+        return block.level;
+    case RichTextRole:
+        if (block.kind != MarkdownBlock::Kind::Code)
+            return block.text;
+        if (_highlighted[index.row()].isEmpty())
+            _highlighted[index.row()] = CodeHighlighter::toRichText(block.text, block.language);
+        return _highlighted[index.row()];
+    case CodeRole:
+        return block.kind == MarkdownBlock::Kind::Code ? block.text : QString();
+    case LanguageRole:
+        return block.language;
+    case ListDepthRole:
+        return block.listDepth;
+    case QuoteDepthRole:
+        return block.quoteDepth;
+    case MarkerRole:
+        return block.marker;
+    case TaskRole:
+        return block.task;
+    case ContinuedRole:
+        return block.continued;
+    case ContinuesRole:
+        return block.continues;
+    case CellsRole: {
+        QStringList cells;
+        for (const QStringList &row : block.cells) {
+            cells += row;
+            for (qsizetype i = row.size(); i < block.alignments.size(); ++i)
+                cells.append(QString());
+        }
+        return cells;
+    }
+    case ColumnsRole:
+        return int(block.alignments.size());
+    case AlignmentsRole: {
+        static const QString names[] = {QStringLiteral("left"), QStringLiteral("left"), QStringLiteral("center"),
+                                        QStringLiteral("right")};
+        QStringList alignments;
+        for (MarkdownBlock::Align align : block.alignments)
+            alignments.append(names[int(align)]);
+        return alignments;
+    }
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> MarkdownBlockModel::roleNames() const
+{
+    return {{KindRole, "kind"},           {LevelRole, "level"},           {RichTextRole, "richText"},
+            {CodeRole, "code"},           {LanguageRole, "language"},     {ListDepthRole, "listDepth"},
+            {QuoteDepthRole, "quoteDepth"}, {MarkerRole, "marker"},       {TaskRole, "task"},
+            {ContinuedRole, "continued"}, {ContinuesRole, "continues"},   {CellsRole, "cells"},
+            {ColumnsRole, "columns"},     {AlignmentsRole, "alignments"}};
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "presentation/screens/chat/markdown_block.h"
+
+#include <QAbstractListModel>
+#include <QtQml/qqmlregistration.h>
+
+/**
+ * @brief A message's Markdown as a list of blocks, one row each, for a bubble to draw lazily.
+ *
+ * A new text is read again whole (the parser is fast), but only the rows whose block changed
+ * are announced: while an answer streams in, a piece changes only its last block, or adds one,
+ * and the rows before it keep their drawn items. Code is highlighted when a row is first asked
+ * for, so a long message costs highlighting only for what is drawn.
+ */
+class MarkdownBlockModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString markdown READ markdown WRITE setMarkdown NOTIFY markdownChanged)
+
+public:
+    enum Role {
+        KindRole = Qt::UserRole + 1, ///< "paragraph", "heading", "code", "table" or "rule"
+        LevelRole,                   ///< a heading's level
+        RichTextRole,                ///< paragraphs and headings: their text; code: highlighted
+        CodeRole,                    ///< code: the plain lines of the piece
+        LanguageRole,
+        ListDepthRole,
+        QuoteDepthRole,
+        MarkerRole,
+        TaskRole,          ///< -1 no task, 0 open, 1 done
+        ContinuedRole,     ///< joins the block before it without a gap
+        ContinuesRole,     ///< code: more pieces follow
+        CellsRole,         ///< tables: the cells, row by row, as one flat list
+        ColumnsRole,       ///< tables: the number of columns
+        AlignmentsRole,    ///< tables: "left", "center" or "right" per column
+    };
+
+    explicit MarkdownBlockModel(QObject *parent = nullptr);
+
+    [[nodiscard]] QString markdown() const { return _markdown; }
+    void setMarkdown(const QString &markdown);
+
+    /// The whole code block that row @p row is a piece of.
+    [[nodiscard]] Q_INVOKABLE QString codeOf(int row) const;
+
+    [[nodiscard]] const QList<MarkdownBlock> &blocks() const { return _blocks; }
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void markdownChanged();
+
+private:
+    QString _markdown;
+    QList<MarkdownBlock> _blocks;
+    /// Highlighted code by row, made when first asked for; empty until then.
+    mutable QStringList _highlighted;
+};

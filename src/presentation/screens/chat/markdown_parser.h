@@ -1,0 +1,26 @@
+#pragma once
+
+#include "presentation/screens/chat/markdown_block.h"
+
+/**
+ * @brief Reads GitHub Flavored Markdown into the blocks a message is drawn from.
+ *
+ * Headings, paragraphs, fenced and indented code, block quotes, nested and task lists, tables,
+ * strike-through, automatic links and rules. Raw HTML is shown as the text it is. A fence that
+ * is still open (an answer streaming in) runs to the end of the text as code.
+ *
+ * Long paragraphs and code blocks are cut into pieces of bounded size (see paragraphPiece and
+ * codePiece), so that a piece streaming into the end of a long block lays out only the last
+ * piece.
+ */
+class MarkdownParser
+{
+public:
+    /// A paragraph is cut at the first space after this many characters of text, outside any
+    /// emphasis or link.
+    static constexpr int paragraphPiece = 2000;
+    /// A code block is cut after this many lines.
+    static constexpr int codePiece = 30;
+
+    [[nodiscard]] static QList<MarkdownBlock> parse(const QString &markdown);
+};

@@ -1,0 +1,266 @@
+#include "presentation/screens/chat/code_highlighter.h"
+#include "presentation/screens/chat/markdown_block_model.h"
+#include "presentation/screens/chat/markdown_parser.h"
+#include "presentation/theme/theme.h"
+
+#include <QAbstractItemModelTester>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/// A block in one short line: its kind, where it sits, and its text without styles, e.g.
+/// "p l1 •: item", "h2: Title", "code[cpp]: int x;", "table left|center|right: a|b / 1|2".
+QString describe(const MarkdownBlock &block)
+{
+    static const char *kinds[] = {"p", "h", "code", "table", "rule"};
+    QString out = QString::fromLatin1(kinds[int(block.kind)]);
+    if (block.kind == MarkdownBlock::Kind::Heading)
+        out += QString::number(block.level);
+    if (block.kind == MarkdownBlock::Kind::Code)
+        out += u'[' + block.language + u']';
+    if (block.quoteDepth > 0)
+        out += u" q"_s + QString::number(block.quoteDepth);
+    if (block.listDepth > 0)
+        out += u" l"_s + QString::number(block.listDepth);
+    if (!block.marker.isEmpty())
+        out += u' ' + block.marker;
+    if (block.task >= 0)
+        out += block.task ? u" [x]"_s : u" [ ]"_s;
+    if (block.kind == MarkdownBlock::Kind::Rule)
+        return out;
+    static const QRegularExpression style(u" style=\"[^\"]*\"|&#8202;"_s);
+    QString text = block.text;
+    if (block.kind == MarkdownBlock::Kind::Table) {
+        static const char *aligns[] = {"-", "left", "center", "right"};
+        QStringList alignments, rows;
+        for (MarkdownBlock::Align align : block.alignments)
+            alignments.append(QString::fromLatin1(aligns[int(align)]));
+        for (const QStringList &row : block.cells)
+            rows.append(row.join(u'|'));
+        out += u' ' + alignments.join(u'|');
+        text = rows.join(u" / "_s);
+    }
+    return out + u": "_s + text.remove(style);
+}
+
+QStringList describeAll(const QString &markdown)
+{
+    QStringList out;
+    for (const MarkdownBlock &block : MarkdownParser::parse(markdown))
+        out.append(describe(block));
+    return out;
+}
+
+} // namespace
+
+class MarkdownParserTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void blocks_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QStringList>("blocks");
+        QTest::newRow("heading and inline spans")
+            << u"## Title\n\nSome *soft*\nbreak, **bold**, ~~gone~~ and `a<b`.\n"_s
+            << QStringList{u"h2: Title"_s, u"p: Some <i>soft</i> break, <b>bold</b>, <s>gone</s> and <span>a&lt;b</span>."_s};
+        QTest::newRow("fenced and indented code keep their lines")
+            << u"```cpp\nint x;\n  if (x) {}\n```\n\n    plain\n    lines\n"_s
+            << QStringList{u"code[cpp]: int x;\n  if (x) {}"_s, u"code[]: plain\nlines"_s};
+        QTest::newRow("code keeps its tabs")
+            << u"```make\nall:\n\tcc -o x x.c\n\t  \tx\n```\n\n- item\n\n  ```\n  \tin list\n  ```\n"_s
+            << QStringList{u"code[make]: all:\n\tcc -o x x.c\n\t  \tx"_s, u"p l1 \u2022: item"_s, u"code[] l1: \tin list"_s};
+        QTest::newRow("nested lists")
+            << u"- a\n  - b\n    - c\n- d\n"_s
+            << QStringList{u"p l1 \u2022: a"_s, u"p l2 \u25e6: b"_s, u"p l3 \u25aa: c"_s, u"p l1 \u2022: d"_s};
+        QTest::newRow("ordered list keeps its start")
+            << u"3. three\n4. four\n"_s << QStringList{u"p l1 3.: three"_s, u"p l1 4.: four"_s};
+        QTest::newRow("loose item with two paragraphs")
+            << u"- one\n\n  two\n"_s << QStringList{u"p l1 \u2022: one"_s, u"p l1: two"_s};
+        QTest::newRow("task list")
+            << u"- [ ] todo\n- [x] done\n"_s
+            << QStringList{u"p l1 \u2022 [ ]: todo"_s, u"p l1 \u2022 [x]: done"_s};
+        QTest::newRow("quote holding a list and code")
+            << u"> said\n> - item\n>\n> ```\n> x\n> ```\n"_s
+            << QStringList{u"p q1: said"_s, u"p q1 l1 \u2022: item"_s, u"code[] q1: x"_s};
+        QTest::newRow("table with alignment")
+            << u"| a | *b* | c | d |\n|:--|:-:|--:|---|\n| 1 | 2 | 3 | 4 |\n| x |\n"_s
+            << QStringList{u"table left|center|right|-: a|<i>b</i>|c|d / 1|2|3|4 / x|||"_s};
+        QTest::newRow("rule between paragraphs")
+            << u"above\n\n---\n\nbelow"_s << QStringList{u"p: above"_s, u"rule"_s, u"p: below"_s};
+        QTest::newRow("fence left open while streaming")
+            << u"Look:\n\n```py\nprint(1)\nprint("_s << QStringList{u"p: Look:"_s, u"code[py]: print(1)\nprint("_s};
+        QTest::newRow("raw HTML is text")
+            << u"<div onclick=\"x\">hi</div>\n\na <b>b</b>"_s
+            << QStringList{u"p: &lt;div onclick=&quot;x&quot;&gt;hi&lt;/div&gt;"_s, u"p: a &lt;b&gt;b&lt;/b&gt;"_s};
+        QTest::newRow("links and autolinks")
+            << u"[site](https://a.example/x?q=1&r=2) and https://b.example."_s
+            << QStringList{u"p: <a href=\"https://a.example/x?q=1&amp;r=2\">site</a> and "
+                           "<a href=\"https://b.example\">https://b.example</a>."_s};
+        QTest::newRow("unicode and right-to-left text")
+            << u"\u0645\u0631\u062d\u0628\u0627 **\u0628\u0627\u0644\u0639\u0627\u0644\u0645** \U0001F600 na\u00efve"_s
+            << QStringList{u"p: \u0645\u0631\u062d\u0628\u0627 <b>\u0628\u0627\u0644\u0639\u0627\u0644\u0645</b> \U0001F600 na\u00efve"_s};
+        QTest::newRow("character references")
+            << u"&copy; &#x1F600; &#0; &bogus; a&amp;b"_s
+            << QStringList{u"p: \u00a9 \U0001F600 \ufffd &amp;bogus; a&amp;b"_s};
+        QTest::newRow("empty text") << QString() << QStringList{};
+    }
+
+    void blocks()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QStringList, blocks);
+        QCOMPARE(describeAll(markdown), blocks);
+    }
+
+    // Long blocks come in bounded pieces that join back to the whole, so a piece streaming into
+    // the end of one lays out only its last piece.
+    void longBlocksComeInPieces()
+    {
+        QString words;
+        while (words.size() < 5 * MarkdownParser::paragraphPiece)
+            words += u"word "_s;
+        words = words.trimmed();
+        QStringList codeLines;
+        for (int i = 0; i < 3 * MarkdownParser::codePiece + 7; ++i)
+            codeLines.append(u"line %1 <"_s.arg(i));
+        MarkdownBlockModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setMarkdown(words + u"\n\n```c\n"_s + codeLines.join(u'\n') + u"\n```\n"_s);
+
+        QStringList paragraph, code;
+        for (int row = 0; row < model.blocks().size(); ++row) {
+            const MarkdownBlock &block = model.blocks()[row];
+            QCOMPARE(block.continued, row > 0 && model.blocks()[row - 1].kind == block.kind);
+            if (block.kind == MarkdownBlock::Kind::Paragraph) {
+                QVERIFY(block.text.size() <= MarkdownParser::paragraphPiece + 5);
+                paragraph.append(block.text);
+            } else {
+                QCOMPARE(block.kind, MarkdownBlock::Kind::Code);
+                QVERIFY(block.text.count(u'\n') < MarkdownParser::codePiece);
+                QCOMPARE(block.continues, row != model.blocks().size() - 1);
+                code.append(block.text);
+                QCOMPARE(model.codeOf(row), codeLines.join(u'\n'));
+            }
+        }
+        QVERIFY(paragraph.size() >= 5);
+        QCOMPARE(paragraph.join(u' '), words);
+        QCOMPARE(code.size(), 4);
+        QCOMPARE(code.join(u'\n'), codeLines.join(u'\n'));
+        QCOMPARE(model.codeOf(0), QString());
+    }
+
+    // A 100,000-line message parses in one go, into pieces no larger than the bounds.
+    void hundredThousandLines()
+    {
+        QString markdown;
+        for (int i = 0; i < 100000; ++i) {
+            if (i % 1000 == 0)
+                markdown += i % 2000 == 0 ? u"```js\n"_s : u"```\n\n"_s;
+            markdown += i % 5 == 0 ? u"- item %1\n"_s.arg(i) : u"const v%1 = %1;\n"_s.arg(i);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const QList<MarkdownBlock> blocks = MarkdownParser::parse(markdown);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        QVERIFY(blocks.size() > 1000);
+        for (const MarkdownBlock &block : blocks) {
+            QVERIFY(block.text.count(u'\n') < MarkdownParser::codePiece);
+            QVERIFY(block.text.size() < MarkdownParser::paragraphPiece * 2);
+        }
+    }
+
+    // As an answer grows, rows before its last block are never announced again.
+    void growingTextChangesOnlyTheEnd()
+    {
+        const QString answer = u"# Plan\n\nFirst **step**.\n\n```sh\nls -l\ncd /tmp\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n- one\n- two\n"_s;
+        MarkdownBlockModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        int lowestChanged = 0;
+        connect(&model, &QAbstractItemModel::dataChanged, this,
+                [&](const QModelIndex &from) { lowestChanged = std::min(lowestChanged, from.row()); });
+        int rows = 0;
+        for (qsizetype end = 1; end <= answer.size(); ++end) {
+            lowestChanged = std::numeric_limits<int>::max();
+            model.setMarkdown(answer.left(end));
+            if (lowestChanged != std::numeric_limits<int>::max())
+                QVERIFY2(lowestChanged >= rows - 2, qPrintable(answer.left(end)));
+            rows = model.rowCount();
+        }
+        QCOMPARE(model.rowCount(), 6);
+        QCOMPARE(model.data(model.index(2), MarkdownBlockModel::KindRole).toString(), u"code"_s);
+        QCOMPARE(model.data(model.index(2), MarkdownBlockModel::CodeRole).toString(), u"ls -l\ncd /tmp"_s);
+    }
+
+    void languageNames_data()
+    {
+        QTest::addColumn<QString>("fence");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("cpp") << u"cpp"_s << u"cpp.lang"_s;
+        QTest::newRow("C++ in capitals") << u"C++"_s << u"cpp.lang"_s;
+        QTest::newRow("python by extension") << u"py"_s << u"python.lang"_s;
+        QTest::newRow("ts") << u"ts"_s << u"javascript.lang"_s;
+        QTest::newRow("tsx") << u"tsx"_s << u"javascript.lang"_s;
+        QTest::newRow("console") << u"console"_s << u"sh.lang"_s;
+        QTest::newRow("rust") << u"rust"_s << u"rust.lang"_s;
+        QTest::newRow("json") << u"json"_s << u"json.lang"_s;
+        QTest::newRow("diff") << u"diff"_s << u"diff.lang"_s;
+        QTest::newRow("plain text") << u"text"_s << QString();
+        QTest::newRow("unknown") << u"brainfudge"_s << QString();
+        QTest::newRow("none") << QString() << QString();
+    }
+
+    void languageNames()
+    {
+        QFETCH(QString, fence);
+        QFETCH(QString, file);
+        QCOMPARE(CodeHighlighter::languageFile(fence), file);
+    }
+
+    // Known languages are coloured from the palette; unknown ones are drawn plain, and the code's
+    // own text survives either way.
+    void highlighting()
+    {
+        const QString keyword = Theme::codeColour("keyword").name();
+        const QString type = Theme::codeColour("type").name();
+        const QString comment = Theme::codeColour("comment").name();
+        const QString cpp = CodeHighlighter::toRichText(u"int a = b < c; // x & y\nreturn a;"_s, u"cpp"_s);
+        QVERIFY2(cpp.contains(u"<span style=\"color:%1\">int</span>"_s.arg(type)), qPrintable(cpp));
+        QVERIFY2(cpp.contains(u"<span style=\"color:%1\">return</span>"_s.arg(keyword)), qPrintable(cpp));
+        QVERIFY2(cpp.contains(u"<span style=\"color:%1\">// x &amp; y</span>"_s.arg(comment)), qPrintable(cpp));
+        QVERIFY(cpp.contains(u"b &lt; c"_s));
+        QCOMPARE(cpp.count(u'\n'), 1);
+
+        // A line too long for the library's expressions is drawn plain; the lines after it are
+        // still coloured.
+        const QString longLine = u"// "_s + QString(5000, u'w');
+        const QString afterLong = CodeHighlighter::toRichText(longLine + u"\nreturn 1;"_s, u"cpp"_s);
+        QVERIFY(afterLong.contains(QString(5000, u'w')));
+        QVERIFY(afterLong.contains(u"<span style=\"color:%1\">return</span>"_s.arg(keyword)));
+
+        const QString plain = CodeHighlighter::toRichText(u"int a = b < c;"_s, u"brainfudge"_s);
+        QVERIFY(!plain.contains(u"<span"_s));
+        QVERIFY(plain.contains(u"int a = b &lt; c;"_s));
+    }
+
+    // Links are told apart from the page at the contrast text needs (4.5:1).
+    void linkContrast()
+    {
+        const auto luminance = [](const QColor &c) {
+            const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        for (const QColor &ground : {Theme::pageBackground(), Theme::codePanel()}) {
+            const double ratio = (luminance(Theme::link()) + 0.05) / (luminance(ground) + 0.05);
+            QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(MarkdownParserTest)
+#include "markdown_parser_test.moc"
