@@ -66,3 +66,13 @@ struct RetrySave : ChatEvent {
     }
     const std::uint64_t sessionId;
 };
+
+/// Deletes a chat for good: its title and texts go, its costs stay (ChatArchive::deleteSession).
+struct DeleteSession : ChatEvent {
+    static constexpr const char *name = "DeleteSession";
+    explicit DeleteSession(std::uint64_t sessionId)
+        : sessionId(sessionId)
+    {
+    }
+    const std::uint64_t sessionId;
+};
