@@ -1,5 +1,6 @@
 // Search across chats over 100,000 stored messages (about 40 MB of text):
-//   (a) the first snapshot: every text read and folded (once per run of the program)
+//   (a) the first snapshot: every text read (on the GUI thread) and folded (on the worker), once
+//       per run of the program
 //   (b) a snapshot with nothing new (every keystroke)
 //   (c) the scan: a rare word, a common word (50 results), an accented word, no match
 //   (d) a whole search as the sidebar runs it: snapshot, scan and the hits' snippets
@@ -7,6 +8,7 @@
 
 #include "infrastructure/storage/chat_search.h"
 #include "infrastructure/storage/objectbox_entities.h"
+#include "infrastructure/storage/text_fold.h"
 
 #include <QTemporaryDir>
 
@@ -84,10 +86,34 @@ int main(int argc, char *argv[])
     }
     std::printf("%d messages, %.1f MB of text\n", n, static_cast<double>(bytes) / 1e6);
 
+    const double readMs = medianMs([&] {
+        std::size_t total = 0;
+        StoreTransaction txn = store.engine().read();
+        txn.forEachRecord(Box<ChatMessageEntity>::entity(),
+                          [&](const RecordView &r) { total += r.utf8(ChatMessageProperty::content).size(); });
+    });
+    std::printf("read every text, no fold:            %8.1f ms\n", readMs);
+    QByteArray all;
+    {
+        StoreTransaction txn = store.engine().read();
+        txn.forEachRecord(Box<ChatMessageEntity>::entity(), [&](const RecordView &r) {
+            const auto t = r.utf8(ChatMessageProperty::content);
+            all.append(t.data(), static_cast<qsizetype>(t.size()));
+        });
+    }
+    std::printf("fold all the text, no read:          %8.1f ms\n", medianMs([&] {
+        QByteArray folded;
+        TextFold::appendFoldedUtf8(std::span<const char>(all.constData(), static_cast<std::size_t>(all.size())), folded);
+    }));
+
     ChatSearch search(store);
     auto start = Clock::now();
-    auto corpus = search.snapshot();
-    std::printf("first snapshot (read and fold all):  %8.1f ms\n", msSince(start));
+    ChatSearch::Update update = search.collect();
+    std::printf("first collect (GUI thread):          %8.1f ms\n", msSince(start));
+    start = Clock::now();
+    auto corpus = ChatSearch::fold(std::move(update));
+    std::printf("first fold (worker thread):          %8.1f ms\n", msSince(start));
+    search.adopt(corpus);
     std::printf("snapshot, nothing new:               %8.2f ms\n", medianMs([&] { corpus = search.snapshot(); }));
 
     const std::pair<const char *, QString> queries[] = {

@@ -3,6 +3,7 @@
 #include "app_main.h"
 #include "warning_log.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace vantor::test;
@@ -56,7 +57,9 @@ private Q_SLOTS:
         for (const QChar c : u"cafe BLAU"_s)
             QTest::keyClick(world.window.get(), c.toLatin1());
 
-        QVERIFY(waitUntil([&] { return world.find(u"searchHit"_s) != nullptr; }));
+        const SearchResultsModel *results = world.app->archive()->searchResults();
+        QCOMPARE(results->query(), u"cafe BLAU"_s);
+        QVERIFY(waitUntil([&] { return !results->searching() && world.find(u"searchHit"_s) != nullptr; }));
         QCOMPARE(ScreenHarness::findAll(world.find(u"searchResults"_s), u"searchHit"_s).size(), 1);
         QQuickItem *hit = world.find(u"searchHit"_s);
         QCOMPARE(hit->property("title").toString(), u"Plans"_s);
@@ -64,6 +67,10 @@ private Q_SLOTS:
                  qPrintable(hit->property("snippet").toString()));
         QVERIFY(!world.find(u"sessionList"_s)); // the results stand in its place
 
+        // The new rows are drawn before a person can click them.
+        QSignalSpy drawn(world.window.get(), &QQuickWindow::frameSwapped);
+        world.window->update();
+        QVERIFY(drawn.wait(2000));
         world.click(hit);
         QQuickItem *list = world.find(u"messageList"_s);
         QVERIFY(waitUntil([&] { return list && list->property("currentIndex").toInt() == 33; }));

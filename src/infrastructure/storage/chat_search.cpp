@@ -45,44 +45,73 @@ std::vector<std::size_t> entriesHolding(const ChatSearch::Texts &texts, const QB
 
 } // namespace
 
-std::shared_ptr<const ChatSearch::Corpus> ChatSearch::snapshot()
+ChatSearch::Update ChatSearch::collect() const
 {
     StoreTransaction txn = _store.engine().read();
     namespace S = ChatSessionProperty;
     namespace M = ChatMessageProperty;
 
     // Titles are few and change (renamed, deleted): they are read every time.
-    auto corpus = std::make_shared<Corpus>();
+    Update update;
     QSet<std::uint64_t> deleted;
     txn.forEachRecord(Box<ChatSessionEntity>::entity(), [&](const RecordView &r) {
         if (r.has(S::deletedAt))
             deleted.insert(r.id());
         else
-            appendEntry(corpus->titles, r.id(), 0, r.utf8(S::title));
+            appendEntry(update.fresh.titles, r.id(), 0, r.utf8(S::title));
     });
-    corpus->deletedSessions = deleted.size();
+    update.fresh.deletedSessions = deleted.size();
 
     // Messages are only added; a deleted chat's texts are dropped by reading them all again.
-    const bool keep = _corpus && _corpus->deletedSessions == corpus->deletedSessions;
-    std::shared_ptr<Texts> added;
-    corpus->lastMessageId = keep ? _corpus->lastMessageId : 0;
+    if (_corpus && _corpus->deletedSessions == update.fresh.deletedSessions)
+        update.base = _corpus;
+    update.fresh.lastMessageId = update.base ? update.base->lastMessageId : 0;
+    if (!update.base) {
+        // Room for every text at once: growing by copying 40 MB step by step costs more than the read.
+        const ModelEntity &messages = Box<ChatMessageEntity>::entity();
+        update.unfolded.entries.reserve(txn.recordCount(messages));
+        update.unfolded.text.reserve(static_cast<qsizetype>(txn.recordCount(messages)) * 512);
+    }
     txn.forEachRecord(
         Box<ChatMessageEntity>::entity(),
         [&](const RecordView &r) {
-            if (!added)
-                added = keep ? std::make_shared<Texts>(*_corpus->messages) : std::make_shared<Texts>();
             const auto session = static_cast<std::uint64_t>(r.integer(M::sessionId));
-            if (!deleted.contains(session))
-                appendEntry(*added, session, r.id(), r.utf8(M::content));
-            corpus->lastMessageId = r.id();
+            if (!deleted.contains(session)) {
+                const std::span<const char> text = r.utf8(M::content);
+                update.unfolded.entries.push_back({session, r.id(), update.unfolded.text.size()});
+                update.unfolded.text.append(text.data(), static_cast<qsizetype>(text.size()));
+                update.unfolded.text += '\0';
+            }
+            update.fresh.lastMessageId = r.id();
         },
-        corpus->lastMessageId + 1);
-    if (added)
-        corpus->messages = std::move(added);
-    else
-        corpus->messages = keep ? _corpus->messages : std::make_shared<const Texts>();
-    _corpus = corpus;
+        update.fresh.lastMessageId + 1);
+    return update;
+}
+
+std::shared_ptr<const ChatSearch::Corpus> ChatSearch::fold(Update update)
+{
+    auto corpus = std::make_shared<Corpus>(std::move(update.fresh));
+    if (update.unfolded.entries.empty() && update.base) {
+        corpus->messages = update.base->messages;
+        return corpus;
+    }
+    auto messages = update.base ? std::make_shared<Texts>(*update.base->messages) : std::make_shared<Texts>();
+    const Texts &raw = update.unfolded;
+    messages->text.reserve(messages->text.size() + raw.text.size());
+    for (std::size_t i = 0; i < raw.entries.size(); ++i) {
+        const qsizetype from = raw.entries[i].start;
+        const qsizetype to = (i + 1 < raw.entries.size() ? raw.entries[i + 1].start : raw.text.size()) - 1;
+        appendEntry(*messages, raw.entries[i].sessionId, raw.entries[i].messageId,
+                    std::span<const char>(raw.text.constData() + from, static_cast<std::size_t>(to - from)));
+    }
+    corpus->messages = std::move(messages);
     return corpus;
+}
+
+std::shared_ptr<const ChatSearch::Corpus> ChatSearch::snapshot()
+{
+    adopt(fold(collect()));
+    return _corpus;
 }
 
 std::vector<ChatSearch::Match> ChatSearch::find(const Corpus &corpus, const QString &query, std::size_t limit)

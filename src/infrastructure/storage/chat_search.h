@@ -60,10 +60,26 @@ public:
         std::uint64_t messageId;
     };
 
+    /// What changed in the store since the corpus last adopted: read on the store's thread,
+    /// folded by fold() on any thread.
+    struct Update {
+        /// The corpus the update builds on; null to start afresh.
+        std::shared_ptr<const Corpus> base;
+        /// The titles (folded) and the texts of the messages stored since `base` (not yet folded).
+        Corpus fresh;
+        Texts unfolded;
+    };
+
     explicit ChatSearch(Store store) : _store(std::move(store)) {}
 
-    /// The texts as stored now: the messages stored since the last call are added; after a chat
-    /// was deleted everything is read again.
+    /// Reads what changed since the adopted corpus: the titles every time, the messages stored
+    /// since, or after a chat was deleted every message again.
+    [[nodiscard]] Update collect() const;
+    /// The corpus of @p update, its new texts folded. Thread-safe.
+    [[nodiscard]] static std::shared_ptr<const Corpus> fold(Update update);
+    /// Builds on @p corpus from the next collect() on.
+    void adopt(std::shared_ptr<const Corpus> corpus) { _corpus = std::move(corpus); }
+    /// collect(), fold() and adopt() in one call on the store's thread.
     [[nodiscard]] std::shared_ptr<const Corpus> snapshot();
     /// The matches of @p query in @p corpus, at most @p limit: titles first, then messages,
     /// newest first. Thread-safe.

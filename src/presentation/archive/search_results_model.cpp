@@ -72,21 +72,26 @@ void SearchResultsModel::_start()
         Q_EMIT resultsReady();
         return;
     }
-    std::shared_ptr<const ChatSearch::Corpus> corpus;
+    ChatSearch::Update update;
     try {
-        corpus = _search.snapshot();
+        update = _search.collect();
     } catch (const StoreError &e) {
         qCWarning(lcUi, "search: %s", e.what());
         return;
     }
-    _watcher.setFuture(QtConcurrent::run(
-        [corpus, query = _running] { return ChatSearch::find(*corpus, query, maxResults); }));
+    _watcher.setFuture(QtConcurrent::run([update = std::move(update), query = _running]() mutable {
+        Scan scan{ChatSearch::fold(std::move(update)), {}};
+        scan.matches = ChatSearch::find(*scan.corpus, query, maxResults);
+        return scan;
+    }));
     Q_EMIT searchingChanged();
 }
 
 void SearchResultsModel::_finished()
 {
-    const std::vector<ChatSearch::Match> matches = _watcher.result();
+    const Scan scan = _watcher.result();
+    _search.adopt(scan.corpus);
+    const std::vector<ChatSearch::Match> &matches = scan.matches;
     if (_running != _query) {
         _start();
         return;

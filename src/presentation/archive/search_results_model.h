@@ -12,9 +12,9 @@
 /**
  * @brief The sidebar's search: set `query` as the user types and the rows follow.
  *
- * The scan runs on a worker thread over a snapshot of the folded texts, so that typing and a
- * streaming answer go on meanwhile; a result that arrives after the query changed again is
- * dropped.
+ * What changed in the store is read on this thread; folding it and the scan run on a worker
+ * thread, so that typing and a streaming answer go on meanwhile. A result that arrives after the
+ * query changed again is dropped.
  */
 class SearchResultsModel : public QAbstractListModel
 {
@@ -63,5 +63,10 @@ private:
     QString _query;
     QString _running;
     std::vector<SearchHit> _hits;
-    QFutureWatcher<std::vector<ChatSearch::Match>> _watcher;
+    /// The corpus a scan folded, and what it found in it.
+    struct Scan {
+        std::shared_ptr<const ChatSearch::Corpus> corpus;
+        std::vector<ChatSearch::Match> matches;
+    };
+    QFutureWatcher<Scan> _watcher;
 };
