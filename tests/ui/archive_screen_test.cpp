@@ -19,6 +19,14 @@ std::uint64_t storeChat(ScreenHarness &world, const QString &title, const QStrin
     return world.sessions().put(session);
 }
 
+/// Saves what @p window shows as @p name.png when VANTOR_SCREENSHOT_DIR names a folder.
+void screenshot(QQuickWindow *window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("VANTOR_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        QVERIFY(window->grabWindow().save(dir + u'/' + name + u".png"_s));
+}
+
 QString text(const QObject *item)
 {
     return item ? item->property("text").toString() : QString();
@@ -71,6 +79,7 @@ private Q_SLOTS:
         QSignalSpy drawn(world.window.get(), &QQuickWindow::frameSwapped);
         world.window->update();
         QVERIFY(drawn.wait(2000));
+        screenshot(world.window.get(), u"search-results"_s);
         world.click(hit);
         QQuickItem *list = world.find(u"messageList"_s);
         QVERIFY(waitUntil([&] { return list && list->property("currentIndex").toInt() == 33; }));
@@ -82,6 +91,7 @@ private Q_SLOTS:
         const QRectF shown(list->mapToScene({0, 0}), list->size());
         QVERIFY(shown.contains(mark->mapToScene({mark->width() / 2, mark->height() / 2})));
         QCOMPARE(world.app->chatBloc().state().currentSession->id, target);
+        screenshot(world.window.get(), u"search-jump"_s);
 
         // Clearing the field brings the chat list back.
         QTest::keyClick(world.window.get(), Qt::Key_F, Qt::ControlModifier);
@@ -113,6 +123,7 @@ private Q_SLOTS:
         };
         QVERIFY(openQuestion());
         QVERIFY(text(world.find(u"deleteQuestion"_s)).startsWith(u"Delete “Shopping list”?"_s));
+        screenshot(world.window.get(), u"delete-chat"_s);
         world.click(world.find(u"deleteCancelButton"_s));
         QVERIFY(waitUntil([&] { return !world.find(u"deleteQuestion"_s); }));
         QCOMPARE(rows().size(), 2);
