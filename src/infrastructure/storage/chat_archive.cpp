@@ -6,7 +6,6 @@
 #include <QTimeZone>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 
 namespace {
 
@@ -116,14 +115,4 @@ void ChatArchive::forEachJsonLine(const Store &store, const std::function<void(c
         if (!session->deletedAt)
             write(jsonLine(*session));
     }
-}
-
-QString ChatArchive::fileName(const ChatSessionEntity &session, const QString &suffix)
-{
-    static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]+"));
-    QString base = session.title.trimmed();
-    base.replace(unsafe, QStringLiteral("-"));
-    if (base.isEmpty())
-        base = QStringLiteral("chat-%1").arg(session.id);
-    return base.left(80) + u'.' + suffix;
 }

@@ -31,7 +31,4 @@ public:
     [[nodiscard]] static QByteArray jsonLine(const ChatSessionEntity &session);
     /// Calls @p write with the JSON line of every chat that is not deleted, in ascending id order.
     static void forEachJsonLine(const Store &store, const std::function<void(const QByteArray &)> &write);
-
-    /// The suggested file name for exporting @p session with the file suffix @p suffix ("md").
-    [[nodiscard]] static QString fileName(const ChatSessionEntity &session, const QString &suffix);
 };

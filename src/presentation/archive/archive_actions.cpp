@@ -78,10 +78,3 @@ QString ArchiveActions::compact()
         return QString::fromUtf8(e.what());
     }
 }
-
-QString ArchiveActions::suggestedFileName(qint64 sessionId, const QString &format) const
-{
-    const auto session = _store.store().box<ChatSessionEntity>().get(static_cast<std::uint64_t>(sessionId));
-    const QString suffix = format == QLatin1String("json") ? QStringLiteral("json") : QStringLiteral("md");
-    return session ? ChatArchive::fileName(*session, suffix) : QStringLiteral("chat.") + suffix;
-}

@@ -35,8 +35,6 @@ public:
     Q_INVOKABLE QString exportAll(const QUrl &file);
     /// Rewrites the database into a compacted file; says the size before and after.
     Q_INVOKABLE QString compact();
-    /// The file name the save dialog suggests for the chat @p sessionId in @p format.
-    Q_INVOKABLE [[nodiscard]] QString suggestedFileName(qint64 sessionId, const QString &format) const;
 
 Q_SIGNALS:
     void databaseSizeChanged();

@@ -16,7 +16,6 @@ FileDialog {
     function openFor(id, format) {
         root.sessionId = id;
         root.format = format;
-        root.selectedFile = "file:" + VantorApp.archive.suggestedFileName(id, format);
         open();
     }
 

@@ -75,21 +75,6 @@ Rectangle {
             opacity: 0.5
         }
 
-        // Search across chats, as the user types.
-        TextField {
-            id: searchField
-
-            objectName: "searchField"
-            visible: !root.collapsed
-            Layout.fillWidth: true
-            Layout.leftMargin: 12
-            Layout.rightMargin: 12
-            Layout.topMargin: 8
-            placeholderText: ArchiveText.searchHint
-            onTextChanged: VantorApp.archive.searchResults.query = text
-            Keys.onEscapePressed: clear()
-        }
-
         // New chat: a full-width button, or an icon button when collapsed.
         Item {
             Layout.fillWidth: true
@@ -135,6 +120,21 @@ Rectangle {
                 tip: ChatText.newChat
                 onClicked: root.newChat()
             }
+        }
+
+        // Search across chats, as the user types.
+        TextField {
+            id: searchField
+
+            objectName: "searchField"
+            visible: !root.collapsed
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.bottomMargin: 8
+            placeholderText: ArchiveText.searchHint
+            onTextChanged: VantorApp.archive.searchResults.query = text
+            Keys.onEscapePressed: clear()
         }
 
         SearchPanel {

@@ -54,7 +54,6 @@ CardFrame {
         id: exportAllDialog
 
         fileMode: FileDialog.SaveFile
-        selectedFile: "file:vantor-chats.jsonl"
         nameFilters: ["JSON Lines (*.jsonl)"]
         onAccepted: outcome.text = VantorApp.archive.exportAll(selectedFile)
     }
