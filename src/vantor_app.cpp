@@ -58,3 +58,10 @@ UsageBloc &VantorApp::usageBloc()
     }
     return *_usage;
 }
+
+ArchiveActions *VantorApp::archive()
+{
+    if (!_archive)
+        _archive = std::make_unique<ArchiveActions>(*_store);
+    return _archive.get();
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "infrastructure/providers/provider_endpoints.h"
+#include "presentation/archive/archive_actions.h"
 #include "presentation/blocs/chat_bloc.h"
 #include "presentation/blocs/settings_bloc.h"
 #include "presentation/blocs/usage_bloc.h"
@@ -32,6 +33,8 @@ class VantorApp : public QObject
     Q_PROPERTY(ChatBloc *chatBloc READ chatBlocPointer CONSTANT)
     Q_PROPERTY(SettingsBloc *settingsBloc READ settingsBlocPointer CONSTANT)
     Q_PROPERTY(UsageBloc *usageBloc READ usageBlocPointer CONSTANT)
+    /// Search, export and compaction of the stored data.
+    Q_PROPERTY(ArchiveActions *archive READ archive CONSTANT)
 
 public:
     VantorApp(std::unique_ptr<ObjectBoxStore> store, std::unique_ptr<SecureStorageService> keys,
@@ -49,6 +52,7 @@ public:
     [[nodiscard]] bool hasUsageBloc() const { return _usage != nullptr; }
 
     [[nodiscard]] ObjectBoxStore &store() const { return *_store; }
+    [[nodiscard]] ArchiveActions *archive();
 
 private:
     [[nodiscard]] ChatBloc *chatBlocPointer() { return &chatBloc(); }
@@ -61,4 +65,5 @@ private:
     std::unique_ptr<ChatBloc> _chat;
     std::unique_ptr<SettingsBloc> _settings;
     std::unique_ptr<UsageBloc> _usage;
+    std::unique_ptr<ArchiveActions> _archive;
 };

@@ -16,7 +16,9 @@ constexpr QByteArrayView activateRequest = "activate\n";
 /// A short, stable file name for @p key: the key itself may be a long path with any characters.
 QString baseName(const QString &key)
 {
-    const QByteArray digest = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    // One folder spelled two ways ("a/b/", "a/./b") is one key.
+    const QString clean = QDir::cleanPath(QDir(key).absolutePath());
+    const QByteArray digest = QCryptographicHash::hash(clean.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
     return u"vantor-"_s + QString::fromLatin1(digest);
 }
 
@@ -28,12 +30,24 @@ QString runtimeFolder(const QString &given)
     return runtime.isEmpty() ? QDir::tempPath() : runtime;
 }
 
+QString lockPath(const QString &key, const QString &runtimeDir)
+{
+    return runtimeFolder(runtimeDir) + u'/' + baseName(key) + u".lock"_s;
+}
+
 } // namespace
+
+std::unique_ptr<QLockFile> SingleInstance::lockWhileNotRunning(const QString &key, const QString &runtimeDir)
+{
+    auto lock = std::make_unique<QLockFile>(lockPath(key, runtimeDir));
+    lock->setStaleLockTime(0);
+    return lock->tryLock(0) ? std::move(lock) : nullptr;
+}
 
 SingleInstance::SingleInstance(const QString &key, QString runtimeDir, QObject *parent)
     : QObject(parent)
     , _socketPath(runtimeFolder(runtimeDir) + u'/' + baseName(key) + u".socket"_s)
-    , _lock(runtimeFolder(runtimeDir) + u'/' + baseName(key) + u".lock"_s)
+    , _lock(lockPath(key, runtimeDir))
 {
     // A lock is never stale while its process runs, however long that is.
     _lock.setStaleLockTime(0);

@@ -38,6 +38,12 @@ public:
     /// Why a claim failed, for a line on standard error.
     [[nodiscard]] QString errorText() const { return _error; }
 
+    /// Takes the lock a running copy would hold for @p key and returns it held, so that no copy
+    /// starts while the caller works on the database; null when a copy runs (or the lock cannot
+    /// be made).
+    [[nodiscard]] static std::unique_ptr<QLockFile> lockWhileNotRunning(const QString &key,
+                                                                        const QString &runtimeDir = QString());
+
     /// The socket's path (for tests).
     [[nodiscard]] QString socketPath() const { return _socketPath; }
 

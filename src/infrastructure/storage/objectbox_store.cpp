@@ -65,5 +65,7 @@ ObjectBoxStore::ObjectBoxStore(std::unique_ptr<Store> store) : _store(std::move(
 
 QCoro::Task<std::unique_ptr<Store>> openStore(QString directory)
 {
-    co_return std::make_unique<Store>(Store::open(directory, getObjectBoxModel()));
+    Store::Options options;
+    options.backupBeforeUpgrade = true;
+    co_return std::make_unique<Store>(Store::open(directory, getObjectBoxModel(), options));
 }

@@ -1,6 +1,7 @@
 #include "presentation/blocs/chat_bloc.h"
 
 #include "core/utils/cost_estimator.h"
+#include "infrastructure/storage/chat_archive.h"
 #include "infrastructure/storage/objectbox_store.h"
 #include "infrastructure/storage/secure_storage_service.h"
 #include "infrastructure/storage/user_prices.h"
@@ -26,6 +27,7 @@ ChatBloc::ChatBloc(ObjectBoxStore &store, SecureStorageService &keys, const Prov
     on(&ChatBloc::_onRenameSession);
     on(&ChatBloc::_onRetrySave);
     on(&ChatBloc::_onSetModelPrice);
+    on(&ChatBloc::_onDeleteSession);
 }
 
 ChatBloc::~ChatBloc() = default;
@@ -129,6 +131,18 @@ QCoro::Task<> ChatBloc::_onRenameSession(const RenameSession &event)
     session->title = event.newTitle;
     box.put(*session);
     add(LoadSessions{});
+}
+
+QCoro::Task<> ChatBloc::_onDeleteSession(const DeleteSession &event)
+{
+    ChatArchive::deleteSession(_store.store(), event.sessionId);
+    if (state().currentSession && state().currentSession->id == event.sessionId) {
+        ChatState next = state();
+        next.currentSession = nullptr;
+        emitState(std::move(next));
+    }
+    add(LoadSessions{});
+    co_return;
 }
 
 QCoro::Task<> ChatBloc::_onSendMessage(const SendMessage &event)

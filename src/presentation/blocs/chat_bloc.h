@@ -48,6 +48,7 @@ private:
     QCoro::Task<> _onRenameSession(const RenameSession &event);
     QCoro::Task<> _onRetrySave(const RetrySave &event);
     QCoro::Task<> _onSetModelPrice(const SetModelPrice &event);
+    QCoro::Task<> _onDeleteSession(const DeleteSession &event);
 
     /// The prices answers are costed at now: the user's own (stored) over the shipped table.
     [[nodiscard]] PriceBook _priceBook() const;

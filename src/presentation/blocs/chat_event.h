@@ -86,3 +86,13 @@ struct SetModelPrice : ChatEvent {
     const double cachedInputPerMillion;
     const double outputPerMillion;
 };
+
+/// Deletes a chat for good: its title and texts go, its costs stay (ChatArchive::deleteSession).
+struct DeleteSession : ChatEvent {
+    static constexpr const char *name = "DeleteSession";
+    explicit DeleteSession(std::uint64_t sessionId)
+        : sessionId(sessionId)
+    {
+    }
+    const std::uint64_t sessionId;
+};

@@ -1,20 +1,30 @@
-// vantor-db: a read-only look at the user's database.
+// vantor-db: a look at the user's database, and its upkeep.
 //
-//   vantor-db dump [DIR]    every record as one JSON line
-//   vantor-db check [DIR]   verifies every record and index; exits 1 on any problem
+//   vantor-db dump [DIR]      every record as one JSON line
+//   vantor-db check [DIR]     verifies every record and index; exits 1 on any problem
+//   vantor-db export [DIR]    every chat that is not deleted as one JSON line
+//   vantor-db backup DEST [DIR]   a compacted copy of the database in the new folder DEST
+//   vantor-db compact [DIR]       rewrites the database into a compacted file
+//   vantor-db restore SRC [DIR]   replaces the database by the backup in the folder SRC
 //
-// DIR defaults to the application's database folder. Nothing is created or changed.
+// DIR defaults to the application's database folder. dump, check and export change nothing;
+// backup may run while Vantor runs; compact and restore refuse to while Vantor has the
+// database open.
 
 #include "record_dumper.h"
 #include "store_checker.h"
 
+#include "infrastructure/desktop/single_instance.h"
+#include "infrastructure/storage/chat_archive.h"
 #include "infrastructure/storage/diagnostics.h"
+#include "infrastructure/storage/engine/database_copy.h"
 #include "infrastructure/storage/engine/raw_record_reader.h"
 #include "infrastructure/storage/engine/store_error.h"
 #include "infrastructure/storage/engine/store_transaction.h"
 #include "infrastructure/storage/objectbox_store.h"
 
 #include <cstdio>
+#include <functional>
 #include <string_view>
 
 namespace {
@@ -26,7 +36,11 @@ int usage()
 {
     std::fputs("usage: vantor-db dump [DIR]\n"
                "       vantor-db check [DIR]\n"
-               "DIR defaults to the application's database folder. Neither command changes anything.\n",
+               "       vantor-db export [DIR]\n"
+               "       vantor-db backup DEST [DIR]\n"
+               "       vantor-db compact [DIR]\n"
+               "       vantor-db restore SRC [DIR]\n"
+               "DIR defaults to the application's database folder. dump, check and export change nothing.\n",
                stderr);
     return usageError;
 }
@@ -60,20 +74,90 @@ int check(const Store &store)
     return problems.isEmpty() ? 0 : problemsFound;
 }
 
+int exportChats(const Store &store)
+{
+    ChatArchive::forEachJsonLine(store, [](const QByteArray &line) {
+        std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
+    });
+    std::fflush(stdout);
+    return 0;
+}
+
+/// Runs @p work on the database in @p directory while holding the lock the program takes, so that
+/// the program cannot open the database meanwhile; refuses while it has it open.
+int withProgramStopped(const QString &directory, const char *what, const std::function<void()> &work)
+{
+    const auto lock = SingleInstance::lockWhileNotRunning(directory);
+    if (!lock) {
+        std::fprintf(stderr,
+                     "vantor-db: Vantor has the database in %s open, so it cannot %s it now. Quit Vantor and run "
+                     "this command again.\n",
+                     qUtf8Printable(directory), what);
+        return problemsFound;
+    }
+    work();
+    return 0;
+}
+
+int compact(const QString &directory)
+{
+    return withProgramStopped(directory, "compact", [&] {
+        const Store store = Store::open(directory, getObjectBoxModel());
+        const auto [before, after] = store.engine().compact();
+        printDiagnosticLine(QStringLiteral("%1: compacted from %2 to %3 bytes").arg(directory).arg(before).arg(after));
+    });
+}
+
+int restore(const QString &source, const QString &directory)
+{
+    return withProgramStopped(directory, "restore", [&] {
+        // Only a copy that is a whole Vantor database, readable with this version, replaces it.
+        Store::Options options;
+        options.readOnly = true;
+        {
+            const Store backup = Store::open(source, getObjectBoxModel(), options);
+            StoreChecker checker(backup);
+            const QStringList problems = checker.run();
+            if (!problems.isEmpty())
+                throw StoreError(QStringLiteral("The backup in %1 has %2 problems (first: %3); nothing was changed.")
+                                     .arg(source)
+                                     .arg(problems.size())
+                                     .arg(problems.first()));
+        }
+        DatabaseCopy::restore(source, directory);
+        printDiagnosticLine(QStringLiteral("%1: restored from %2").arg(directory, source));
+    });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc < 2 || argc > 3)
+    if (argc < 2 || argc > 4)
         return usage();
     const std::string_view command = argv[1];
-    if (command != "dump" && command != "check")
+    const bool reading = command == "dump" || command == "check" || command == "export";
+    const bool needsPath = command == "backup" || command == "restore";
+    if ((!reading && !needsPath && command != "compact") || (needsPath ? argc < 3 : argc > 3))
         return usage();
     try {
-        const QString directory = argc == 3 ? QString::fromLocal8Bit(argv[2]) : ObjectBoxStore::defaultDirectory();
+        const QString given = argc >= 3 ? QString::fromLocal8Bit(argv[2]) : QString();
+        if (needsPath) {
+            const QString directory = argc == 4 ? QString::fromLocal8Bit(argv[3]) : ObjectBoxStore::defaultDirectory();
+            if (command == "restore")
+                return restore(given, directory);
+            DatabaseCopy::backup(directory, given);
+            printDiagnosticLine(QStringLiteral("%1: backed up to %2").arg(directory, given));
+            return 0;
+        }
+        const QString directory = argc == 3 ? given : ObjectBoxStore::defaultDirectory();
+        if (command == "compact")
+            return compact(directory);
         Store::Options options;
         options.readOnly = true;
         const Store store = Store::open(directory, getObjectBoxModel(), options);
+        if (command == "export")
+            return exportChats(store);
         return command == "dump" ? dump(store) : check(store);
     } catch (const StoreError &e) {
         std::fprintf(stderr, "vantor-db: %s\n", e.what());

@@ -1,6 +1,7 @@
 #include "infrastructure/storage/engine/store_engine.h"
 
 #include "infrastructure/storage/diagnostics.h"
+#include "infrastructure/storage/engine/database_copy.h"
 #include "infrastructure/storage/engine/lmdb_file_check.h"
 #include "infrastructure/storage/engine/private_folder.h"
 #include "infrastructure/storage/engine/store_error.h"
@@ -84,6 +85,12 @@ std::shared_ptr<StoreEngine> StoreEngine::open(const QString &directory, const M
             qCDebug(lcStore) << "cleared" << cleared << "reader slots of ended processes in" << directory;
     }
 
+    if (!options.readOnly && options.backupBeforeUpgrade) {
+        const QByteArray stored = storedModel(env.handle());
+        if (!stored.isEmpty() && stored != model.describe() && model.conflictWith(stored).isEmpty())
+            DatabaseCopy::makeUpgradeBackup(env.handle(), directory, stored);
+    }
+
     std::shared_ptr<StoreEngine> engine(new StoreEngine(std::move(env), model, directory, options.readOnly));
     engine->loadSchema();
     if (!options.readOnly)
@@ -130,6 +137,41 @@ StoreEngine::StoreEngine(LmdbEnv env, const Model &model, const QString &directo
 }
 
 StoreEngine::~StoreEngine() = default;
+
+QByteArray StoreEngine::storedModel(MDB_env *env)
+{
+    LmdbTxn txn = LmdbTxn::begin(env, MDB_RDONLY);
+    MDB_dbi meta = 0;
+    try {
+        meta = txn.openDbi("meta", 0);
+    } catch (const StoreError &) {
+        return {}; // a new database; loadSchema says what else it may be
+    }
+    const std::optional<MDB_val> value = txn.get(meta, textKey(modelKey));
+    return value ? QByteArray(static_cast<const char *>(value->mv_data), static_cast<qsizetype>(value->mv_size))
+                 : QByteArray();
+}
+
+std::pair<qint64, qint64> StoreEngine::compact()
+{
+    if (_readOnly)
+        throw StoreError(
+            QStringLiteral("The database in %1 is open read-only; it cannot be compacted.").arg(_directory), EACCES);
+    const qint64 before = DatabaseCopy::dataFileSize(_directory);
+    _idleReader.reset();
+    const QString dataFile = QDir(_directory).filePath(QLatin1String(LmdbFileCheck::dataFileName));
+    DatabaseCopy::compactInto(_env.handle(), dataFile);
+    // The environment still maps the replaced file: go on with the new one.
+    const std::size_t mapSize = _env.mapSize();
+    _env = newEnvironment(_model, mapSize);
+    _env.open(_directory, MDB_NOTLS);
+    _records.clear();
+    _indexes.clear();
+    loadSchema();
+    const qint64 after = DatabaseCopy::dataFileSize(_directory);
+    qCDebug(lcStore) << "compacted" << _directory << "from" << before << "to" << after << "bytes";
+    return {before, after};
+}
 
 void StoreEngine::loadSchema()
 {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace flatbuffers {
@@ -33,6 +34,9 @@ public:
         bool readOnly = false;
         /// The map size to start with; 0 for the default. The map grows when it fills.
         std::size_t initialMapSize = 0;
+        /// Before a database written with an older model is first written with this one, a
+        /// compacted copy goes into its backup folder (see DatabaseCopy::makeUpgradeBackup).
+        bool backupBeforeUpgrade = false;
     };
 
     static constexpr std::size_t defaultMapSize = std::size_t{64} << 20;
@@ -63,6 +67,11 @@ public:
     /// the transaction's rollback actions run, and the error passes to the caller.
     void write(const std::function<void(StoreTransaction &)> &work);
 
+    /// Rewrites the database into a fresh, compacted data file that replaces the old one, so that
+    /// the pages of removed data are gone from the disk, and goes on with the new file. Call it
+    /// with no transaction of this engine open. Returns the data file's size before and after.
+    std::pair<qint64, qint64> compact();
+
 private:
     // A transaction reaches the tables, the shared builder and text cache, and hands its read
     // snapshot back for reuse.
@@ -81,6 +90,8 @@ private:
     /// Creates a whole new database file in @p directory, which has none.
     static void create(const QString &directory, const Model &model, Options options);
     void loadSchema();
+    /// The model the database in @p env was last written with; empty for a new database.
+    [[nodiscard]] static QByteArray storedModel(MDB_env *env);
     void repairIdSequences();
     [[nodiscard]] LmdbTxn begin(unsigned flags);
     void growMap();

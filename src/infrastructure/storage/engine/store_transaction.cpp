@@ -85,11 +85,18 @@ std::optional<RecordView> StoreTransaction::record(const ModelEntity &entity, st
     return RecordView(entity, id, bytesOf(*value), _scratch, &_engine.texts());
 }
 
-void StoreTransaction::forEachRecord(const ModelEntity &entity, const std::function<void(const RecordView &)> &visit)
+void StoreTransaction::forEachRecord(const ModelEntity &entity, const std::function<void(const RecordView &)> &visit,
+                                     std::uint64_t fromId)
 {
     LmdbCursor cursor = LmdbCursor::open(_txn, recordsDbi(entity));
     MDB_val key{}, value{}, nextKey{}, nextValue{};
-    bool more = cursor.get(key, value, MDB_FIRST);
+    bool more = false;
+    if (fromId > 1) {
+        key = idValue(fromId);
+        more = cursor.get(key, value, MDB_SET_RANGE);
+    } else {
+        more = cursor.get(key, value, MDB_FIRST);
+    }
     while (more) {
         // Step ahead first, so that the next record loads while this one is decoded.
         const bool next = cursor.get(nextKey, nextValue, MDB_NEXT);

@@ -36,6 +36,46 @@ Page {
         onNewChat: newChatDialog.open()
         onOpenSettings: root.openSettings()
         onRename: (sessionId, title) => renameDialog.openFor(sessionId, title)
+        onDeleteChat: (sessionId, title) => deleteDialog.openFor(sessionId, title)
+        onExportChat: (sessionId, format) => exportDialog.openFor(sessionId, format)
+        onSearchResultChosen: (sessionId, messageId) => root.jumpTo(sessionId, messageId)
+    }
+
+    // Ctrl+F: search across chats.
+    Shortcut {
+        sequence: StandardKey.Find
+        onActivated: {
+            root.sidebarCollapsed = false;
+            sidebar.focusSearch();
+        }
+    }
+
+    /// The message a chosen search result waits to be shown at, once its chat is open.
+    property var pendingMessageId: 0
+
+    /// Opens the chat @p sessionId and shows the message @p messageId (0: the chat's start) marked.
+    function jumpTo(sessionId, messageId) {
+        root.pendingMessageId = messageId;
+        if (screenModel.currentSessionId === sessionId)
+            root.showPendingMessage();
+        else
+            screenModel.selectSession(sessionId);
+    }
+
+    function showPendingMessage() {
+        const row = root.pendingMessageId ? screenModel.messages.rowOf(root.pendingMessageId) : -1;
+        root.pendingMessageId = 0;
+        messageList.currentIndex = row;
+        if (row >= 0)
+            messageList.positionViewAtIndex(row, ListView.Center);
+    }
+
+    Connections {
+        target: screenModel
+        function onChatChanged() {
+            if (root.pendingMessageId)
+                Qt.callLater(root.showPendingMessage);
+        }
     }
 
     Rectangle {
@@ -91,6 +131,16 @@ Page {
             model: screenModel.messages
             boundsBehavior: Flickable.StopAtBounds
             reuseItems: true
+            currentIndex: -1
+            // The message a search result opened, marked until another chat is shown.
+            highlightFollowsCurrentItem: true
+            highlightMoveDuration: 0
+            highlight: Rectangle {
+                objectName: "searchMark"
+                color: Theme.primaryContainer
+                opacity: 0.35
+                radius: 8
+            }
             ScrollBar.vertical: ScrollBar {}
             delegate: MessageBubble {
                 width: Math.min(messageList.width, Theme.readingWidth)
@@ -161,5 +211,25 @@ Page {
         id: renameDialog
 
         screenModel: screenModel
+    }
+
+    DeleteChatDialog {
+        id: deleteDialog
+
+        screenModel: screenModel
+    }
+
+    ExportChatDialog {
+        id: exportDialog
+
+        onFinished: message => exportOutcome.show(message, 5000)
+    }
+
+    ToolTip {
+        id: exportOutcome
+
+        objectName: "exportOutcome"
+        x: (root.width - width) / 2
+        y: root.height - height - 80
     }
 }

@@ -15,6 +15,10 @@ Item {
 
     signal clicked
     signal renameRequested
+    signal deleteRequested
+    signal exportRequested(string format)
+    /// The tooltip's text, asked for each time the pointer comes over the row.
+    property var tipFor: null
 
     objectName: "sessionRow"
     implicitHeight: collapsed ? 48 : 44
@@ -77,7 +81,62 @@ Item {
             objectName: "sessionRowArea"
             anchors.fill: parent
             hoverEnabled: true
-            onClicked: root.clicked()
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onClicked: mouse => {
+                if (mouse.button === Qt.RightButton)
+                    rowMenu.popup();
+                else
+                    root.clicked();
+            }
+        }
+
+        HoverHandler {
+            id: rowHover
+        }
+
+        ToolTip.visible: rowHover.hovered && root.tipFor !== null
+        ToolTip.delay: 700
+        ToolTip.text: rowHover.hovered && root.tipFor ? root.tipFor(root.sessionId) : ""
+
+        Menu {
+            id: rowMenu
+
+            objectName: "sessionMenu"
+            MenuItem {
+                objectName: "menuRename"
+                text: ArchiveText.rename
+                onTriggered: root.renameRequested()
+            }
+            MenuItem {
+                objectName: "menuExportMarkdown"
+                text: ArchiveText.exportMarkdown
+                onTriggered: root.exportRequested("markdown")
+            }
+            MenuItem {
+                objectName: "menuExportJson"
+                text: ArchiveText.exportJson
+                onTriggered: root.exportRequested("json")
+            }
+            MenuItem {
+                objectName: "menuDelete"
+                text: ArchiveText.deleteAction
+                onTriggered: root.deleteRequested()
+            }
+        }
+
+        IconButton {
+            id: deleteButton
+
+            objectName: "deleteButton"
+            visible: rowHover.hovered
+            anchors.right: editButton.visible ? editButton.left : parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            implicitWidth: 32
+            implicitHeight: 32
+            iconName: "delete_outline"
+            iconColor: Theme.onSurfaceVariant
+            tip: ArchiveText.deleteAction
+            onClicked: root.deleteRequested()
         }
 
         FocusRing {
@@ -88,7 +147,7 @@ Item {
             objectName: "sessionTitle"
             anchors.left: parent.left
             anchors.leftMargin: 12
-            anchors.right: editButton.visible ? editButton.left : parent.right
+            anchors.right: deleteButton.visible ? deleteButton.left : (editButton.visible ? editButton.left : parent.right)
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             text: root.title

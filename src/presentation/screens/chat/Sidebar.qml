@@ -15,6 +15,16 @@ Rectangle {
     signal newChat
     signal openSettings
     signal rename(var sessionId, string title)
+    signal deleteChat(var sessionId, string title)
+    signal exportChat(var sessionId, string format)
+    /// A search result was chosen: open its chat at the message.
+    signal searchResultChosen(var sessionId, var messageId)
+
+    /// Puts the cursor in the search field (Ctrl+F).
+    function focusSearch() {
+        searchField.forceActiveFocus();
+        searchField.selectAll();
+    }
 
     objectName: "sidebar"
     width: collapsed ? 72 : 260
@@ -114,10 +124,34 @@ Rectangle {
             }
         }
 
+        // Search across chats, as the user types.
+        TextField {
+            id: searchField
+
+            objectName: "searchField"
+            visible: !root.collapsed
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.bottomMargin: 8
+            placeholderText: ArchiveText.searchHint
+            onTextChanged: VantorApp.archive.searchResults.query = text
+            Keys.onEscapePressed: clear()
+        }
+
+        SearchPanel {
+            visible: searchField.visible && searchField.text.trim().length > 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            results: VantorApp.archive.searchResults
+            onChosen: (sessionId, messageId) => root.searchResultChosen(sessionId, messageId)
+        }
+
         ListView {
             id: sessionList
 
             objectName: "sessionList"
+            visible: !(searchField.visible && searchField.text.trim().length > 0)
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
@@ -129,6 +163,9 @@ Rectangle {
                 collapsed: root.collapsed
                 onClicked: root.screenModel.selectSession(sessionId)
                 onRenameRequested: root.rename(sessionId, rawTitle)
+                onDeleteRequested: root.deleteChat(sessionId, title)
+                onExportRequested: format => root.exportChat(sessionId, format)
+                tipFor: id => root.screenModel.sessions.tipFor(id)
             }
         }
 

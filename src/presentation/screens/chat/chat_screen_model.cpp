@@ -216,3 +216,9 @@ void ChatScreenModel::_updateBudget()
     _budget = DisplayText::budgetStatus(_totalSpend, settings.budgetLimit, settings.blockOnLimit, _spendUnknown);
     Q_EMIT budgetChanged();
 }
+
+void ChatScreenModel::deleteSession(qint64 id)
+{
+    if (_chat)
+        _chat->add(DeleteSession(static_cast<std::uint64_t>(id)));
+}

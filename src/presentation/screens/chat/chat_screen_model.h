@@ -104,6 +104,8 @@ public:
     Q_INVOKABLE bool renameSession(qint64 id, const QString &title);
     /// Stores again the current session's answers that could not be stored.
     Q_INVOKABLE void retrySave();
+    /// Deletes the chat @p id for good (see DeleteSession).
+    Q_INVOKABLE void deleteSession(qint64 id);
     Q_INVOKABLE void dismissNotice();
 
     /// What the messages of @p session spent, each by the one spend rule; 0 without one.

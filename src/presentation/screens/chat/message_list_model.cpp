@@ -149,3 +149,14 @@ void MessageListModel::_grow(int stored, bool streaming, const QString &partial)
     if (firstChanged <= lastChanged)
         Q_EMIT dataChanged(index(firstChanged), index(lastChanged));
 }
+
+int MessageListModel::rowOf(qint64 messageId) const
+{
+    if (!_session)
+        return -1;
+    for (int row = 0; row < _stored; ++row) {
+        if (_session->messages.at(static_cast<std::size_t>(row))->id == static_cast<std::uint64_t>(messageId))
+            return row;
+    }
+    return -1;
+}

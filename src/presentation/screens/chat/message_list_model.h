@@ -42,6 +42,9 @@ public:
 
     void update(const ChatState &state);
 
+    /// The row of the stored message @p messageId, -1 when the current session has none.
+    Q_INVOKABLE [[nodiscard]] int rowOf(qint64 messageId) const;
+
 private:
     void _announceStreamingRow();
     /// Takes the counts and the partial answer of a state, with no announcement.

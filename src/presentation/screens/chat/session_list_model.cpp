@@ -1,6 +1,9 @@
 #include "presentation/screens/chat/session_list_model.h"
 
 #include "presentation/formatting/display_text.h"
+#include "infrastructure/storage/engine/store_error.h"
+
+#include <QLocale>
 
 int SessionListModel::rowCount(const QModelIndex &parent) const
 {
@@ -35,8 +38,10 @@ void SessionListModel::update(const QList<SessionPtr> &sessions, std::uint64_t s
 {
     std::vector<Row> rows;
     rows.reserve(static_cast<std::size_t>(sessions.size()));
-    for (const SessionPtr &session : sessions)
-        rows.push_back({session->id, session->title, session->id == selectedId});
+    for (const SessionPtr &session : sessions) {
+        if (!session->deletedAt)
+            rows.push_back({session->id, session->title, session->id == selectedId, session});
+    }
 
     const bool sameSessions = rows.size() == _rows.size()
         && std::equal(rows.begin(), rows.end(), _rows.begin(), [](const Row &a, const Row &b) { return a.id == b.id; });
@@ -47,10 +52,37 @@ void SessionListModel::update(const QList<SessionPtr> &sessions, std::uint64_t s
         return;
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].title == _rows[i].title && rows[i].selected == _rows[i].selected)
+        if (rows[i].title == _rows[i].title && rows[i].selected == _rows[i].selected) {
+            _rows[i].session = std::move(rows[i].session);
             continue;
+        }
         _rows[i] = std::move(rows[i]);
         const QModelIndex changed = index(static_cast<int>(i));
         Q_EMIT dataChanged(changed, changed);
     }
+}
+
+QString SessionListModel::tipFor(qint64 sessionId) const
+{
+    const auto row = std::find_if(_rows.begin(), _rows.end(),
+                                  [sessionId](const Row &r) { return r.id == static_cast<std::uint64_t>(sessionId); });
+    if (row == _rows.end())
+        return {};
+    std::optional<DateTime> last;
+    try {
+        row->session->messages.forEachStoredRecord([&last](const RecordView &r) {
+            last = fromEpochMilliseconds(r.integer(ChatMessageProperty::timestamp));
+        });
+    } catch (const StoreError &) {
+        // The tooltip then says only the title.
+    }
+    return tipText(DisplayText::sessionTitle(row->title), last);
+}
+
+QString SessionListModel::tipText(const QString &title, std::optional<DateTime> lastMessage)
+{
+    if (!lastMessage)
+        return title + QStringLiteral("\nNo messages yet");
+    return title + QStringLiteral("\nLast message ")
+        + QLocale(QLocale::English).toString(toLocalQDateTime(*lastMessage), QStringLiteral("MMM d, yyyy, h:mm AP"));
 }

@@ -5,9 +5,11 @@
 #include <QAbstractListModel>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
-/// The sidebar's rows: one per stored session, in the order of the chat state's list.
+/// The sidebar's rows: one per stored session that is not deleted, in the order of the chat
+/// state's list.
 class SessionListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -30,11 +32,18 @@ public:
     /// updated in place, a different set of sessions replaces them all.
     void update(const QList<SessionPtr> &sessions, std::uint64_t selectedId);
 
+    /// The tooltip of the row of @p sessionId, read from the store when asked for (on hover), so
+    /// that it names the last message as it is then.
+    Q_INVOKABLE [[nodiscard]] QString tipFor(qint64 sessionId) const;
+    /// The row's tooltip: @p title and, on a second line, when its last message was written.
+    [[nodiscard]] static QString tipText(const QString &title, std::optional<DateTime> lastMessage);
+
 private:
     struct Row {
         std::uint64_t id = 0;
         QString title;
         bool selected = false;
+        SessionPtr session;
     };
     std::vector<Row> _rows;
 };

@@ -121,6 +121,7 @@ Page {
                     Layout.fillWidth: true
                     onTapped: root.openUsageHistory()
                 }
+                DataCard { Layout.fillWidth: true }
                 Rectangle {
                     Layout.fillWidth: true
                     Layout.topMargin: 12

@@ -1,0 +1,134 @@
+// Search across chats over 100,000 stored messages (about 40 MB of text):
+//   (a) the first snapshot: every text read (on the GUI thread) and folded (on the worker), once
+//       per run of the program
+//   (b) a snapshot with nothing new (every keystroke)
+//   (c) the scan: a rare word, a common word (50 results), an accented word, no match
+//   (d) a whole search as the sidebar runs it: snapshot, scan and the hits' snippets
+// Usage: search_bench [DIR]   DIR: where the database goes (a temporary folder by default)
+
+#include "infrastructure/storage/chat_search.h"
+#include "infrastructure/storage/objectbox_entities.h"
+#include "infrastructure/storage/text_fold.h"
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int sessionCount = 1000;
+constexpr int messagesPerSession = 100;
+constexpr int repeats = 9;
+
+const QStringList words = QStringLiteral(
+                              "the model answers each prompt with a short text about code tokens cost budget and "
+                              "a few longer words like asynchronous serialisation transaction durability café "
+                              "naïve Zürich größe")
+                              .split(QLatin1Char(' '));
+
+/// Message @p n: 100 to 700 characters of words; every 10,000th names a quokka.
+QString text(int n)
+{
+    std::uint32_t state = static_cast<std::uint32_t>(n) * 2654435761u + 1;
+    auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    const int length = 100 + static_cast<int>(next() % 600);
+    QString out;
+    out.reserve(length + 16);
+    if (n % 10000 == 0)
+        out += QStringLiteral("a quokka ");
+    while (out.size() < length)
+        out += words[static_cast<int>(next() >> 8) % words.size()] + QLatin1Char(' ');
+    out.truncate(length);
+    return out;
+}
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double medianMs(const std::function<void()> &run)
+{
+    std::vector<double> times;
+    run(); // not counted: first touch
+    for (int i = 0; i < repeats; ++i) {
+        const auto start = Clock::now();
+        run();
+        times.push_back(msSince(start));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir temporary;
+    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
+    const Store store = Store::open(dir, getObjectBoxModel());
+    qint64 bytes = 0;
+    int n = 0;
+    for (int s = 0; s < sessionCount; ++s) {
+        ChatSessionEntity session(QStringLiteral("gpt-4o"), QStringLiteral("openai"), QStringLiteral("Chat %1").arg(s));
+        for (int m = 0; m < messagesPerSession; ++m) {
+            const QString t = text(n++);
+            bytes += t.toUtf8().size();
+            session.messages.add(std::make_shared<ChatMessageEntity>(t, QStringLiteral("user")));
+        }
+        store.box<ChatSessionEntity>().put(session);
+    }
+    std::printf("%d messages, %.1f MB of text\n", n, static_cast<double>(bytes) / 1e6);
+
+    const double readMs = medianMs([&] {
+        std::size_t total = 0;
+        StoreTransaction txn = store.engine().read();
+        txn.forEachRecord(Box<ChatMessageEntity>::entity(),
+                          [&](const RecordView &r) { total += r.utf8(ChatMessageProperty::content).size(); });
+    });
+    std::printf("read every text, no fold:            %8.1f ms\n", readMs);
+    QByteArray all;
+    {
+        StoreTransaction txn = store.engine().read();
+        txn.forEachRecord(Box<ChatMessageEntity>::entity(), [&](const RecordView &r) {
+            const auto t = r.utf8(ChatMessageProperty::content);
+            all.append(t.data(), static_cast<qsizetype>(t.size()));
+        });
+    }
+    std::printf("fold all the text, no read:          %8.1f ms\n", medianMs([&] {
+        QByteArray folded;
+        TextFold::appendFoldedUtf8(std::span<const char>(all.constData(), static_cast<std::size_t>(all.size())), folded);
+    }));
+
+    ChatSearch search(store);
+    auto start = Clock::now();
+    ChatSearch::Update update = search.collect();
+    std::printf("first collect (GUI thread):          %8.1f ms\n", msSince(start));
+    start = Clock::now();
+    auto corpus = ChatSearch::fold(std::move(update));
+    std::printf("first fold (worker thread):          %8.1f ms\n", msSince(start));
+    search.adopt(corpus);
+    std::printf("snapshot, nothing new:               %8.2f ms\n", medianMs([&] { corpus = search.snapshot(); }));
+
+    const std::pair<const char *, QString> queries[] = {
+        {"scan, rare word (10 hits):          ", QStringLiteral("quokka")},
+        {"scan, common word (50 of 100,000):  ", QStringLiteral("durability")},
+        {"scan, accented query (\"ZURICH\"):    ", QStringLiteral("ZURICH")},
+        {"scan, no match:                     ", QStringLiteral("submarine")},
+    };
+    for (const auto &[label, query] : queries) {
+        std::size_t found = 0;
+        const double ms = medianMs([&] { found = ChatSearch::find(*corpus, query, 50).size(); });
+        std::printf("%s %8.2f ms (%zu results)\n", label, ms, found);
+    }
+    std::size_t hits = 0;
+    const double whole = medianMs([&] { hits = search.search(QStringLiteral("durability")).size(); });
+    std::printf("whole search with snippets:          %8.2f ms (%zu hits)\n", whole, hits);
+    return 0;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "infrastructure/storage/objectbox_entities.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class Store;
+
+/// Taking chats out of the store for good (delete) and to files (export).
+class ChatArchive
+{
+public:
+    /// Deletes the chat @p sessionId in one write transaction: its record stays with `deletedAt`
+    /// set and an empty title, and every message keeps its counts and costs (what was spent stays
+    /// spent) but loses its text. Returns false when there is no such chat or it is deleted
+    /// already. Throws StoreError.
+    static bool deleteSession(const Store &store, std::uint64_t sessionId);
+
+    /// The chat as Markdown: its title, provider and model, then each message with its role, time
+    /// and text, the text exactly as stored.
+    [[nodiscard]] static QString markdown(const ChatSessionEntity &session);
+    /// The chat with every stored field of it and of each of its messages (dates as ISO 8601 UTC
+    /// to the millisecond, absent values left out).
+    [[nodiscard]] static QJsonObject json(const ChatSessionEntity &session);
+    /// The chat as one line of JSON Lines: json() without line breaks, then "\n".
+    [[nodiscard]] static QByteArray jsonLine(const ChatSessionEntity &session);
+    /// Calls @p write with the JSON line of every chat that is not deleted, in ascending id order.
+    static void forEachJsonLine(const Store &store, const std::function<void(const QByteArray &)> &write);
+};

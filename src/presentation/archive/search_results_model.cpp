@@ -1,0 +1,116 @@
+#include "presentation/archive/search_results_model.h"
+
+#include "presentation/formatting/display_text.h"
+#include "presentation/ui_log.h"
+#include "infrastructure/storage/engine/store_error.h"
+
+#include <QLocale>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+constexpr std::size_t maxResults = 50;
+}
+
+SearchResultsModel::SearchResultsModel(Store store, QObject *parent)
+    : QAbstractListModel(parent)
+    , _search(std::move(store))
+{
+    connect(&_watcher, &QFutureWatcherBase::finished, this, &SearchResultsModel::_finished);
+}
+
+SearchResultsModel::~SearchResultsModel()
+{
+    _watcher.waitForFinished();
+}
+
+int SearchResultsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(_hits.size());
+}
+
+QVariant SearchResultsModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const SearchHit &hit = _hits[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case SessionIdRole: return QVariant::fromValue(static_cast<qint64>(hit.sessionId));
+    case MessageIdRole: return QVariant::fromValue(static_cast<qint64>(hit.messageId));
+    case TitleRole: return DisplayText::sessionTitle(hit.title);
+    case DateRole:
+        return QLocale(QLocale::English).toString(toLocalQDateTime(hit.time).date(), QStringLiteral("MMM d, yyyy"));
+    case SnippetRole: return markedSnippet(hit.snippet, hit.matchStart, hit.matchLength);
+    case PlainSnippetRole: return hit.snippet;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> SearchResultsModel::roleNames() const
+{
+    return {{SessionIdRole, "sessionId"}, {MessageIdRole, "messageId"}, {TitleRole, "title"},
+            {DateRole, "date"},           {SnippetRole, "snippet"},     {PlainSnippetRole, "plainSnippet"}};
+}
+
+void SearchResultsModel::setQuery(const QString &query)
+{
+    if (query == _query)
+        return;
+    _query = query;
+    Q_EMIT queryChanged();
+    if (!_watcher.isRunning())
+        _start();
+    // Otherwise the running scan's end starts the next one.
+}
+
+void SearchResultsModel::_start()
+{
+    _running = _query;
+    if (_running.trimmed().isEmpty()) {
+        beginResetModel();
+        _hits.clear();
+        endResetModel();
+        Q_EMIT resultsReady();
+        return;
+    }
+    ChatSearch::Update update;
+    try {
+        update = _search.collect();
+    } catch (const StoreError &e) {
+        qCWarning(lcUi, "search: %s", e.what());
+        return;
+    }
+    _watcher.setFuture(QtConcurrent::run([update = std::move(update), query = _running]() mutable {
+        Scan scan{ChatSearch::fold(std::move(update)), {}};
+        scan.matches = ChatSearch::find(*scan.corpus, query, maxResults);
+        return scan;
+    }));
+    Q_EMIT searchingChanged();
+}
+
+void SearchResultsModel::_finished()
+{
+    const Scan scan = _watcher.result();
+    _search.adopt(scan.corpus);
+    const std::vector<ChatSearch::Match> &matches = scan.matches;
+    if (_running != _query) {
+        _start();
+        return;
+    }
+    std::vector<SearchHit> hits;
+    try {
+        hits = _search.hits(matches, _running);
+    } catch (const StoreError &e) {
+        qCWarning(lcUi, "search: %s", e.what());
+    }
+    beginResetModel();
+    _hits = std::move(hits);
+    endResetModel();
+    Q_EMIT searchingChanged();
+    Q_EMIT resultsReady();
+}
+
+QString SearchResultsModel::markedSnippet(const QString &snippet, qsizetype start, qsizetype length)
+{
+    return snippet.left(start).toHtmlEscaped() + QStringLiteral("<b>") + snippet.mid(start, length).toHtmlEscaped()
+        + QStringLiteral("</b>") + snippet.mid(start + length).toHtmlEscaped();
+}

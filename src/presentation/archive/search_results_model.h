@@ -1,0 +1,72 @@
+#pragma once
+
+#include "infrastructure/storage/chat_search.h"
+
+#include <QAbstractListModel>
+#include <QFutureWatcher>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <vector>
+
+/**
+ * @brief The sidebar's search: set `query` as the user types and the rows follow.
+ *
+ * What changed in the store is read on this thread; folding it and the scan run on a worker
+ * thread, so that typing and a streaming answer go on meanwhile. A result that arrives after the
+ * query changed again is dropped.
+ */
+class SearchResultsModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application root")
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    /// Whether a search for the current query is still running.
+    Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged)
+
+public:
+    enum Role {
+        SessionIdRole = Qt::UserRole + 1,
+        MessageIdRole, ///< 0 for a match in the title
+        TitleRole,     ///< the chat's title as shown
+        DateRole,      ///< "Dec 16, 2026"
+        SnippetRole,   ///< the snippet as rich text, the match in bold
+        PlainSnippetRole,
+    };
+
+    explicit SearchResultsModel(Store store, QObject *parent = nullptr);
+    ~SearchResultsModel() override;
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    [[nodiscard]] QString query() const { return _query; }
+    void setQuery(const QString &query);
+    [[nodiscard]] bool searching() const { return _watcher.isRunning(); }
+
+    /// @p snippet as rich text with the part at @p start of @p length in bold.
+    [[nodiscard]] static QString markedSnippet(const QString &snippet, qsizetype start, qsizetype length);
+
+Q_SIGNALS:
+    void queryChanged();
+    void searchingChanged();
+    /// The rows for the current query are in.
+    void resultsReady();
+
+private:
+    void _start();
+    void _finished();
+
+    ChatSearch _search;
+    QString _query;
+    QString _running;
+    std::vector<SearchHit> _hits;
+    /// The corpus a scan folded, and what it found in it.
+    struct Scan {
+        std::shared_ptr<const ChatSearch::Corpus> corpus;
+        std::vector<ChatSearch::Match> matches;
+    };
+    QFutureWatcher<Scan> _watcher;
+};

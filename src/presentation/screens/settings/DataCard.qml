@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Vantor
+
+// The stored data as a whole: compact the database (size before and after) and export every
+// chat as JSON Lines through the desktop's save dialog.
+CardFrame {
+    id: root
+
+    objectName: "dataCard"
+
+    Label {
+        Layout.fillWidth: true
+        text: ArchiveText.dataCardTitle
+        font.pixelSize: 16
+        font.weight: Font.DemiBold
+    }
+    Label {
+        objectName: "databaseSize"
+        Layout.fillWidth: true
+        text: VantorApp.archive.databaseSize
+        font.pixelSize: 12
+        color: Theme.textHint
+    }
+    RowLayout {
+        spacing: 8
+
+        Button {
+            objectName: "compactButton"
+            text: ArchiveText.compactDatabase
+            font.capitalization: Font.MixedCase
+            onClicked: outcome.text = VantorApp.archive.compact()
+        }
+        Button {
+            objectName: "exportAllButton"
+            text: ArchiveText.exportAllChats
+            font.capitalization: Font.MixedCase
+            onClicked: exportAllDialog.open()
+        }
+    }
+    Label {
+        id: outcome
+
+        objectName: "dataOutcome"
+        visible: text.length > 0
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
+        font.pixelSize: 12
+    }
+
+    FileDialog {
+        id: exportAllDialog
+
+        fileMode: FileDialog.SaveFile
+        nameFilters: ["JSON Lines (*.jsonl)"]
+        onAccepted: outcome.text = VantorApp.archive.exportAll(selectedFile)
+    }
+}

@@ -1,0 +1,79 @@
+#include "bloc_world.h"
+
+#include "presentation/blocs/chat_bloc.h"
+#include "presentation/blocs/usage_bloc.h"
+
+#include <QTest>
+
+using namespace vantor::test;
+
+namespace {
+
+/// A stored chat of one priced prompt and answer.
+std::uint64_t storePricedChat(BlocWorld &world, const QString &title, double cost)
+{
+    ChatSessionEntity session(QStringLiteral("gpt-4o"), QStringLiteral("openai"), title);
+    session.messages.add(std::make_shared<ChatMessageEntity>(title + QStringLiteral(" prompt"), QStringLiteral("user"),
+                                                             currentDateTime(), 3, cost));
+    auto answer = std::make_shared<ChatMessageEntity>(title + QStringLiteral(" answer"), QStringLiteral("assistant"),
+                                                      currentDateTime(), 5, cost * 2);
+    answer->cost = cost * 3;
+    session.messages.add(answer);
+    return world.box<ChatSessionEntity>().put(session);
+}
+
+/// The usage screen's cost per model, as "model=cost" lines.
+QStringList usageByModel(BlocWorld &world)
+{
+    UsageBloc usage(*world.store);
+    usage.add(LoadUsage{});
+    waitUntil([&] { return !usage.state().items.isEmpty(); });
+    QStringList out;
+    for (const QString &model : usage.state().costByModel.keys())
+        out << QStringLiteral("%1=%2").arg(model).arg(usage.state().costByModel.value(model), 0, 'g', 17);
+    return out;
+}
+
+} // namespace
+
+/// Deleting a chat through the chat state machine.
+class ChatDeleteTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void deleteClearsTheCurrentChatAndKeepsTheSpend()
+    {
+        BlocWorld world;
+        const std::uint64_t kept = storePricedChat(world, QStringLiteral("kept"), 0.01);
+        const std::uint64_t doomed = storePricedChat(world, QStringLiteral("doomed"), 0.1);
+        ChatBloc bloc(*world.store, *world.keys, world.endpoints);
+        bloc.add(LoadSessions{});
+        bloc.add(SelectSession(doomed));
+        QVERIFY(waitUntil([&] { return bloc.state().currentSession && bloc.state().currentSession->id == doomed; }));
+        const double spend = bloc.state().totalSpend;
+        QVERIFY(spend > 0.3);
+        const QStringList usageBefore = usageByModel(world);
+
+        bloc.add(DeleteSession(doomed));
+        QVERIFY(waitUntil([&] { return !bloc.state().currentSession; }));
+        QVERIFY(waitUntil([&] {
+            const auto &sessions = bloc.state().sessions;
+            return std::any_of(sessions.begin(), sessions.end(), [&](const SessionPtr &s) { return s->deletedAt.has_value(); });
+        }));
+        QCOMPARE(bloc.state().totalSpend, spend);
+        QCOMPARE(usageByModel(world), usageBefore);
+
+        // Deleting another chat leaves the current one selected.
+        bloc.add(SelectSession(kept));
+        QVERIFY(waitUntil([&] { return bloc.state().currentSession && bloc.state().currentSession->id == kept; }));
+        bloc.add(DeleteSession(doomed)); // already gone: nothing changes
+        bloc.add(LoadSessions{});
+        QTest::qWait(50);
+        QCOMPARE(bloc.state().currentSession->id, kept);
+        QCOMPARE(bloc.state().totalSpend, spend);
+    }
+};
+
+QTEST_GUILESS_MAIN(ChatDeleteTest)
+#include "chat_delete_test.moc"

@@ -1,0 +1,161 @@
+#include "store_programs.h"
+
+#include "infrastructure/storage/chat_archive.h"
+#include "infrastructure/storage/session_tally.h"
+#include "infrastructure/storage/engine/database_copy.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString secret = QStringLiteral("zebra-orchid-%1").arg(4711);
+
+const QString richAnswer = QStringLiteral("Here:\n\n```cpp\nint main() { return 0; }\n```\n\n"
+                                          "| Modell | Preis |\n|---|---|\n| größe | 5 € |\n\nnaïve café 日本語 🙂");
+
+QByteArray dataFile(const QString &dir)
+{
+    QFile file(dir + QStringLiteral("/data.mdb"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+/// Deleting a chat for good and taking chats out to files.
+class ChatArchiveTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> _dir;
+
+    Store open() const { return Store::open(_dir->path(), getObjectBoxModel()); }
+
+    /// A chat of a prompt and a priced answer, both holding @p text.
+    static std::uint64_t storeChat(const Store &store, const QString &title, const QString &text)
+    {
+        ChatSessionEntity session(QStringLiteral("gpt-4o"), QStringLiteral("openai"), title);
+        session.messages.add(std::make_shared<ChatMessageEntity>(text, QStringLiteral("user"), currentDateTime(), 7, 0.25));
+        auto answer = std::make_shared<ChatMessageEntity>(text + QStringLiteral(" answered"), QStringLiteral("assistant"),
+                                                          currentDateTime(), 11, 0.5);
+        answer->inputTokens = 120;
+        answer->outputTokens = 30;
+        answer->cost = 0.75;
+        answer->priceEntry = QStringLiteral("gpt-4o@2026-01");
+        session.messages.add(answer);
+        return store.box<ChatSessionEntity>().put(session);
+    }
+
+private Q_SLOTS:
+    void init() { _dir = std::make_unique<QTemporaryDir>(); }
+
+    void deleteKeepsSpendAndLeavesNoText()
+    {
+        std::uint64_t doomed = 0;
+        {
+            const Store store = open();
+            storeChat(store, QStringLiteral("kept"), QStringLiteral("kept text"));
+            doomed = storeChat(store, secret + QStringLiteral(" title"), secret);
+            const auto before = store.box<ChatSessionEntity>().get(doomed);
+            const SessionTally spent = tallyStoredMessages(*before);
+
+            QVERIFY(ChatArchive::deleteSession(store, doomed));
+            QVERIFY(!ChatArchive::deleteSession(store, doomed)); // already deleted
+            QVERIFY(!ChatArchive::deleteSession(store, 999));
+
+            const auto after = store.box<ChatSessionEntity>().get(doomed);
+            QVERIFY(after->deletedAt);
+            QVERIFY(after->title.isEmpty());
+            const SessionTally still = tallyStoredMessages(*after);
+            QCOMPARE(still.messages, spent.messages);
+            QCOMPARE(still.cost, spent.cost);
+            const auto answer = after->messages.at(1);
+            QVERIFY(answer->content.isEmpty());
+            QCOMPARE(answer->cost, std::optional<double>(0.75));
+            QCOMPARE(answer->inputTokens, std::optional<std::int64_t>(120));
+            QCOMPARE(answer->priceEntry, QStringLiteral("gpt-4o@2026-01"));
+            QCOMPARE(answer->estimatedTokens, std::optional<std::int64_t>(11));
+        }
+
+        const ProgramResult dump = runVantorDb(QStringLiteral("dump"), _dir->path());
+        QCOMPARE(dump.exitCode, 0);
+        QVERIFY(!dump.out.contains(secret));
+        QVERIFY(dump.out.contains(QStringLiteral("kept text")));
+        const ProgramResult exported = runVantorDb(QStringLiteral("export"), _dir->path());
+        QCOMPARE(exported.exitCode, 0);
+        QCOMPARE(exported.out.count(QLatin1Char('\n')), 1); // the kept chat only
+
+        const ProgramResult compact = runVantorDb(QStringLiteral("compact"), _dir->path());
+        QVERIFY2(compact.exitCode == 0, qPrintable(compact.out));
+        QVERIFY(!dataFile(_dir->path()).contains(secret.toUtf8()));
+        QCOMPARE(runVantorDb(QStringLiteral("check"), _dir->path()).exitCode, 0);
+    }
+
+    // Settings compacts the database the program has open: the store goes on with the new file.
+    void compactingAnOpenStoreGoesOn()
+    {
+        const Store store = open();
+        const std::uint64_t doomed = storeChat(store, QStringLiteral("t"), secret.repeated(2000));
+        storeChat(store, QStringLiteral("kept"), QStringLiteral("kept text"));
+        QVERIFY(ChatArchive::deleteSession(store, doomed));
+
+        const auto [before, after] = store.engine().compact();
+        QVERIFY2(after < before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+        QCOMPARE(after, DatabaseCopy::dataFileSize(_dir->path()));
+        QVERIFY(!dataFile(_dir->path()).contains(secret.toUtf8()));
+
+        const std::uint64_t added = storeChat(store, QStringLiteral("after"), QStringLiteral("new text"));
+        QCOMPARE(store.box<ChatSessionEntity>().getAll().size(), std::size_t(3));
+        QCOMPARE(store.box<ChatSessionEntity>().get(added)->messages.at(0)->content, QStringLiteral("new text"));
+        QVERIFY(added > doomed);
+    }
+
+    void exportsReadBackAsStored()
+    {
+        const Store store = open();
+        const std::uint64_t id = storeChat(store, QStringLiteral("Ünïcode ✓"), richAnswer);
+        const auto session = store.box<ChatSessionEntity>().get(id);
+
+        const QJsonObject json = QJsonDocument::fromJson(QJsonDocument(ChatArchive::json(*session)).toJson()).object();
+        QCOMPARE(json.value(QStringLiteral("title")).toString(), session->title);
+        QCOMPARE(json.value(QStringLiteral("selectedModel")).toString(), QStringLiteral("gpt-4o"));
+        const QJsonArray messages = json.value(QStringLiteral("messages")).toArray();
+        QCOMPARE(messages.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const auto &m = *session->messages.at(static_cast<std::size_t>(i));
+            const QJsonObject o = messages[i].toObject();
+            QCOMPARE(o.value(QStringLiteral("content")).toString(), m.content);
+            QCOMPARE(o.value(QStringLiteral("role")).toString(), m.role);
+            QCOMPARE(o.value(QStringLiteral("estimatedCost")).toDouble(), *m.estimatedCost);
+            QCOMPARE(QDateTime::fromString(o.value(QStringLiteral("timestamp")).toString(), Qt::ISODateWithMs)
+                         .toMSecsSinceEpoch(),
+                     toEpochMilliseconds(m.timestamp));
+            QCOMPARE(o.contains(QStringLiteral("cost")), m.cost.has_value());
+        }
+        QCOMPARE(messages[1].toObject().value(QStringLiteral("inputTokens")).toInt(), 120);
+
+        // Markdown: the title, provider and model, then each message's text exactly as stored.
+        const QString markdown = ChatArchive::markdown(*session);
+        QVERIFY(markdown.startsWith(QStringLiteral("# Ünïcode ✓\n")));
+        QVERIFY(markdown.contains(QStringLiteral("Provider: openai")));
+        QVERIFY(markdown.contains(QStringLiteral("Model: gpt-4o")));
+        static const QRegularExpression heading(QStringLiteral("\n## (User|Assistant) · \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\n\n"));
+        QStringList parts = markdown.split(heading);
+        QCOMPARE(parts.size(), 3);
+        QCOMPARE(parts[1].chopped(1), session->messages.at(0)->content);
+        QCOMPARE(parts[2].chopped(1), session->messages.at(1)->content);
+
+        QByteArray lines;
+        ChatArchive::forEachJsonLine(store, [&](const QByteArray &line) { lines += line; });
+        QCOMPARE(lines, ChatArchive::jsonLine(*session));
+        QCOMPARE(lines.count('\n'), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(ChatArchiveTest)
+#include "chat_archive_test.moc"

@@ -1,0 +1,141 @@
+#include "screen_harness.h"
+
+#include "app_main.h"
+#include "warning_log.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vantor::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::uint64_t storeChat(ScreenHarness &world, const QString &title, const QStringList &texts)
+{
+    ChatSessionEntity session(u"gpt-4o"_s, u"openai"_s, title);
+    for (const QString &text : texts)
+        session.messages.add(std::make_shared<ChatMessageEntity>(text, u"user"_s, currentDateTime(), 1, 0.001));
+    return world.sessions().put(session);
+}
+
+/// Saves what @p window shows as @p name.png when VANTOR_SCREENSHOT_DIR names a folder.
+void screenshot(QQuickWindow *window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("VANTOR_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        QVERIFY(window->grabWindow().save(dir + u'/' + name + u".png"_s));
+}
+
+QString text(const QObject *item)
+{
+    return item ? item->property("text").toString() : QString();
+}
+
+} // namespace
+
+/// Search and delete as a person uses them in the chat screen.
+class ArchiveScreenTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        prepareApplication();
+        WarningLog::install();
+    }
+    void init() { WarningLog::clear(); }
+    void cleanup() { QVERIFY2(WarningLog::isEmpty(), qPrintable(WarningLog::text())); }
+
+    void searchOpensTheChatAtTheMessage()
+    {
+        ScreenHarness world;
+        QStringList texts;
+        for (int i = 0; i < 40; ++i)
+            texts << (i == 33 ? u"Meet at the Café Blau at noon"_s : u"filler line %1"_s.arg(i));
+        const std::uint64_t target = storeChat(world, u"Plans"_s, texts);
+        storeChat(world, u"Other"_s, {u"nothing here"_s});
+        QVERIFY(world.show(u"ChatScreen"_s, 1000, 600));
+
+        // Ctrl+F puts the cursor in the search field.
+        QTest::keyClick(world.window.get(), Qt::Key_F, Qt::ControlModifier);
+        QQuickItem *field = world.find(u"searchField"_s);
+        QVERIFY(waitUntil([&] { return field->hasActiveFocus(); }));
+        for (const QChar c : u"cafe BLAU"_s)
+            QTest::keyClick(world.window.get(), c.toLatin1());
+
+        const SearchResultsModel *results = world.app->archive()->searchResults();
+        QCOMPARE(results->query(), u"cafe BLAU"_s);
+        QVERIFY(waitUntil([&] { return !results->searching() && world.find(u"searchHit"_s) != nullptr; }));
+        QCOMPARE(ScreenHarness::findAll(world.find(u"searchResults"_s), u"searchHit"_s).size(), 1);
+        QQuickItem *hit = world.find(u"searchHit"_s);
+        QCOMPARE(hit->property("title").toString(), u"Plans"_s);
+        QVERIFY2(hit->property("snippet").toString().contains(u"<b>Café Blau</b>"_s),
+                 qPrintable(hit->property("snippet").toString()));
+        QVERIFY(!world.find(u"sessionList"_s)); // the results stand in its place
+
+        // The new rows are drawn before a person can click them.
+        QSignalSpy drawn(world.window.get(), &QQuickWindow::frameSwapped);
+        world.window->update();
+        QVERIFY(drawn.wait(2000));
+        screenshot(world.window.get(), u"search-results"_s);
+        world.click(hit);
+        QQuickItem *list = world.find(u"messageList"_s);
+        QVERIFY(waitUntil([&] { return list && list->property("currentIndex").toInt() == 33; }));
+        auto *chat = world.find(u"chatScreen"_s);
+        QVERIFY(chat);
+        QQuickItem *mark = world.find(u"searchMark"_s);
+        QVERIFY(mark);
+        // The marked message is in view.
+        const QRectF shown(list->mapToScene({0, 0}), list->size());
+        QVERIFY(shown.contains(mark->mapToScene({mark->width() / 2, mark->height() / 2})));
+        QCOMPARE(world.app->chatBloc().state().currentSession->id, target);
+        screenshot(world.window.get(), u"search-jump"_s);
+
+        // Clearing the field brings the chat list back.
+        QTest::keyClick(world.window.get(), Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClick(world.window.get(), Qt::Key_Escape);
+        QVERIFY(waitUntil([&] { return world.find(u"sessionList"_s) != nullptr; }));
+    }
+
+    void deleteAsksNamingTheChat()
+    {
+        ScreenHarness world;
+        storeChat(world, u"Keep me"_s, {u"a"_s});
+        const std::uint64_t doomed = storeChat(world, u"Shopping list"_s, {u"milk"_s});
+        QVERIFY(world.show(u"ChatScreen"_s, 1000, 600));
+        world.app->chatBloc().add(SelectSession(doomed));
+        const auto rows = [&] { return ScreenHarness::findAll(world.find(u"sessionList"_s), u"sessionRow"_s); };
+        QVERIFY(waitUntil([&] { return rows().size() == 2 && world.app->chatBloc().state().currentSession; }));
+
+        QQuickItem *row = nullptr;
+        for (QQuickItem *r : rows())
+            row = r->property("title").toString() == u"Shopping list"_s ? r : row;
+        QVERIFY(row);
+        const auto openQuestion = [&] {
+            QTest::mouseMove(world.window.get(), row->mapToScene({40, row->height() / 2}).toPoint());
+            QQuickItem *button = nullptr;
+            if (!waitUntil([&] { return (button = ScreenHarness::find(row, u"deleteButton"_s)) != nullptr; }))
+                return false;
+            world.click(button);
+            return waitUntil([&] { return world.find(u"deleteQuestion"_s) != nullptr; });
+        };
+        QVERIFY(openQuestion());
+        QVERIFY(text(world.find(u"deleteQuestion"_s)).startsWith(u"Delete “Shopping list”?"_s));
+        screenshot(world.window.get(), u"delete-chat"_s);
+        world.click(world.find(u"deleteCancelButton"_s));
+        QVERIFY(waitUntil([&] { return !world.find(u"deleteQuestion"_s); }));
+        QCOMPARE(rows().size(), 2);
+
+        QVERIFY(openQuestion());
+        world.click(world.find(u"deleteConfirmButton"_s));
+        QVERIFY(waitUntil([&] { return rows().size() == 1; }));
+        QCOMPARE(rows().at(0)->property("title").toString(), u"Keep me"_s);
+        QVERIFY(waitUntil([&] { return world.find(u"noSessionHint"_s) != nullptr; }));
+        QVERIFY(world.sessions().get(doomed)->deletedAt);
+    }
+};
+
+QTEST_MAIN(ArchiveScreenTest)
+#include "archive_screen_test.moc"
