@@ -14,11 +14,31 @@ Item {
     required property string meta
     required property bool thinking
     required property bool unsaved
+    required property bool failed
+    required property bool stopped
+    required property string versionLabel
+    property bool canRegenerate: false
+    property bool canEdit: false
 
     signal retrySaveClicked()
+    signal copyClicked()
+    signal regenerateClicked()
+    signal editClicked()
+    signal versionStep(int by)
 
     objectName: "messageBubble"
     implicitHeight: Math.max(avatar.height, column.implicitHeight) + 24
+
+    // A failed exchange is drawn as an error, not as an answer.
+    Rectangle {
+        objectName: "errorFrame"
+        visible: root.failed
+        anchors.fill: parent
+        anchors.margins: 4
+        radius: 8
+        color: Qt.alpha(Theme.errorContainer, 0.35)
+        border.color: Theme.error
+    }
 
     Rectangle {
         id: avatar
@@ -29,11 +49,11 @@ Item {
         width: 32
         height: 32
         radius: 16
-        color: root.isUser ? Theme.avatarUser : Theme.avatarAssistant
+        color: root.failed ? Theme.error : root.isUser ? Theme.avatarUser : Theme.avatarAssistant
 
         Icon {
             anchors.centerIn: parent
-            name: root.isUser ? "person" : "auto_awesome"
+            name: root.failed ? "error" : root.isUser ? "person" : "auto_awesome"
             size: 20
             color: Theme.onAccent
         }
@@ -66,6 +86,21 @@ Item {
                 font.pixelSize: 12
                 color: Theme.outline
                 anchors.verticalCenter: parent.verticalCenter
+            }
+            Label {
+                objectName: "stoppedMark"
+                visible: root.stopped
+                text: ChatText.stopped
+                font.pixelSize: 12
+                font.italic: true
+                color: Theme.orange
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            VersionSwitcher {
+                visible: root.versionLabel.length > 0
+                label: root.versionLabel
+                anchors.verticalCenter: parent.verticalCenter
+                onStep: by => root.versionStep(by)
             }
             Button {
                 objectName: "retrySaveButton"
@@ -147,6 +182,16 @@ Item {
                     }
                 }
             }
+        }
+
+        MessageActions {
+            visible: !root.isStreaming && !root.unsaved
+            failed: root.failed
+            canRegenerate: root.canRegenerate
+            canEdit: root.canEdit
+            onCopyClicked: root.copyClicked()
+            onRegenerateClicked: root.regenerateClicked()
+            onEditClicked: root.editClicked()
         }
     }
 }

@@ -43,6 +43,25 @@ class ChatText : public QObject
     /// The rename field's label.
     Q_PROPERTY(QString newTitle MEMBER newTitle CONSTANT)
     Q_PROPERTY(QString rename MEMBER rename CONSTANT)
+    /// The send button's tooltip, and its tooltip while it stops the answer in progress.
+    Q_PROPERTY(QString send MEMBER send CONSTANT)
+    Q_PROPERTY(QString stop MEMBER stop CONSTANT)
+    /// A message's actions.
+    Q_PROPERTY(QString copy MEMBER copy CONSTANT)
+    Q_PROPERTY(QString regenerate MEMBER regenerate CONSTANT)
+    Q_PROPERTY(QString edit MEMBER edit CONSTANT)
+    Q_PROPERTY(QString retry MEMBER retry CONSTANT)
+    /// The mark of an answer the user stopped.
+    Q_PROPERTY(QString stopped MEMBER stopped CONSTANT)
+    /// The version switcher's tooltips.
+    Q_PROPERTY(QString previousVersion MEMBER previousVersion CONSTANT)
+    Q_PROPERTY(QString nextVersion MEMBER nextVersion CONSTANT)
+    /// The control that brings the list back to its end.
+    Q_PROPERTY(QString jumpToLatest MEMBER jumpToLatest CONSTANT)
+    /// The action of a notice about a missing key, and of the new-chat dialog without keys.
+    Q_PROPERTY(QString openSettings MEMBER openSettings CONSTANT)
+    /// The editor of "Edit".
+    Q_PROPERTY(QString editMessage MEMBER editMessage CONSTANT)
 
 public:
     using QObject::QObject;
@@ -67,4 +86,16 @@ public:
     const QString renameChat = QStringLiteral("Rename Chat");
     const QString newTitle = QStringLiteral("New Title");
     const QString rename = QStringLiteral("Rename");
+    const QString send = QStringLiteral("Send");
+    const QString stop = QStringLiteral("Stop");
+    const QString copy = QStringLiteral("Copy");
+    const QString regenerate = QStringLiteral("Regenerate");
+    const QString edit = QStringLiteral("Edit");
+    const QString retry = QStringLiteral("Retry");
+    const QString stopped = QStringLiteral("Stopped");
+    const QString previousVersion = QStringLiteral("Previous version");
+    const QString nextVersion = QStringLiteral("Next version");
+    const QString jumpToLatest = QStringLiteral("Jump to latest");
+    const QString openSettings = QStringLiteral("Open Settings");
+    const QString editMessage = QStringLiteral("Edit Message");
 };
