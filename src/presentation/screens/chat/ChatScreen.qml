@@ -131,10 +131,14 @@ Page {
             }
 
             // Opening or switching to a chat shows its latest messages, with the input ready.
+            property real shownSessionId: 0
             Connections {
                 target: screenModel
 
                 function onCurrentSessionIdChanged() {
+                    if (screenModel.currentSessionId === messageList.shownSessionId)
+                        return;
+                    messageList.shownSessionId = screenModel.currentSessionId;
                     messageList.jumpToLatest();
                     inputStrip.focusField();
                 }
