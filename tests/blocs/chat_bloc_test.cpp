@@ -1,6 +1,7 @@
 #include "bloc_world.h"
 #include "raw_lmdb.h"
 
+#include "core/pricing/price_book.h"
 #include "core/pricing/price_table.h"
 #include "core/utils/cost_estimator.h"
 #include "presentation/blocs/chat_bloc.h"
@@ -14,6 +15,8 @@
 #include <sys/resource.h>
 
 using namespace vantor::test;
+
+Q_DECLARE_METATYPE(vantor::test::ScriptedReply)
 
 /// An OpenAI stream of "Hi" that ends with the service's usage chunk.
 QByteArray streamWithUsage();
@@ -172,8 +175,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expectedStart");
         QTest::newRow("end marker only: empty reply") << 200 << QByteArray("data: [DONE]\n\n")
                                                       << QStringLiteral("gpt-4o") << QString();
-        QTest::newRow("wrong key: error reply") << 401 << QByteArray("{\"error\":{}}") << QStringLiteral("gpt-4o")
-                                                << QStringLiteral("Error: ");
         QTest::newRow("unknown model priced as gpt-4o-mini") << 200 << openAiEvents({QStringLiteral("abcdefgh")})
                                                              << QStringLiteral("my-own-model") << QStringLiteral("abcdefgh");
     }
@@ -266,14 +267,20 @@ private Q_SLOTS:
         QVERIFY2(later->priceEntry.startsWith(QStringLiteral("gpt-4.1 (set by you)")), qPrintable(later->priceEntry));
     }
 
-    void withoutAKeyNothingHappens()
+    // Nothing is stored or sent; the text goes back to the input with the cause.
+    void withoutAKeyTheUserIsTold()
     {
         ChatWorld world;
         const auto session = world.newSession();
         world.log.states.clear();
-        world.bloc.add(SendMessage(QStringLiteral("lost"), QStringLiteral("openai"), QStringLiteral("gpt-4o")));
-        QTest::qWait(200);
-        QVERIFY(world.log.states.isEmpty());
+        world.bloc.add(SendMessage(QStringLiteral("kept"), QStringLiteral("openai"), QStringLiteral("gpt-4o")));
+        QVERIFY(waitUntil([&] { return !world.log.states.isEmpty(); }));
+        QCOMPARE(world.log.states.size(), 1);
+        const ChatState &told = world.log.states.constFirst();
+        QCOMPARE(told.notice, QStringLiteral("No API key for OpenAI"));
+        QVERIFY(told.keyMissing);
+        QCOMPARE(told.returnedPrompt, QStringLiteral("kept"));
+        QVERIFY(!told.isStreaming);
         QCOMPARE(session->messages.size(), std::size_t(0));
         QCOMPARE(world.box<ChatMessageEntity>().getAll().size(), std::size_t(0));
         QVERIFY(world.server.requests().isEmpty());
@@ -322,13 +329,16 @@ private Q_SLOTS:
             return s.currentSession->id == second->id && s.sessions.size() == 2
                 && s.sessions[1]->title == QLatin1String("Current renamed");
         }));
-        QCOMPARE(world.bloc.state().partialResponse, QStringLiteral("par")); // the reload kept the stream
+        // The reload kept the stream, which is drawn in its own chat only.
+        QCOMPARE(world.bloc.state().answers.value(first->id).text, QStringLiteral("par"));
+        QVERIFY(!world.bloc.state().isStreaming);
+        QCOMPARE(world.bloc.state().partialResponse, QString());
         QCOMPARE(world.bloc.state().sessions[0]->title, QStringLiteral("Renamed"));
         QCOMPARE(world.bloc.state().currentSession->title, QStringLiteral("New Chat")); // until selected again
 
         QVERIFY(world.server.sendOnHeldReply("data: [DONE]\n\n"));
         world.server.endHeldReply();
-        QVERIFY(waitUntil([&] { return !world.bloc.state().isStreaming && streamingIn->messages.size() == 2; }));
+        QVERIFY(waitUntil([&] { return world.bloc.state().answers.isEmpty() && streamingIn->messages.size() == 2; }));
         QCOMPARE(world.box<ChatSessionEntity>().get(first->id)->messages.size(), std::size_t(2));
         QCOMPARE(world.box<ChatSessionEntity>().get(second->id)->messages.size(), std::size_t(0));
         QCOMPARE(storedMessage(world, first->id, 1)->content, QStringLiteral("par"));
@@ -442,10 +452,12 @@ private Q_SLOTS:
         QCOMPARE(storedMessage(world, session->id, 1)->content, bigAnswer);
     }
 
-    void twoExchangesRunSideBySide()
+    // A chat with an answer in progress takes no second prompt; another chat runs beside it.
+    void oneAnswerAtATimePerChat()
     {
         ChatWorld world;
         world.seedKey(QStringLiteral("openai"));
+        const auto other = world.newSession();
         const auto session = world.newSession();
         for (const char *text : {"slow one", "slow two"}) {
             ScriptedReply reply = ScriptedReply::eventStream(openAiEvents({QString::fromLatin1(text)}), {10, 20});
@@ -453,19 +465,178 @@ private Q_SLOTS:
             world.server.enqueue(reply);
         }
         world.bloc.add(SendMessage(QStringLiteral("a"), QStringLiteral("openai"), QStringLiteral("gpt-4o")));
+        world.bloc.add(SendMessage(QStringLiteral("refused"), QStringLiteral("openai"), QStringLiteral("gpt-4o")));
+        QVERIFY(waitUntil([&] { return world.bloc.state().isStreaming; }));
+        world.bloc.add(SelectSession(other->id));
+        QVERIFY(waitUntil([&] { return world.bloc.state().currentSession->id == other->id; }));
+        QVERIFY(!world.bloc.state().isStreaming); // the other chat's answer is not drawn here
         world.bloc.add(SendMessage(QStringLiteral("b"), QStringLiteral("openai"), QStringLiteral("gpt-4o")));
-        // Both prompts are stored before either reply ends: the second did not wait for the first.
-        QVERIFY(waitUntil([&] { return session->messages.size() == 2; }));
-        QCOMPARE(session->messages.at(1)->role, QStringLiteral("user"));
-        QVERIFY(waitUntil([&] { return session->messages.size() == 4 && !world.bloc.state().isStreaming; }));
-        const auto stored = world.box<ChatSessionEntity>().get(session->id);
-        QStringList replies;
-        for (const auto &message : stored->messages) {
-            if (message->role == QLatin1String("assistant"))
-                replies.append(message->content);
+        QVERIFY(waitUntil([&] { return world.bloc.state().answers.size() == 2; }));
+        QVERIFY(waitUntil([&] { return world.bloc.state().answers.isEmpty(); }));
+        QCOMPARE(world.server.requests().size(), 2);
+        for (const auto &[id, prompt] : {std::pair{session->id, "a"}, std::pair{other->id, "b"}}) {
+            const auto stored = world.box<ChatSessionEntity>().get(id);
+            QCOMPARE(stored->messages.size(), std::size_t(2));
+            QCOMPARE(stored->messages.at(0)->content, QString::fromLatin1(prompt));
+            QVERIFY(stored->messages.at(1)->content.startsWith(QStringLiteral("slow ")));
         }
-        replies.sort();
-        QCOMPARE(replies, (QStringList{QStringLiteral("slow one"), QStringLiteral("slow two")}));
+    }
+
+    // A failed exchange is kept, marked, costs nothing, and is never sent back as history.
+    void aFailureIsStoredButIsNoAnswer_data()
+    {
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::newRow("wrong key") << ScriptedReply::json(401, "Unauthorized", "{\"error\":{}}");
+        ScriptedReply cut = ScriptedReply::eventStream(openAiEvents({QStringLiteral("half")}).chopped(14));
+        cut.ending = ScriptedReply::Ending::dropConnection;
+        QTest::newRow("connection lost mid-answer") << cut;
+    }
+    void aFailureIsStoredButIsNoAnswer()
+    {
+        QFETCH(ScriptedReply, reply);
+        ChatWorld world;
+        world.seedKey(QStringLiteral("openai"), QStringLiteral("sk-RECOGNISABLE-KEY-42"));
+        const auto session = world.newSession();
+        world.server.enqueue(reply);
+        world.exchange(QStringLiteral("ping"));
+        const auto failed = storedMessage(world, session->id, 1);
+        QCOMPARE(failed->outcome, ChatMessageEntity::failedOutcome);
+        QVERIFY2(failed->content.contains(QStringLiteral("Error: ")), qPrintable(failed->content));
+        QVERIFY(!failed->content.contains(QStringLiteral("RECOGNISABLE")));
+        QCOMPARE(failed->estimatedTokens, std::optional<std::int64_t>(0));
+        QCOMPARE(failed->estimatedCost, std::optional<double>(0.0));
+        QCOMPARE(failed->cost, std::optional<double>(0.0));
+        QCOMPARE(failed->outputTokens, std::optional<std::int64_t>(0));
+        QVERIFY(waitUntil([&] { return world.bloc.state().totalSpend == *storedMessage(world, session->id, 0)->estimatedCost; }));
+
+        world.server.enqueue(ScriptedReply::eventStream(openAiEvents({QStringLiteral("pong")})));
+        world.exchange(QStringLiteral("again"));
+        const QJsonArray sent = world.sentMessages(1);
+        QCOMPARE(sent.size(), 2); // "ping" and "again": the failure stayed home
+        for (const auto &message : sent)
+            QVERIFY(!message[QStringLiteral("content")].toString().contains(QStringLiteral("Error")));
+    }
+
+    // Stop closes the connection at once and stores what arrived, marked and at its estimate;
+    // an answer streaming in another chat goes on.
+    void stopEndsOneAnswerAndKeepsWhatArrived()
+    {
+        ChatWorld world;
+        world.seedKey(QStringLiteral("openai"));
+        const auto other = world.newSession();
+        ScriptedReply slow = ScriptedReply::eventStream(openAiEvents({QStringLiteral("other one")}), {10, 20, 30});
+        slow.pause = std::chrono::milliseconds(150);
+        world.server.enqueue(slow);
+        world.bloc.add(SendMessage(QStringLiteral("elsewhere"), QStringLiteral("openai"), QStringLiteral("gpt-4o")));
+        QVERIFY(waitUntil([&] { return world.bloc.state().isStreaming; }));
+        const auto session = world.newSession();
+        ScriptedReply held = ScriptedReply::eventStream({});
+        held.ending = ScriptedReply::Ending::holdOpen;
+        world.server.enqueue(held);
+        world.bloc.add(SendMessage(QStringLiteral("tell me"), QStringLiteral("openai"), QStringLiteral("gpt-4o")));
+        const QByteArray piece = openAiEvents({QStringLiteral("Once upon")}).chopped(14);
+        QVERIFY(waitUntil([&] { return world.bloc.state().isStreaming && world.server.sendOnHeldReply(piece); }));
+        QVERIFY(waitUntil([&] { return world.bloc.state().partialResponse == QLatin1String("Once upon"); }));
+        const int closedBefore = world.server.closedCount();
+
+        world.bloc.add(StopAnswer(session->id));
+        QVERIFY(waitUntil([&] { return !world.bloc.state().isStreaming; }));
+        QVERIFY(waitUntil([&] { return world.server.closedCount() > closedBefore; }));
+        QVERIFY(world.bloc.state().streamsIn(other->id));
+        world.server.sendOnHeldReply(openAiEvents({QStringLiteral(" a time")}).chopped(14));
+        QTest::qWait(50);
+        const auto stopped = storedMessage(world, session->id, 1);
+        QCOMPARE(stopped->content, QStringLiteral("Once upon"));
+        QCOMPARE(stopped->outcome, ChatMessageEntity::stoppedOutcome);
+        QVERIFY(stopped->tokensEstimated);
+        const ExchangeCost estimate =
+            PriceBook().costOf(QStringLiteral("gpt-4o"), std::nullopt, {QStringLiteral("tell me")}, QStringLiteral("Once upon"));
+        QCOMPARE(stopped->cost, estimate.dollars);
+        QCOMPARE(stopped->outputTokens, std::optional<std::int64_t>(estimate.usage.output));
+
+        QVERIFY(waitUntil([&] { return world.bloc.state().answers.isEmpty(); }));
+        QCOMPARE(storedMessage(world, other->id, 1)->content, QStringLiteral("other one"));
+        QCOMPARE(storedMessage(world, other->id, 1)->outcome, QString());
+    }
+
+    // Regenerate and edit keep what they replace as earlier versions: stored, counted in spend,
+    // never sent again.
+    void regenerateAndEditKeepEarlierVersions()
+    {
+        ChatWorld world;
+        world.seedKey(QStringLiteral("openai"));
+        const auto session = world.newSession();
+        world.server.enqueue(ScriptedReply::eventStream(openAiEvents({QStringLiteral("Paris.")})));
+        world.exchange(QStringLiteral("Capital of France?"));
+        const auto spendOf = [&] {
+            double total = 0.0;
+            const auto read = world.box<ChatSessionEntity>().get(session->id);
+            for (const auto &message : read->messages)
+                total += message->estimatedCost.value_or(0.0);
+            return total;
+        };
+
+        world.server.enqueue(ScriptedReply::eventStream(openAiEvents({QStringLiteral("It is Paris.")})));
+        world.bloc.add(Regenerate(session->id));
+        QVERIFY(waitUntil([&] { return session->messages.size() == 3 && world.bloc.state().answers.isEmpty(); }));
+        QCOMPARE(world.sentMessages(1).size(), 1); // the prompt alone: the old answer is not history
+        auto stored = world.box<ChatSessionEntity>().get(session->id);
+        const auto first = stored->messages.at(1);
+        QVERIFY(first->superseded);
+        QCOMPARE(first->versionOf, first->id);
+        QCOMPARE(stored->messages.at(2)->content, QStringLiteral("It is Paris."));
+        QCOMPARE(stored->messages.at(2)->versionOf, first->id);
+        QVERIFY(!stored->messages.at(2)->superseded);
+        QVERIFY(waitUntil([&] { return qFuzzyCompare(world.bloc.state().totalSpend, spendOf()); }));
+
+        world.server.enqueue(ScriptedReply::eventStream(openAiEvents({QStringLiteral("Rome.")})));
+        world.bloc.add(EditPrompt(session->id, QStringLiteral("Capital of Italy?")));
+        QVERIFY(waitUntil([&] { return session->messages.size() == 5 && world.bloc.state().answers.isEmpty(); }));
+        stored = world.box<ChatSessionEntity>().get(session->id);
+        QStringList shown;
+        for (const auto &message : stored->messages) {
+            if (!message->superseded)
+                shown.append(message->content);
+        }
+        QCOMPARE(shown, (QStringList{QStringLiteral("Capital of Italy?"), QStringLiteral("Rome.")}));
+        QCOMPARE(stored->messages.at(3)->versionOf, stored->messages.at(0)->id);
+        QCOMPARE(stored->messages.at(4)->versionOf, first->id);
+        QVERIFY(waitUntil([&] { return qFuzzyCompare(world.bloc.state().totalSpend, spendOf()); }));
+
+        world.server.enqueue(ScriptedReply::eventStream(openAiEvents({QStringLiteral("Yes.")})));
+        world.exchange(QStringLiteral("Sure?"));
+        QJsonArray sent = world.sentMessages(3);
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(sent[0][QStringLiteral("content")].toString(), QStringLiteral("Capital of Italy?"));
+        QCOMPARE(sent[1][QStringLiteral("content")].toString(), QStringLiteral("Rome."));
+    }
+
+    // The first prompt names a chat that still has the default title; the chat open last is
+    // opened again by the next start.
+    void firstPromptNamesTheChatAndTheLastChatReopens()
+    {
+        ChatWorld world;
+        world.seedKey(QStringLiteral("openai"));
+        const auto named = world.newSession();
+        world.server.enqueue(ScriptedReply::eventStream(openAiEvents({QStringLiteral("ok")})));
+        world.exchange(QStringLiteral("\n  Plan a three-day trip to Lisbon with a small budget please\nmore"));
+        world.server.enqueue(ScriptedReply::eventStream(openAiEvents({QStringLiteral("ok")})));
+        world.exchange(QStringLiteral("second prompt"));
+        QCOMPARE(world.box<ChatSessionEntity>().get(named->id)->title, QStringLiteral("Plan a three-day trip to Lisbon with a..."));
+        const auto renamed = world.newSession();
+        world.bloc.add(RenameSession(renamed->id, QStringLiteral("Mine")));
+        QVERIFY(waitUntil([&] { return world.bloc.state().sessions.size() == 2 && world.bloc.state().sessions[1]->title == QLatin1String("Mine"); }));
+        world.server.enqueue(ScriptedReply::eventStream(openAiEvents({QStringLiteral("ok")})));
+        world.exchange(QStringLiteral("hello"));
+        QCOMPARE(world.box<ChatSessionEntity>().get(renamed->id)->title, QStringLiteral("Mine"));
+
+        world.bloc.add(SelectSession(named->id));
+        QVERIFY(waitUntil([&] { return world.bloc.state().currentSession->id == named->id; }));
+        ChatBloc restarted(*world.store, *world.keys, world.endpoints);
+        restarted.add(LoadSessions{});
+        QVERIFY(waitUntil([&] { return restarted.state().currentSession != nullptr; }));
+        QCOMPARE(restarted.state().currentSession->id, named->id);
+        QCOMPARE(restarted.state().currentSession->messages.size(), std::size_t(4));
     }
 };
 

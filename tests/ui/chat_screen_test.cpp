@@ -14,6 +14,11 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace vantor::test;
 using namespace Qt::StringLiterals;
@@ -407,8 +412,8 @@ private Q_SLOTS:
         QVERIFY(opened.urls.isEmpty());
         QMetaObject::invokeMethod(menu, "close");
 
-        QObject *copyMessage = inside(answer, u"copyMessageButton"_s);
-        QCOMPARE(copyMessage->property("tip").toString(), u"Copy message"_s);
+        QObject *copyMessage = inside(answer, u"copyButton"_s);
+        QCOMPARE(text(copyMessage), u"Copy"_s);
         QMetaObject::invokeMethod(copyMessage, "clicked");
         QCOMPARE(QGuiApplication::clipboard()->text(), markdown);
     }
@@ -561,6 +566,150 @@ private Q_SLOTS:
         QTRY_COMPARE(sidebar->width(), 260.0);
         screen.click(u"settingsEntry"_s);
         QCOMPARE(openSettings.size(), 2);
+    }
+
+    // A long chat opens at its end and follows the answer as it streams; scrolled up, nothing
+    // moves and "Jump to latest" brings the end back. The send button is Stop meanwhile: the
+    // server sees the connection close and the partial answer is stored, marked stopped.
+    void theListFollowsAndStopEndsTheAnswer()
+    {
+        Screen screen({u"openai"_s});
+        const auto id = screen.world.storeSession(QList<std::optional<double>>(80, 0.001));
+        screen.world.app->chatBloc().add(LoadSessions{});
+        screen.select(id);
+        QQuickItem *list = screen.item(u"messageList"_s);
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+        QTRY_VERIFY(screen.find(u"messageField"_s)->property("activeFocus").toBool());
+
+        screen.world.holdReply();
+        screen.type(u"messageField"_s, u"more"_s, true);
+        QVERIFY(screen.world.sendPiece(u"line\n\n"_s.repeated(40)));
+        QTRY_COMPARE(list->property("count").toInt(), 82);
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+
+        // The user drags the text down to read further up.
+        const QPoint top = list->mapToScene(QPointF(list->width() / 2, 40)).toPoint();
+        QTest::mousePress(screen.window, Qt::LeftButton, {}, top);
+        for (int step = 1; step <= 20; ++step)
+            QTest::mouseMove(screen.window, top + QPoint(0, step * 20), 10);
+        QTest::mouseRelease(screen.window, Qt::LeftButton, {}, top + QPoint(0, 400), 10);
+        QTRY_VERIFY(!list->property("atYEnd").toBool());
+        QTRY_VERIFY(!list->property("moving").toBool());
+        QVERIFY(!list->property("following").toBool());
+        const qreal readingAt = list->property("contentY").toReal();
+        QVERIFY(screen.world.sendPiece(u"and more\n\n"_s.repeated(20)));
+        QTest::qWait(100);
+        QCOMPARE(list->property("contentY").toReal(), readingAt);
+        QVERIFY(shown(screen.find(u"jumpToLatest"_s)));
+
+        QCOMPARE(screen.find(u"sendButton"_s)->property("tip").toString(), u"Stop"_s);
+        const int closed = screen.world.server.closedCount();
+        screen.click(u"sendButton"_s);
+        QTRY_VERIFY(screen.world.server.closedCount() > closed);
+        QTRY_VERIFY(!screen.world.app->chatBloc().state().isStreaming);
+        QCOMPARE(screen.find(u"sendButton"_s)->property("tip").toString(), u"Send"_s);
+        const auto stored = screen.world.sessions().get(id);
+        QCOMPARE(stored->messages.size(), std::size_t(82));
+        QCOMPARE(stored->messages.at(81)->outcome, ChatMessageEntity::stoppedOutcome);
+        QVERIFY(stored->messages.at(81)->content.startsWith(u"line"_s));
+
+        screen.click(u"jumpToLatest"_s);
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+        QTRY_VERIFY(!shown(screen.find(u"jumpToLatest"_s)));
+        QTRY_VERIFY(shown(inside(screen.bubbles().constLast(), u"stoppedMark"_s)));
+        screen.screenshot(u"chat-stopped-answer"_s);
+    }
+
+    // Shift+Enter starts a line, Enter sends; a pasted text keeps its line breaks and is sent and
+    // stored exactly, a megabyte included.
+    void multiLineInputIsSentExactly()
+    {
+        Screen screen({u"openai"_s});
+        screen.world.app->chatBloc().add(NewSession(u"openai"_s, u"gpt-4o"_s));
+        QVERIFY(waitUntil([&] { return shown(screen.find(u"messageField"_s)); }));
+        screen.world.server.enqueue(ScriptedReply::eventStream(openAiEvents({u"ok"_s})));
+        screen.type(u"messageField"_s, u"first"_s, false);
+        QTest::keyClick(screen.window, Qt::Key_Return, Qt::ShiftModifier);
+        screen.type(u"messageField"_s, u"second"_s, true);
+        QTRY_VERIFY(screen.world.app->chatBloc().state().currentSession->messages.size() == 2);
+        const auto current = screen.world.app->chatBloc().state().currentSession;
+        QCOMPARE(current->messages.at(0)->content, u"first\nsecond"_s);
+
+        QString pasted;
+        for (int i = 0; pasted.size() < 1024 * 1024; ++i)
+            pasted += u"    code line %1 {\n"_s.arg(i);
+        QGuiApplication::clipboard()->setText(pasted);
+        screen.world.server.enqueue(ScriptedReply::eventStream(openAiEvents({u"ok"_s})));
+        screen.item(u"messageField"_s)->forceActiveFocus();
+        QTest::keySequence(screen.window, QKeySequence::Paste);
+        QCOMPARE(text(screen.find(u"messageField"_s)), pasted);
+        QTest::keyClick(screen.window, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(current->messages.size() == 4, 20000);
+        QCOMPARE(screen.world.sessions().get(current->id)->messages.at(2)->content, pasted);
+        const QJsonArray sent =
+            QJsonDocument::fromJson(screen.world.server.requests().constLast().body).object()[u"messages"_s].toArray();
+        QCOMPARE(sent.last()[u"content"_s].toString(), pasted);
+    }
+
+    // A 401 is drawn as an error with "Retry"; retrying asks again without it, and the bubble
+    // flips between the two versions. Copy puts the Markdown source on the clipboard.
+    void aFailureIsAnErrorThatCanBeRetried()
+    {
+        Screen screen({u"openai"_s});
+        screen.world.app->chatBloc().add(NewSession(u"openai"_s, u"gpt-4o"_s));
+        QVERIFY(waitUntil([&] { return shown(screen.find(u"messageField"_s)); }));
+        screen.world.server.enqueue(ScriptedReply::json(401, "Unauthorized", "{\"error\":{}}"));
+        screen.type(u"messageField"_s, u"hello"_s, true);
+        QTRY_VERIFY(screen.bubbles().size() == 2 && shown(inside(screen.bubbles()[1], u"errorFrame"_s)));
+        QQuickItem *failed = screen.bubbles()[1];
+        QVERIFY(!shown(inside(failed, u"meta"_s)));
+        QCOMPARE(text(inside(failed, u"regenerateButton"_s)), u"Retry"_s);
+        QVERIFY(shown(inside(screen.bubbles()[0], u"editButton"_s)));
+        screen.screenshot(u"chat-failed-answer"_s);
+
+        screen.world.server.enqueue(ScriptedReply::eventStream(openAiEvents({u"**Hi** there"_s})));
+        screen.click(qobject_cast<QQuickItem *>(inside(failed, u"regenerateButton"_s)));
+        QTRY_COMPARE(screen.world.server.requests().size(), 2);
+        QTRY_VERIFY(!screen.world.app->chatBloc().state().isStreaming);
+        const QJsonArray sent =
+            QJsonDocument::fromJson(screen.world.server.requests().at(1).body).object()[u"messages"_s].toArray();
+        QCOMPARE(sent.size(), 1);
+        QTRY_COMPARE(screen.bubbles().size(), 2);
+        QQuickItem *answer = screen.bubbles()[1];
+        QTRY_COMPARE(text(inside(answer, u"versionLabel"_s)), u"2/2"_s);
+        QVERIFY(!shown(inside(answer, u"errorFrame"_s)));
+        QCOMPARE(text(inside(answer, u"regenerateButton"_s)), u"Regenerate"_s);
+        screen.screenshot(u"chat-answer-versions"_s);
+        screen.click(qobject_cast<QQuickItem *>(inside(answer, u"copyButton"_s)));
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"**Hi** there"_s);
+
+        screen.click(qobject_cast<QQuickItem *>(inside(answer, u"previousVersion"_s)));
+        QTRY_COMPARE(text(inside(screen.bubbles()[1], u"versionLabel"_s)), u"1/2"_s);
+        QVERIFY(shown(inside(screen.bubbles()[1], u"errorFrame"_s)));
+    }
+
+    // With the chat's key gone the text stays and the notice says why, with a way to Settings;
+    // Ctrl+N opens the new-chat dialog, which without keys offers Settings too.
+    void aMissingKeyIsSaid()
+    {
+        Screen screen;
+        const auto id = screen.world.storeSession({});
+        screen.world.app->chatBloc().add(LoadSessions{});
+        screen.select(id);
+        screen.type(u"messageField"_s, u"keep me"_s, true);
+        QTRY_COMPARE(text(screen.find(u"chatNotice"_s)), u"No API key for OpenAI"_s);
+        QCOMPARE(text(screen.find(u"messageField"_s)), u"keep me"_s);
+        QSignalSpy openSettings(screen.page, SIGNAL(openSettings()));
+        screen.click(u"noticeSettingsButton"_s);
+        QCOMPARE(openSettings.size(), 1);
+        QVERIFY(screen.world.server.requests().isEmpty());
+
+        QTest::keySequence(screen.window, QKeySequence(u"Ctrl+N"_s));
+        QObject *dialog = screen.find(u"newChatDialog"_s);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        screen.click(u"dialogSettingsButton"_s);
+        QCOMPARE(openSettings.size(), 2);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
     }
 };
 

@@ -125,8 +125,10 @@ private Q_SLOTS:
         connect(&bloc, &BlocBase::stateChanged, this,
                 [&] { seen.append({ world.shown(u"settingsLoading"_s), world.messageBar() }); });
         world.type(world.item(u"openaiKeyField"_s), secretKey);
+        const QPointF saveAt = world.item(u"openaiSaveButton"_s)->mapToScene(QPointF(0, 0));
         world.click(world.item(u"openaiSaveButton"_s));
         world.waitReloadedWith(u"openai"_s, true);
+        QCOMPARE(world.item(u"openaiSaveButton"_s)->mapToScene(QPointF(0, 0)), saveAt); // nothing moved under the pointer
         QCOMPARE(seen, (QList<std::pair<bool, QString>>{ { true, QString() }, { false, u"Saved OpenAI key"_s } }));
         QCOMPARE(world.credentials->entries().value(u"vantor_key_openai"_s), secretKey);
         QCOMPARE(world.messageBar(), u"Saved OpenAI key"_s);
@@ -148,8 +150,17 @@ private Q_SLOTS:
         QTRY_VERIFY(world.record()->blockOnLimit);
         QCOMPARE(world.fieldText(u"geminiKeyField"_s), u"typing"_s);
 
-        // Removing empties the field at once; after the reload the card is plain again.
+        // Removing asks first; confirmed, it empties the field at once; after the reload the
+        // card is plain again.
         world.click(world.item(u"openaiRemoveButton"_s));
+        QTRY_VERIFY(world.shown(u"openaiRemoveCancel"_s));
+        QCOMPARE(world.fieldText(u"openaiKeyField"_s), secretKey);
+        world.click(world.item(u"openaiRemoveCancel"_s));
+        QTRY_VERIFY(!world.shown(u"openaiRemoveCancel"_s));
+        QCOMPARE(world.credentials->entries().size(), 1);
+        world.click(world.item(u"openaiRemoveButton"_s));
+        QTRY_VERIFY(world.shown(u"openaiRemoveConfirm"_s));
+        world.click(world.item(u"openaiRemoveConfirm"_s));
         QCOMPARE(world.fieldText(u"openaiKeyField"_s), QString());
         world.waitReloadedWith(u"openai"_s, false);
         QVERIFY(world.credentials->entries().isEmpty());
@@ -199,6 +210,8 @@ private Q_SLOTS:
         world.waitReloadedWith(u"gemini"_s, true);
         world.credentials->setFailing(true);
         world.click(world.item(u"geminiRemoveButton"_s));
+        QTRY_VERIFY(world.shown(u"geminiRemoveConfirm"_s));
+        world.click(world.item(u"geminiRemoveConfirm"_s));
         QTRY_COMPARE(notices.size(), 3);
         QCOMPARE(notices.at(2).at(0).toString(), expected);
         QTest::qWait(100);

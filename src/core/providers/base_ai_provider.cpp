@@ -1,6 +1,22 @@
 #include "core/providers/base_ai_provider.h"
 
+#include <utility>
+
 BaseAIProvider::~BaseAIProvider() = default;
+
+void ReplyReport::stop()
+{
+    if (_stopped)
+        return;
+    _stopped = true;
+    if (auto closer = std::exchange(_closer, {}))
+        closer();
+}
+
+void ReplyReport::setCloser(std::function<void()> closer)
+{
+    _closer = std::move(closer);
+}
 
 QString messageRoleName(MessageRole role)
 {

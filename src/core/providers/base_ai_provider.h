@@ -9,6 +9,7 @@
 #include <QCoro/QCoroAsyncGenerator>
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,10 +31,25 @@ struct ChatMessage {
     friend bool operator==(const ChatMessage &, const ChatMessage &) = default;
 };
 
-/// What a streamed reply reports beside its text pieces: the service's own token counts for the
-/// exchange, when it sends them (the last figures it sent; absent when the reply ended first).
+/// What a streamed reply reports beside its text pieces, and how its reader stops it.
 struct ReplyReport {
+    /// The service's own token counts for the exchange, when it sends them (the last figures it
+    /// sent; absent when the reply ended first).
     std::optional<TokenUsage> usage;
+    /// Set when the exchange failed, before its last piece ("Error: " + this description) is
+    /// handed over: that piece is the failure, not part of the answer.
+    std::optional<QString> failure;
+
+    /// Ends the exchange at once: the connection is closed and the sequence ends with no further
+    /// piece and no failure. Does nothing once the exchange is over.
+    void stop();
+    [[nodiscard]] bool stopped() const { return _stopped; }
+    /// Installed by the provider while its exchange runs: what stop() does to the connection.
+    void setCloser(std::function<void()> closer);
+
+private:
+    bool _stopped = false;
+    std::function<void()> _closer;
 };
 
 /// One hosted model service behind a common interface.

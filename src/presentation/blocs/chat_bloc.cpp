@@ -10,8 +10,10 @@
 #include "presentation/ui_log.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <stdexcept>
+#include <tuple>
 
 ChatBloc::ChatBloc(ObjectBoxStore &store, SecureStorageService &keys, const ProviderEndpoints &endpoints,
                    QObject *parent)
@@ -28,6 +30,9 @@ ChatBloc::ChatBloc(ObjectBoxStore &store, SecureStorageService &keys, const Prov
     on(&ChatBloc::_onRetrySave);
     on(&ChatBloc::_onSetModelPrice);
     on(&ChatBloc::_onDeleteSession);
+    on(&ChatBloc::_onStopAnswer);
+    on(&ChatBloc::_onRegenerate);
+    on(&ChatBloc::_onEditPrompt);
 }
 
 ChatBloc::~ChatBloc() = default;
@@ -47,12 +52,24 @@ QCoro::Task<> ChatBloc::_onLoadSessions(const LoadSessions &)
     } catch (const StoreError &e) {
         qCWarning(lcUi, "%s", e.what()); // the prices last read stay shown
     }
+    // At start, the chat open last is opened again.
+    std::uint64_t reopen = 0;
+    if (!std::exchange(_reopened, true) && !state().currentSession) {
+        const auto settings = _store.store().box<AppSettingsEntity>().getAll();
+        const std::uint64_t last = settings.empty() ? 0 : settings.front()->lastSessionId;
+        for (const SessionPtr &session : std::as_const(sessions)) {
+            if (session->id == last && !session->deletedAt)
+                reopen = last;
+        }
+    }
     emitState(state().copyWith({.sessions = std::move(sessions),
                                 .totalSpend = totalSpend,
                                 .month = month,
                                 .spendEstimated = estimated,
                                 .userPrices = std::move(prices),
                                 .spendUnknown = std::move(unknownBecause)}));
+    if (reopen)
+        add(SelectSession(reopen));
     co_return;
 }
 
@@ -118,8 +135,41 @@ QCoro::Task<> ChatBloc::_onSelectSession(const SelectSession &event)
             return standIn;
         });
     }
+    if (session)
+        _rememberOpen(session->id);
     emitState(state().copyWith({.currentSession = std::move(session)}));
     co_return;
+}
+
+void ChatBloc::_rememberOpen(std::uint64_t sessionId)
+{
+    try {
+        // The settings screen writes the same record: read it right before writing it back.
+        auto box = _store.store().box<AppSettingsEntity>();
+        auto all = box.getAll();
+        auto record = all.empty() ? std::make_shared<AppSettingsEntity>() : all.front();
+        if (record->lastSessionId == sessionId)
+            return;
+        record->lastSessionId = sessionId;
+        box.put(*record);
+    } catch (const StoreError &e) {
+        // Only the next start's choice of chat is lost.
+        qCWarning(lcUi, "%s", e.what());
+    }
+}
+
+void ChatBloc::_titleFromFirstPrompt(std::uint64_t sessionId, const QString &prompt)
+{
+    auto box = _store.store().box<ChatSessionEntity>();
+    const auto stored = box.get(sessionId);
+    const ChatSessionEntity untitled{QString(), QString()};
+    if (!stored || stored->title != untitled.title)
+        return;
+    const QString title = DisplayText::titleFromPrompt(prompt);
+    if (title.isEmpty())
+        return;
+    stored->title = title;
+    box.put(*stored);
 }
 
 QCoro::Task<> ChatBloc::_onRenameSession(const RenameSession &event)
@@ -149,80 +199,231 @@ QCoro::Task<> ChatBloc::_onSendMessage(const SendMessage &event)
 {
     // The exchange stays with the session that was current when it began, whatever is selected later.
     const SessionPtr session = state().currentSession;
+    if (!session || _running.contains(session->id))
+        co_return;
+    if (!findProvider(_providers, event.providerId))
+        throw std::invalid_argument("no provider is known as \"" + event.providerId.toStdString() + '"');
+    Exchange exchange{.session = session, .providerId = event.providerId, .model = event.model, .prompt = event.content,
+                      .history = _conversation(*session)};
+    if (exchange.history.isEmpty())
+        _titleFromFirstPrompt(session->id, event.content);
+    co_await _run(std::move(exchange));
+}
+
+QCoro::Task<> ChatBloc::_onRegenerate(const Regenerate &event)
+{
+    const SessionPtr session = _idleCurrent(event.sessionId);
     if (!session)
         co_return;
-
-    BaseAIProvider *provider = findProvider(_providers, event.providerId);
-    if (!provider)
-        throw std::invalid_argument("no provider is known as \"" + event.providerId.toStdString() + '"');
-
-    QPointer<ChatBloc> self(this);
-    const std::optional<QString> apiKey = co_await _keys.getApiKey(event.providerId);
-    if (!self || !apiKey)
+    QList<MessagePtr> conversation = _conversation(*session);
+    // Only the last answer, and only after its prompt.
+    if (conversation.size() < 2 || conversation.constLast()->role == QLatin1String("user")
+        || conversation.constLast()->damaged || conversation.at(conversation.size() - 2)->role != QLatin1String("user"))
         co_return;
+    const MessagePtr answer = conversation.takeLast();
+    const MessagePtr prompt = conversation.takeLast();
+    // Built apart from the co_await: GCC 12 mishandles a braced temporary inside one.
+    Exchange exchange{.session = session, .providerId = session->selectedProvider, .model = session->selectedModel,
+                      .prompt = prompt->content, .history = std::move(conversation), .replacing = answer};
+    co_await _run(std::move(exchange));
+}
 
+QCoro::Task<> ChatBloc::_onEditPrompt(const EditPrompt &event)
+{
+    const SessionPtr session = _idleCurrent(event.sessionId);
+    if (!session || event.content.trimmed().isEmpty())
+        co_return;
+    QList<MessagePtr> conversation = _conversation(*session);
+    MessagePtr answer;
+    if (!conversation.isEmpty() && conversation.constLast()->role != QLatin1String("user"))
+        answer = conversation.takeLast();
+    if (conversation.isEmpty() || conversation.constLast()->role != QLatin1String("user"))
+        co_return;
+    const MessagePtr prompt = conversation.takeLast();
+    Exchange exchange{.session = session, .providerId = session->selectedProvider, .model = session->selectedModel,
+                      .prompt = event.content, .history = std::move(conversation), .replacing = answer,
+                      .replacingPrompt = prompt};
+    co_await _run(std::move(exchange));
+}
+
+QCoro::Task<> ChatBloc::_onStopAnswer(const StopAnswer &event)
+{
+    if (const auto running = _running.value(event.sessionId))
+        running->stop();
+    co_return;
+}
+
+SessionPtr ChatBloc::_idleCurrent(std::uint64_t sessionId) const
+{
+    const SessionPtr &session = state().currentSession;
+    if (!session || session->id != sessionId || _running.contains(sessionId))
+        return nullptr;
+    return session;
+}
+
+QList<MessagePtr> ChatBloc::_conversation(const ChatSessionEntity &session)
+{
+    QList<MessagePtr> messages;
+    messages.reserve(static_cast<qsizetype>(session.messages.size()));
+    for (const auto &message : session.messages) {
+        if (!message->superseded)
+            messages.append(message);
+    }
+    return messages;
+}
+
+QCoro::Task<> ChatBloc::_run(Exchange exchange)
+{
+    const SessionPtr session = exchange.session;
+    const std::uint64_t sessionId = session->id;
+    BaseAIProvider *provider = findProvider(_providers, exchange.providerId);
+    if (!provider)
+        throw std::invalid_argument("no provider is known as \"" + exchange.providerId.toStdString() + '"');
+
+    // Reserved from here on: a second prompt in this session is refused while this one runs.
+    const auto report = std::make_shared<ReplyReport>();
+    _running.insert(sessionId, report);
+    QPointer<ChatBloc> self(this);
+    const auto release = qScopeGuard([self, sessionId, report] {
+        if (self && self->_running.value(sessionId) == report)
+            self->_running.remove(sessionId);
+    });
+
+    const std::optional<QString> apiKey = co_await _keys.getApiKey(exchange.providerId);
+    if (!self)
+        co_return;
+    if (!apiKey) {
+        // Nothing is sent or stored: the text goes back to the input, and the user learns why.
+        emitState(state().copyWith({.notice = DisplayText::noApiKey(exchange.providerId),
+                                    .returnedPrompt = exchange.replacingPrompt ? QString() : exchange.prompt,
+                                    .keyMissing = true}));
+        co_return;
+    }
+
+    // A failed answer is no answer: it is never sent back to the model.
     QList<ChatMessage> history;
     QStringList sentTexts;
-    history.reserve(static_cast<qsizetype>(session->messages.size()));
-    for (const auto &message : session->messages) {
-        if (!message->damaged) {
+    for (const MessagePtr &message : std::as_const(exchange.history)) {
+        if (!message->damaged && message->outcome != ChatMessageEntity::failedOutcome) {
             history.append(ChatMessage{message->content, messageRoleFromText(message->role)});
             sentTexts.append(message->content);
         }
     }
-    sentTexts.append(event.content);
+    sentTexts.append(exchange.prompt);
 
-    try {
-        _storeMessage(*session, pricedMessage(event.content, QStringLiteral("user"), event.model));
-    } catch (const StoreError &e) {
-        // Nothing is sent: the prompt goes back to the input, and the session's list never held it.
-        emitState(state().copyWith({.notice = DisplayText::promptNotSaved(QString::fromUtf8(e.what())),
-                                    .returnedPrompt = event.content}));
-        co_return;
+    const bool newPrompt = !exchange.replacing || exchange.replacingPrompt;
+    if (newPrompt) {
+        try {
+            const MessagePtr prompt = pricedMessage(exchange.prompt, QStringLiteral("user"), exchange.model);
+            if (exchange.replacingPrompt)
+                _storeAsEarlierVersion(*session, exchange.replacingPrompt, prompt);
+            else
+                _storeMessage(*session, prompt);
+        } catch (const StoreError &e) {
+            // Nothing is sent: the prompt goes back to the input, and the session's list never held it.
+            emitState(state().copyWith({.notice = DisplayText::promptNotSaved(QString::fromUtf8(e.what())),
+                                        .returnedPrompt = exchange.prompt}));
+            co_return;
+        }
     }
 
-    emitState(state().copyWith({.isStreaming = true, .partialResponse = QString()}));
+    auto answers = state().answers;
+    answers.insert(sessionId, AnswerInProgress{QString(), exchange.replacing ? exchange.replacing->id : 0});
+    emitState(state().copyWith({.answers = std::move(answers)}));
+    const auto publish = [&](const QString &text) {
+        auto now = state().answers;
+        now[sessionId].text = text;
+        emitState(state().copyWith({.answers = std::move(now)}));
+    };
 
     QString reply;
-    const auto report = std::make_shared<ReplyReport>();
+    QString failure;
     try {
-        auto stream = provider->sendMessageStream(*apiKey, history, event.model, event.content, report);
+        auto stream = provider->sendMessageStream(*apiKey, history, exchange.model, exchange.prompt, report);
         auto it = co_await stream.begin();
-        while (it != stream.end()) {
+        while (it != stream.end() && !report->stopped()) {
             if (!self)
                 co_return;
+            if (report->failure) {
+                failure = *it; // the last piece says what failed; it is not part of the answer
+                break;
+            }
             reply += *it;
-            emitState(state().copyWith({.partialResponse = reply}));
+            publish(reply);
             co_await ++it;
         }
-    } catch (const std::exception &failure) {
-        reply = QStringLiteral("Error: ") + QString::fromUtf8(failure.what());
-        if (self)
-            emitState(state().copyWith({.partialResponse = reply}));
+    } catch (const std::exception &e) {
+        failure = QStringLiteral("Error: ") + QString::fromUtf8(e.what());
     }
     if (!self)
         co_return;
 
-    const MessagePtr answer = pricedMessage(reply, QStringLiteral("assistant"), event.model);
-    try {
-        recordCost(*answer, _priceBook().costOf(event.model, report->usage, sentTexts, reply));
-    } catch (const StoreError &e) {
-        // The user's prices cannot be read: the answer is stored without a cost, counted at its estimate.
-        qCWarning(lcUi, "%s", e.what());
+    MessagePtr answer;
+    if (!failure.isEmpty()) {
+        // Kept so that nothing the user saw is lost, but priced at nothing: no answer was had.
+        answer = std::make_shared<ChatMessageEntity>(reply.isEmpty() ? failure : reply + QStringLiteral("\n\n") + failure,
+                                                     QStringLiteral("assistant"), currentDateTime(), 0, 0.0);
+        answer->outcome = ChatMessageEntity::failedOutcome;
+        recordCost(*answer, ExchangeCost{.usage = {}, .estimated = false, .dollars = 0.0, .priceEntry = {}});
+    } else {
+        answer = pricedMessage(reply, QStringLiteral("assistant"), exchange.model);
+        const bool stopped = report->stopped();
+        if (stopped)
+            answer->outcome = ChatMessageEntity::stoppedOutcome;
+        try {
+            // A stopped answer never had the service's counts: it is costed at its estimate.
+            recordCost(*answer, _priceBook().costOf(exchange.model, stopped ? std::nullopt : report->usage, sentTexts, reply));
+        } catch (const StoreError &e) {
+            // The user's prices cannot be read: the answer is stored without a cost, counted at its estimate.
+            qCWarning(lcUi, "%s", e.what());
+        }
     }
+
+    auto settled = state().answers;
+    settled.remove(sessionId);
     try {
-        _storeMessage(*session, answer);
-        emitState(state().copyWith({.isStreaming = false, .partialResponse = QString()}));
+        if (exchange.replacing)
+            _storeAsEarlierVersion(*session, exchange.replacing, answer);
+        else
+            _storeMessage(*session, answer);
+        emitState(state().copyWith({.answers = std::move(settled)}));
+        // The chat was left and opened again meanwhile: the object shown is a later read.
+        if (const SessionPtr &shown = state().currentSession; shown && shown != session && shown->id == sessionId)
+            add(SelectSession(sessionId));
     } catch (const StoreError &e) {
         // The answer stays on screen, kept here, until the user has it stored again.
         QList<UnsavedReply> unsaved = state().unsavedReplies;
         unsaved.append(UnsavedReply{session, answer, QString::fromUtf8(e.what())});
         emitState(state().copyWith({.unsavedReplies = std::move(unsaved),
                                     .notice = DisplayText::replyNotSaved(QString::fromUtf8(e.what())),
-                                    .isStreaming = false,
-                                    .partialResponse = QString()}));
+                                    .answers = std::move(settled)}));
     }
     add(LoadSessions{});
+}
+
+void ChatBloc::_storeAsEarlierVersion(ChatSessionEntity &session, const MessagePtr &replaced, const MessagePtr &replacement)
+{
+    const std::uint64_t first = replaced->versionOf != 0 ? replaced->versionOf : replaced->id;
+    const auto before = std::make_pair(replaced->versionOf, replaced->superseded);
+    replaced->versionOf = first;
+    replaced->superseded = true;
+    replacement->versionOf = first;
+    replacement->session.setTargetId(session.id);
+    try {
+        // Both or neither: a version is never marked replaced without the one replacing it.
+        const Store &store = _store.store();
+        const auto box = store.box<ChatMessageEntity>();
+        store.engine().write([&](StoreTransaction &txn) {
+            box.putIn(txn, *replaced);
+            box.putIn(txn, *replacement);
+        });
+        EntityBinding<ChatMessageEntity>::afterPut(store, *replacement);
+        session.messages.addStored(replacement);
+    } catch (const StoreError &) {
+        std::tie(replaced->versionOf, replaced->superseded) = before;
+        replacement->versionOf = 0;
+        throw;
+    }
 }
 
 QCoro::Task<> ChatBloc::_onRetrySave(const RetrySave &event)

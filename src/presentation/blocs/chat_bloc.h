@@ -49,6 +49,39 @@ private:
     QCoro::Task<> _onRetrySave(const RetrySave &event);
     QCoro::Task<> _onSetModelPrice(const SetModelPrice &event);
     QCoro::Task<> _onDeleteSession(const DeleteSession &event);
+    QCoro::Task<> _onStopAnswer(const StopAnswer &event);
+    QCoro::Task<> _onRegenerate(const Regenerate &event);
+    QCoro::Task<> _onEditPrompt(const EditPrompt &event);
+
+    /// One request and its answer, as a handler has prepared it.
+    struct Exchange {
+        /// The session object the exchange runs in, whatever is selected later.
+        SessionPtr session;
+        QString providerId;
+        QString model;
+        /// The prompt sent after the history.
+        QString prompt;
+        /// The messages sent before the prompt.
+        QList<MessagePtr> history;
+        /// The answer the new one replaces (kept as an earlier version); null for none.
+        MessagePtr replacing;
+        /// A new version of the last prompt to store before asking (edit): it replaces that prompt.
+        MessagePtr replacingPrompt;
+    };
+    /// Reads the key and runs @p exchange: stores the prompt when it is new, streams the answer
+    /// into the state and stores it, marked when it failed or was stopped. The session must be
+    /// reserved in `_running`; it is released at the end.
+    QCoro::Task<> _run(Exchange exchange);
+    /// The session's messages as the conversation now stands: earlier versions left out.
+    [[nodiscard]] static QList<MessagePtr> _conversation(const ChatSessionEntity &session);
+    /// Stores @p replaced as an earlier version of @p replacement, which becomes the newest one.
+    void _storeAsEarlierVersion(ChatSessionEntity &session, const MessagePtr &replaced, const MessagePtr &replacement);
+    /// Gives a session's first prompt's title to a chat that still has the default one.
+    void _titleFromFirstPrompt(std::uint64_t sessionId, const QString &prompt);
+    /// Remembers @p sessionId as the chat open last.
+    void _rememberOpen(std::uint64_t sessionId);
+    /// The current session when it is @p sessionId and no answer is in progress in it; else null.
+    [[nodiscard]] SessionPtr _idleCurrent(std::uint64_t sessionId) const;
 
     /// The prices answers are costed at now: the user's own (stored) over the shipped table.
     [[nodiscard]] PriceBook _priceBook() const;
@@ -67,4 +100,8 @@ private:
     std::vector<std::unique_ptr<BaseAIProvider>> _providers;
     /// What each listed session's stored messages added up to when last read.
     QHash<std::uint64_t, SessionTally> _tallies;
+    /// The sessions with an exchange under way (from the key read on), and how to stop each.
+    QHash<std::uint64_t, std::shared_ptr<ReplyReport>> _running;
+    /// The chat open last has been opened again (once, at the first load).
+    bool _reopened = false;
 };

@@ -96,3 +96,37 @@ struct DeleteSession : ChatEvent {
     }
     const std::uint64_t sessionId;
 };
+
+/// Stops the answer in progress in a session: its connection closes and what arrived is stored.
+struct StopAnswer : ChatEvent {
+    static constexpr const char *name = "StopAnswer";
+    explicit StopAnswer(std::uint64_t sessionId)
+        : sessionId(sessionId)
+    {
+    }
+    const std::uint64_t sessionId;
+};
+
+/// Asks again for a session's last answer (also the way to retry a failed one). The answer it
+/// replaces is kept as an earlier version.
+struct Regenerate : ChatEvent {
+    static constexpr const char *name = "Regenerate";
+    explicit Regenerate(std::uint64_t sessionId)
+        : sessionId(sessionId)
+    {
+    }
+    const std::uint64_t sessionId;
+};
+
+/// Replaces a session's last prompt by @p content and asks again; the prompt and answer it
+/// replaces are kept as earlier versions.
+struct EditPrompt : ChatEvent {
+    static constexpr const char *name = "EditPrompt";
+    EditPrompt(std::uint64_t sessionId, QString content)
+        : sessionId(sessionId)
+        , content(std::move(content))
+    {
+    }
+    const std::uint64_t sessionId;
+    const QString content; ///< exactly as typed
+};

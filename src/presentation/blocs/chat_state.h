@@ -4,9 +4,11 @@
 #include "core/utils/month_window.h"
 #include "infrastructure/storage/objectbox_entities.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -24,15 +26,27 @@ struct UnsavedReply {
     QString error;
 };
 
-/// What the chat screen draws: the stored sessions, the one being shown, and the reply in progress.
+/// An answer in progress in one session.
+struct AnswerInProgress {
+    /// The text received so far.
+    QString text;
+    /// The id of the answer this one will replace (regenerate, edit), hidden meanwhile; 0 for none.
+    std::uint64_t replacing = 0;
+};
+
+/// What the chat screen draws: the stored sessions, the one being shown, and the answers in progress.
 struct ChatState {
     /// Every stored session as last loaded, ascending id. A QList, so that the copy each new
     /// state makes (one per streamed piece) shares it instead of copying a thousand pointers.
     QList<SessionPtr> sessions;
     /// The session shown and written to; an object of its own, not one of `sessions`.
     SessionPtr currentSession;
+    /// The answers in progress, by session id: each is drawn only in its own session, and a
+    /// session in this map takes no other prompt.
+    QHash<std::uint64_t, AnswerInProgress> answers;
+    /// Whether the current session's answer is in progress (follows `answers` and `currentSession`).
     bool isStreaming = false;
-    /// The reply received so far in the running exchange; empty outside an exchange.
+    /// The current session's answer received so far; empty outside an exchange.
     QString partialResponse;
     /// The spend of the current local calendar month (`month`): every stored message stamped in
     /// it, of every stored session (deleted chats and replaced versions included), taken when the
@@ -55,6 +69,9 @@ struct ChatState {
     QString notice;
     /// A prompt that could not be stored, handed back to the input.
     QString returnedPrompt;
+    /// The notice is that the provider has no stored key (the screen offers to open Settings).
+    /// Carried by one state only, like `notice`.
+    bool keyMissing = false;
 
     struct Changes {
         std::optional<QList<SessionPtr>> sessions;
@@ -66,10 +83,13 @@ struct ChatState {
         std::optional<QList<UnsavedReply>> unsavedReplies;
         QString notice;
         QString returnedPrompt;
+        bool keyMissing = false;
         SessionPtr currentSession; ///< null keeps the current one: it is never cleared
-        std::optional<bool> isStreaming;
-        std::optional<QString> partialResponse;
+        std::optional<QHash<std::uint64_t, AnswerInProgress>> answers;
     };
+
+    /// Whether an answer is in progress in session @p sessionId.
+    [[nodiscard]] bool streamsIn(std::uint64_t sessionId) const { return answers.contains(sessionId); }
 
     /// A copy with every given field replaced.
     [[nodiscard]] ChatState copyWith(Changes changes) const
@@ -91,12 +111,14 @@ struct ChatState {
             next.unsavedReplies = std::move(*changes.unsavedReplies);
         next.notice = std::move(changes.notice);
         next.returnedPrompt = std::move(changes.returnedPrompt);
+        next.keyMissing = changes.keyMissing;
         if (changes.currentSession)
             next.currentSession = std::move(changes.currentSession);
-        if (changes.isStreaming)
-            next.isStreaming = *changes.isStreaming;
-        if (changes.partialResponse)
-            next.partialResponse = std::move(*changes.partialResponse);
+        if (changes.answers)
+            next.answers = std::move(*changes.answers);
+        const auto shown = next.currentSession ? next.answers.constFind(next.currentSession->id) : next.answers.cend();
+        next.isStreaming = shown != next.answers.cend();
+        next.partialResponse = next.isStreaming ? shown->text : QString();
         return next;
     }
 };

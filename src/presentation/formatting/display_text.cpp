@@ -95,6 +95,36 @@ QString DisplayText::promptNotSaved(const QString &error)
     return QStringLiteral("Your message was not sent: it could not be saved. It is back in the input. ") + error;
 }
 
+QString DisplayText::noApiKey(const QString &providerId)
+{
+    const ProviderInfo *info = findProviderInfo(providerId);
+    return QStringLiteral("No API key for ") + (info ? info->shortName : providerId);
+}
+
+QString DisplayText::titleFromPrompt(const QString &prompt)
+{
+    constexpr qsizetype longest = 40;
+    QString line;
+    for (const QStringView candidate : QStringView(prompt).split(u'\n')) {
+        if (!candidate.trimmed().isEmpty()) {
+            line = candidate.trimmed().toString().simplified();
+            break;
+        }
+    }
+    if (line.size() <= longest)
+        return line;
+    // Cut at the last space that keeps the title within bounds; a single long word is cut as it is.
+    qsizetype cut = line.lastIndexOf(u' ', longest);
+    if (cut <= 0)
+        cut = longest;
+    return line.left(cut).trimmed() + QStringLiteral("...");
+}
+
+QString DisplayText::versionLabel(int shown, int count)
+{
+    return QStringLiteral("%1/%2").arg(shown + 1).arg(count);
+}
+
 QString DisplayText::replyNotSaved(const QString &error)
 {
     return QStringLiteral("The answer could not be saved; it is kept until \"Retry saving\" stores it. ") + error;

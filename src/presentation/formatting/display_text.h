@@ -50,6 +50,16 @@ public:
     /// The chat's notice for a prompt that could not be stored (and was not sent).
     [[nodiscard]] static QString promptNotSaved(const QString &error);
 
+    /// The chat's notice for a prompt sent without a stored key: "No API key for OpenAI".
+    [[nodiscard]] static QString noApiKey(const QString &providerId);
+
+    /// A chat's title taken from its first prompt: the first non-blank line, cut at a word to
+    /// about 40 characters (with "..." when cut); empty when the prompt holds no text.
+    [[nodiscard]] static QString titleFromPrompt(const QString &prompt);
+
+    /// "2/3": the version shown of a message with @p count versions (@p shown counts from 0).
+    [[nodiscard]] static QString versionLabel(int shown, int count);
+
     /// The chat's notice, and the bubble's note, for an answer that could not be stored.
     [[nodiscard]] static QString replyNotSaved(const QString &error);
 

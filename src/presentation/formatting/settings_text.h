@@ -22,6 +22,10 @@ class SettingsText : public QObject
     Q_PROPERTY(QString passwordCharacter READ passwordCharacter CONSTANT)
     Q_PROPERTY(QString save READ save CONSTANT)
     Q_PROPERTY(QString removeKey READ removeKey CONSTANT)
+    /// The question asked before a key is removed, and its two answers.
+    Q_PROPERTY(QString removeKeyQuestion READ removeKeyQuestion CONSTANT)
+    Q_PROPERTY(QString remove READ remove CONSTANT)
+    Q_PROPERTY(QString cancel READ cancel CONSTANT)
     /// The budget card: its title, the limit's caption and field hint, the field's prefix, the
     /// button, and the blocking switch's title and explanation.
     Q_PROPERTY(QString monthlyBudget READ monthlyBudget CONSTANT)
@@ -61,6 +65,12 @@ public:
     [[nodiscard]] static QString passwordCharacter() { return QStringLiteral("\u2022"); }
     [[nodiscard]] static QString save() { return QStringLiteral("Save"); }
     [[nodiscard]] static QString removeKey() { return QStringLiteral("Remove Key"); }
+    [[nodiscard]] static QString removeKeyQuestion()
+    {
+        return QStringLiteral("Remove this key? Chats with this provider cannot send until a key is saved again.");
+    }
+    [[nodiscard]] static QString remove() { return QStringLiteral("Remove"); }
+    [[nodiscard]] static QString cancel() { return QStringLiteral("Cancel"); }
     [[nodiscard]] static QString monthlyBudget() { return QStringLiteral("Monthly Budget"); }
     [[nodiscard]] static QString limitUsd() { return QStringLiteral("Limit (USD)"); }
     [[nodiscard]] static QString dollarPrefix() { return QStringLiteral("$ "); }

@@ -7,6 +7,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QSslError>
 #include <QTimer>
 
@@ -242,6 +243,8 @@ QCoro::AsyncGenerator<QString> HttpExchange::stream(QNetworkAccessManager &netwo
                                                     QByteArray body, LineReader readLine, NetworkLimits limits,
                                                     std::shared_ptr<ReplyReport> report)
 {
+    if (report && report->stopped())
+        co_return;
     const QString host = request.url().host();
     request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
     request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
@@ -250,6 +253,12 @@ QCoro::AsyncGenerator<QString> HttpExchange::stream(QNetworkAccessManager &netwo
     upload->setParent(reply.get());
     const SslErrorLog sslErrors(reply.get());
     const ExchangeClock clock(reply.get(), limits);
+    if (report)
+        report->setCloser([running = QPointer<QNetworkReply>(reply.get())] {
+            if (running)
+                stopQuietly(*running);
+        });
+    const auto stopped = [&report] { return report && report->stopped(); };
     SseLineSplitter splitter(limits.maxLineBytes);
     QByteArray chunk(readChunkSize, Qt::Uninitialized);
     bool headersChecked = false;
@@ -260,6 +269,8 @@ QCoro::AsyncGenerator<QString> HttpExchange::stream(QNetworkAccessManager &netwo
 
     while (!done) {
         co_await ReplyActivity(reply.get(), clock);
+        if (stopped())
+            break;
 
         if (clock.expired() && reply->bytesAvailable() == 0 && !reply->isFinished()) {
             failure = clock.describe();
@@ -309,6 +320,10 @@ QCoro::AsyncGenerator<QString> HttpExchange::stream(QNetworkAccessManager &netwo
                     break;
                 }
                 co_yield outcome.text;
+                if (stopped()) {
+                    done = true;
+                    break;
+                }
                 continue;
             }
             if (outcome.kind == LineOutcome::Kind::failure)
@@ -318,9 +333,13 @@ QCoro::AsyncGenerator<QString> HttpExchange::stream(QNetworkAccessManager &netwo
         }
     }
 
+    if (report)
+        report->setCloser({});
     reply.reset(); // the exchange is over: release the reply before the last piece
-    if (!failure.isEmpty()) {
+    if (!failure.isEmpty() && !stopped()) {
         qCDebug(lcNet) << "stream from" << host << "failed:" << failure;
+        if (report)
+            report->failure = failure;
         failure.prepend(QStringLiteral("Error: "));
         co_yield failure;
     }

@@ -66,8 +66,10 @@ Page {
         const row = root.pendingMessageId ? screenModel.messages.rowOf(root.pendingMessageId) : -1;
         root.pendingMessageId = 0;
         messageList.currentIndex = row;
-        if (row >= 0)
+        if (row >= 0) {
+            messageList.following = false;
             messageList.positionViewAtIndex(row, ListView.Center);
+        }
     }
 
     Connections {
@@ -141,32 +143,115 @@ Page {
                 opacity: 0.35
                 radius: 8
             }
-            ScrollBar.vertical: ScrollBar {}
+
+            // While at its end the list follows new messages and streamed text; once the user
+            // scrolls away nothing moves until they come back (or jump to the latest).
+            property bool following: true
+            property bool _pinning: false
+
+            function pin() {
+                if (!following)
+                    return;
+                _pinning = true;
+                positionViewAtEnd();
+                _pinning = false;
+            }
+            function jumpToLatest() {
+                following = true;
+                pin();
+            }
+
+            onCountChanged: Qt.callLater(pin)
+            onContentHeightChanged: Qt.callLater(pin)
+            onHeightChanged: Qt.callLater(pin)
+            onMovementStarted: following = false
+            onMovementEnded: following = atYEnd
+            ScrollBar.vertical: ScrollBar {
+                onPressedChanged: messageList.following = !pressed && messageList.atYEnd
+            }
             delegate: MessageBubble {
+                required property int index
+
                 width: Math.min(messageList.width, Theme.readingWidth)
                 x: Math.round((messageList.width - width) / 2)
                 visibleTop: messageList.contentY - y
                 visibleHeight: messageList.height
+                canRegenerate: index === screenModel.regenerableRow
+                canEdit: index === screenModel.editableRow
                 onRetrySaveClicked: screenModel.retrySave()
+                onCopyClicked: screenModel.copyMessage(index)
+                onRegenerateClicked: screenModel.regenerate()
+                onEditClicked: editDialog.openFor(screenModel.messageText(index))
+                onVersionStep: by => screenModel.showVersion(index, by)
+            }
+
+            // Opening or switching to a chat shows its latest messages, with the input ready.
+            property real shownSessionId: 0
+            Connections {
+                target: screenModel
+
+                function onCurrentSessionIdChanged() {
+                    if (screenModel.currentSessionId === messageList.shownSessionId)
+                        return;
+                    messageList.shownSessionId = screenModel.currentSessionId;
+                    // A search result opens its chat at the message found, not at the end.
+                    if (root.pendingMessageId)
+                        messageList.following = false;
+                    else
+                        messageList.jumpToLatest();
+                    inputStrip.focusField();
+                }
             }
         }
 
+        RoundButton {
+            objectName: "jumpToLatest"
+            visible: messageList.visible && !messageList.following && !messageList.atYEnd
+            anchors.horizontalCenter: messageList.horizontalCenter
+            anchors.bottom: messageList.bottom
+            anchors.bottomMargin: 12
+            text: "\u2193 " + ChatText.jumpToLatest
+            font.pixelSize: 12
+            onClicked: messageList.jumpToLatest()
+        }
+
         // A prompt or answer that could not be stored, said where the user looks.
-        Label {
+        Item {
             id: noticeText
 
-            objectName: "chatNotice"
             visible: screenModel.hasSession && screenModel.notice.length > 0
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: inputArea.top
-            height: visible ? implicitHeight : 0
-            padding: visible ? 8 : 0
-            text: screenModel.notice
-            wrapMode: Text.Wrap
-            color: Theme.blockedText
-            Accessible.role: Accessible.AlertMessage
-            Accessible.name: text
+            height: visible ? Math.max(noticeLabel.implicitHeight, openSettingsButton.visible ? openSettingsButton.implicitHeight : 0) : 0
+
+            Label {
+                id: noticeLabel
+
+                objectName: "chatNotice"
+                anchors.left: parent.left
+                anchors.right: openSettingsButton.visible ? openSettingsButton.left : parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                padding: 8
+                text: screenModel.notice
+                wrapMode: Text.Wrap
+                color: Theme.blockedText
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+            }
+            Button {
+                id: openSettingsButton
+
+                objectName: "noticeSettingsButton"
+                visible: screenModel.noticeOpensSettings
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: ChatText.openSettings
+                flat: true
+                font.capitalization: Font.MixedCase
+                onClicked: root.openSettings()
+            }
         }
 
         Item {
@@ -176,7 +261,7 @@ Page {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            height: visible ? 64 : 0
+            height: visible ? Math.max(64, inputStrip.implicitHeight) : 0
 
             Label {
                 objectName: "inputBlockedText"
@@ -192,6 +277,8 @@ Page {
             // Kept while blocked or without a session so that its text survives. It lines up
             // with the message column.
             InputStrip {
+                id: inputStrip
+
                 visible: !screenModel.inputBlocked
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(parent.width, Theme.readingWidth)
@@ -205,6 +292,32 @@ Page {
         id: newChatDialog
 
         screenModel: screenModel
+        onOpenSettings: root.openSettings()
+    }
+
+    EditPromptDialog {
+        id: editDialog
+
+        screenModel: screenModel
+    }
+
+    // Keys of the whole chat screen; Esc closes an open dialog first (the dialog takes it).
+    Shortcut {
+        sequence: "Ctrl+N"
+        onActivated: newChatDialog.open()
+    }
+    Shortcut {
+        sequence: "Ctrl+,"
+        onActivated: root.openSettings()
+    }
+    Shortcut {
+        sequence: "Ctrl+L"
+        onActivated: inputStrip.focusField()
+    }
+    Shortcut {
+        sequence: "Esc"
+        enabled: screenModel.isStreaming
+        onActivated: screenModel.stopAnswer()
     }
 
     RenameDialog {

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Vantor
 
 // Asks before a chat is deleted for good, naming it.
-Dialog {
+ModalDialog {
     id: root
 
     required property ChatScreenModel screenModel
@@ -18,7 +18,6 @@ Dialog {
     }
 
     objectName: "deleteChatDialog"
-    modal: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     anchors.centerIn: Overlay.overlay
     width: 420

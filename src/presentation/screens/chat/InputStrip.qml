@@ -2,16 +2,23 @@ import QtQuick
 import QtQuick.Controls
 import Vantor
 
-// The message field and its send button. Enter and the button both send; a blank text stays
-// in the field, a sent one is cleared (and put back if it could not be stored).
+// The message field and its send button. Enter and the button both send, Shift+Enter starts a
+// new line; the field grows with its text up to about eight lines, then scrolls. A blank text
+// stays in the field, a sent one is cleared (and put back if it could not be stored). While the
+// chat's answer streams, the button stops it.
 Rectangle {
     id: root
 
     required property ChatScreenModel screenModel
+    readonly property real lineHeight: field.font.pixelSize * 1.4
 
     function send() {
         if (root.screenModel.sendMessage(field.text))
             field.clear();
+    }
+
+    function focusField() {
+        field.forceActiveFocus();
     }
 
     objectName: "inputStrip"
@@ -25,7 +32,8 @@ Rectangle {
                 field.text = text
         }
     }
-    implicitHeight: 64
+    // Room below the field is left for one line (the next request's cost).
+    implicitHeight: Math.min(scroller.contentHeight, lineHeight * 8) + 32
     color: Theme.pageBackground
 
     Rectangle {
@@ -35,36 +43,59 @@ Rectangle {
         color: Theme.outlineVariant
     }
 
-    TextField {
-        id: field
+    ScrollView {
+        id: scroller
 
-        objectName: "messageField"
         anchors.left: parent.left
         anchors.leftMargin: 16
         anchors.right: sendButton.left
         anchors.rightMargin: 8
-        anchors.verticalCenter: parent.verticalCenter
-        placeholderText: ChatText.messageHint
-        placeholderTextColor: Theme.placeholderText
-        Accessible.name: ChatText.messageField
-        Accessible.description: ChatText.messageHint
-        background: null
-        onAccepted: root.send()
+        anchors.top: parent.top
+        anchors.topMargin: 12
+        height: Math.min(contentHeight, root.lineHeight * 8)
 
-        FocusRing {}
+        TextArea {
+            id: field
+
+            objectName: "messageField"
+            placeholderText: ChatText.messageHint
+            placeholderTextColor: Theme.placeholderText
+            Accessible.name: ChatText.messageField
+            Accessible.description: ChatText.messageHint
+            wrapMode: TextEdit.Wrap
+            background: null
+            topPadding: 4
+            bottomPadding: 4
+            Keys.onPressed: event => {
+                if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                        && !(event.modifiers & Qt.ShiftModifier)) {
+                    event.accepted = true;
+                    root.send();
+                }
+            }
+        }
+    }
+    // Around the whole scrolling field, so that the ring is not scrolled away with the text.
+    FocusRing {
+        anchors.fill: scroller
+        visible: field.activeFocus
     }
 
-    NextRequestCost { screenModel: root.screenModel; draft: field.text; anchors.left: field.left; anchors.right: field.right; anchors.bottom: parent.bottom; anchors.bottomMargin: 2 }
+    NextRequestCost { screenModel: root.screenModel; draft: field.text; anchors.left: scroller.left; anchors.right: scroller.right; anchors.bottom: parent.bottom; anchors.bottomMargin: 2 }
     IconButton {
         id: sendButton
 
         objectName: "sendButton"
         anchors.right: parent.right
         anchors.rightMargin: 12
-        anchors.verticalCenter: parent.verticalCenter
-        iconName: "send"
+        anchors.verticalCenter: scroller.verticalCenter
+        iconName: root.screenModel.isStreaming ? "stop" : "send"
+        tip: root.screenModel.isStreaming ? ChatText.stop : ChatText.send
         iconColor: Theme.primary
-        accessibleName: ChatText.sendMessage
-        onClicked: root.send()
+        accessibleName: root.screenModel.isStreaming ? ChatText.stop : ChatText.sendMessage
+        onClicked: {
+            if (!root.screenModel.stopAnswer())
+                root.send();
+        }
     }
 }

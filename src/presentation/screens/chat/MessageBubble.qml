@@ -14,12 +14,20 @@ Item {
     required property string meta
     required property bool thinking
     required property bool unsaved
-    required property string content
     /// The part of the bubble the message list shows, in the bubble's own coordinates.
     property real visibleTop: 0
     property real visibleHeight: Number.MAX_VALUE
+    required property bool failed
+    required property bool stopped
+    required property string versionLabel
+    property bool canRegenerate: false
+    property bool canEdit: false
 
     signal retrySaveClicked()
+    signal copyClicked()
+    signal regenerateClicked()
+    signal editClicked()
+    signal versionStep(int by)
 
     objectName: "messageBubble"
     Accessible.role: Accessible.ListItem
@@ -27,8 +35,15 @@ Item {
     Accessible.description: root.thinking ? ChatText.thinking : ChatText.plainText(root.markdown)
     implicitHeight: Math.max(avatar.height, column.implicitHeight) + 24
 
-    HoverHandler {
-        id: bubbleHover
+    // A failed exchange is drawn as an error, not as an answer.
+    Rectangle {
+        objectName: "errorFrame"
+        visible: root.failed
+        anchors.fill: parent
+        anchors.margins: 4
+        radius: 8
+        color: Qt.alpha(Theme.errorContainer, 0.35)
+        border.color: Theme.error
     }
 
     Rectangle {
@@ -40,11 +55,11 @@ Item {
         width: 32
         height: 32
         radius: 16
-        color: root.isUser ? Theme.avatarUser : Theme.avatarAssistant
+        color: root.failed ? Theme.error : root.isUser ? Theme.avatarUser : Theme.avatarAssistant
 
         Icon {
             anchors.centerIn: parent
-            name: root.isUser ? "person" : "auto_awesome"
+            name: root.failed ? "error" : root.isUser ? "person" : "auto_awesome"
             size: 20
             color: Theme.onAccent
         }
@@ -77,6 +92,21 @@ Item {
                 font.pixelSize: 12
                 color: Theme.outline
                 anchors.verticalCenter: parent.verticalCenter
+            }
+            Label {
+                objectName: "stoppedMark"
+                visible: root.stopped
+                text: ChatText.stopped
+                font.pixelSize: 12
+                font.italic: true
+                color: Theme.orange
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            VersionSwitcher {
+                visible: root.versionLabel.length > 0
+                label: root.versionLabel
+                anchors.verticalCenter: parent.verticalCenter
+                onStep: by => root.versionStep(by)
             }
             Button {
                 objectName: "retrySaveButton"
@@ -125,10 +155,14 @@ Item {
             visibleHeight: root.visibleHeight
         }
 
-        CopyMessageButton {
-            visible: !root.isStreaming
-            shown: bubbleHover.hovered
-            markdown: root.content
+        MessageActions {
+            visible: !root.isStreaming && !root.unsaved
+            failed: root.failed
+            canRegenerate: root.canRegenerate
+            canEdit: root.canEdit
+            onCopyClicked: root.copyClicked()
+            onRegenerateClicked: root.regenerateClicked()
+            onEditClicked: root.editClicked()
         }
     }
 }

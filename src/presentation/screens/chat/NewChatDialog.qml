@@ -10,6 +10,9 @@ ModalDialog {
     id: root
 
     required property ChatScreenModel screenModel
+
+    /// Asks for the settings, where keys are added.
+    signal openSettings
     property string provider
     property var models: []
     property string model
@@ -105,6 +108,17 @@ ModalDialog {
     }
 
     footer: DialogButtonBox {
+        Button {
+            objectName: "dialogSettingsButton"
+            visible: !root.hasProviders && !root.screenModel.credentialStoreMissing
+            text: ChatText.openSettings
+            flat: true
+            font.capitalization: Font.MixedCase
+            onClicked: {
+                root.close();
+                root.openSettings();
+            }
+        }
         Button {
             objectName: "okButton"
             visible: !root.hasProviders

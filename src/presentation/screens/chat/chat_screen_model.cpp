@@ -4,6 +4,8 @@
 #include "presentation/formatting/spend_text.h"
 
 #include <QDateTime>
+#include <QClipboard>
+#include <QGuiApplication>
 
 ChatScreenModel::ChatScreenModel(QObject *parent)
     : QObject(parent)
@@ -134,12 +136,73 @@ bool ChatScreenModel::sendMessage(const QString &text)
 {
     if (!_chat || text.trimmed().isEmpty())
         return false;
-    const SessionPtr &session = _chat->state().currentSession;
-    if (!session)
+    const SessionPtr session = _chat->state().currentSession;
+    if (!session || _chat->state().isStreaming || !_keyIsThere())
         return false;
     _setNotice(QString());
     _chat->add(SendMessage(text, session->selectedProvider, session->selectedModel));
     return true;
+}
+
+bool ChatScreenModel::_keyIsThere()
+{
+    // The settings state knows the stored keys once loaded; the chat state machine checks again.
+    const SessionPtr &session = _chat->state().currentSession;
+    if (!_settings || _settings->state().isLoading || _settings->state().apiKeys.contains(session->selectedProvider))
+        return true;
+    _setNotice(DisplayText::noApiKey(session->selectedProvider), true);
+    return false;
+}
+
+bool ChatScreenModel::stopAnswer()
+{
+    if (!isStreaming())
+        return false;
+    _chat->add(StopAnswer(_chat->state().currentSession->id));
+    return true;
+}
+
+void ChatScreenModel::regenerate()
+{
+    if (regenerableRow() < 0 || !_keyIsThere())
+        return;
+    _setNotice(QString());
+    _chat->add(Regenerate(_chat->state().currentSession->id));
+}
+
+bool ChatScreenModel::editPrompt(const QString &text)
+{
+    if (text.trimmed().isEmpty() || editableRow() < 0 || !_keyIsThere())
+        return false;
+    _setNotice(QString());
+    _chat->add(EditPrompt(_chat->state().currentSession->id, text));
+    return true;
+}
+
+int ChatScreenModel::editableRow() const
+{
+    return hasSession() && !isStreaming() ? _messages.lastPromptRow() : -1;
+}
+
+int ChatScreenModel::regenerableRow() const
+{
+    return hasSession() && !isStreaming() ? _messages.lastAnswerRow() : -1;
+}
+
+QString ChatScreenModel::messageText(int row) const
+{
+    return _messages.contentAt(row);
+}
+
+void ChatScreenModel::copyMessage(int row) const
+{
+    if (row >= 0 && row < _messages.rowCount())
+        QGuiApplication::clipboard()->setText(_messages.contentAt(row));
+}
+
+void ChatScreenModel::showVersion(int row, int step)
+{
+    _messages.showVersion(row, step);
 }
 
 bool ChatScreenModel::renameSession(qint64 id, const QString &title)
@@ -162,11 +225,12 @@ void ChatScreenModel::dismissNotice()
     _setNotice(QString());
 }
 
-void ChatScreenModel::_setNotice(const QString &notice)
+void ChatScreenModel::_setNotice(const QString &notice, bool opensSettings)
 {
-    if (notice == _notice)
+    if (notice == _notice && opensSettings == _noticeOpensSettings)
         return;
     _notice = notice;
+    _noticeOpensSettings = opensSettings;
     Q_EMIT noticeChanged();
 }
 
@@ -196,7 +260,7 @@ void ChatScreenModel::_onChatState()
     }
     // A notice and a returned prompt each come in one state only.
     if (!state.notice.isEmpty())
-        _setNotice(state.notice);
+        _setNotice(state.notice, state.keyMissing);
     Q_EMIT chatChanged();
     if (!state.returnedPrompt.isEmpty())
         Q_EMIT promptReturned(state.returnedPrompt);

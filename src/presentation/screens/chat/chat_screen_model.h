@@ -52,6 +52,12 @@ class ChatScreenModel : public QObject
     /// A failure to tell in the chat (a prompt or answer that could not be stored); empty when
     /// there is none. Stays until the next send or dismissNotice().
     Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
+    /// The notice is that the chat's provider has no key: the screen offers to open Settings.
+    Q_PROPERTY(bool noticeOpensSettings READ noticeOpensSettings NOTIFY noticeChanged)
+    /// The row whose prompt "Edit" changes, and the row whose answer "Regenerate" (or "Retry")
+    /// asks again; -1 when there is none or the current session's answer is in progress.
+    Q_PROPERTY(int editableRow READ editableRow NOTIFY chatChanged)
+    Q_PROPERTY(int regenerableRow READ regenerableRow NOTIFY chatChanged)
     /// The providers a new chat can use: those with a stored key, in the key map's order.
     Q_PROPERTY(QStringList providers READ providers NOTIFY settingsChanged)
     /// No credential store runs: why the new-chat dialog has no provider to offer.
@@ -82,6 +88,9 @@ public:
     [[nodiscard]] bool inputBlocked() const { return _budget.inputBlocked; }
     [[nodiscard]] QString inputBlockedText() const { return _budget.blockedText; }
     [[nodiscard]] QString notice() const { return _notice; }
+    [[nodiscard]] bool noticeOpensSettings() const { return _noticeOpensSettings; }
+    [[nodiscard]] int editableRow() const;
+    [[nodiscard]] int regenerableRow() const;
     [[nodiscard]] QStringList providers() const;
     [[nodiscard]] bool credentialStoreMissing() const { return _settings && _settings->state().credentialStoreMissing; }
 
@@ -97,8 +106,22 @@ public:
     Q_INVOKABLE void selectSession(qint64 id);
     Q_INVOKABLE void newSession(const QString &provider, const QString &model);
     /// Sends @p text exactly as typed with the current session's provider and model; returns
-    /// false, sending nothing, when it is blank or no session is current.
+    /// false, sending nothing, when it is blank, no session is current, the session's answer is
+    /// still in progress, or its provider has no key (said in the notice).
     Q_INVOKABLE bool sendMessage(const QString &text);
+    /// Stops the current session's answer in progress; false when none is.
+    Q_INVOKABLE bool stopAnswer();
+    /// Asks again for the current session's last answer (also "Retry" on a failed one).
+    Q_INVOKABLE void regenerate();
+    /// Replaces the current session's last prompt by @p text and asks again; false, doing
+    /// nothing, under the rules of sendMessage.
+    Q_INVOKABLE bool editPrompt(const QString &text);
+    /// The text of the message shown in row @p row (for the editor of "Edit").
+    Q_INVOKABLE [[nodiscard]] QString messageText(int row) const;
+    /// Puts the Markdown source of the message shown in row @p row on the clipboard.
+    Q_INVOKABLE void copyMessage(int row) const;
+    /// Flips the message of row @p row to its previous (-1) or next (+1) version.
+    Q_INVOKABLE void showVersion(int row, int step);
     /// Renames to @p title without surrounding white space; returns false, sending nothing, when
     /// that is empty.
     Q_INVOKABLE bool renameSession(qint64 id, const QString &title);
@@ -125,7 +148,9 @@ private:
     void _onChatState();
     void _onSettingsState();
     void _updateBudget();
-    void _setNotice(const QString &notice);
+    void _setNotice(const QString &notice, bool opensSettings = false);
+    /// False, with the notice set, when the current session's provider is known to have no key.
+    bool _keyIsThere();
 
     QPointer<ChatBloc> _chat;
     QPointer<SettingsBloc> _settings;
@@ -136,5 +161,6 @@ private:
     MonthWindow _month;
     QString _spendUnknown;
     QString _notice;
+    bool _noticeOpensSettings = false;
     BudgetStatus _budget;
 };

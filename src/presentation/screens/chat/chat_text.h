@@ -59,6 +59,24 @@ class ChatText : public QObject
     Q_PROPERTY(QString copyLink MEMBER copyLink CONSTANT)
     /// The action that copies a whole message's Markdown.
     Q_PROPERTY(QString copyMessage MEMBER copyMessage CONSTANT)
+    /// The send button's tooltip, and its tooltip while it stops the answer in progress.
+    Q_PROPERTY(QString send MEMBER send CONSTANT)
+    Q_PROPERTY(QString stop MEMBER stop CONSTANT)
+    /// A message's actions.
+    Q_PROPERTY(QString regenerate MEMBER regenerate CONSTANT)
+    Q_PROPERTY(QString edit MEMBER edit CONSTANT)
+    Q_PROPERTY(QString retry MEMBER retry CONSTANT)
+    /// The mark of an answer the user stopped.
+    Q_PROPERTY(QString stopped MEMBER stopped CONSTANT)
+    /// The version switcher's tooltips.
+    Q_PROPERTY(QString previousVersion MEMBER previousVersion CONSTANT)
+    Q_PROPERTY(QString nextVersion MEMBER nextVersion CONSTANT)
+    /// The control that brings the list back to its end.
+    Q_PROPERTY(QString jumpToLatest MEMBER jumpToLatest CONSTANT)
+    /// The action of a notice about a missing key, and of the new-chat dialog without keys.
+    Q_PROPERTY(QString openSettings MEMBER openSettings CONSTANT)
+    /// The editor of "Edit".
+    Q_PROPERTY(QString editMessage MEMBER editMessage CONSTANT)
 
 public:
     using QObject::QObject;
@@ -95,4 +113,15 @@ public:
     const QString copied = QStringLiteral("Copied");
     const QString copyLink = QStringLiteral("Copy link");
     const QString copyMessage = QStringLiteral("Copy message");
+    const QString send = QStringLiteral("Send");
+    const QString stop = QStringLiteral("Stop");
+    const QString regenerate = QStringLiteral("Regenerate");
+    const QString edit = QStringLiteral("Edit");
+    const QString retry = QStringLiteral("Retry");
+    const QString stopped = QStringLiteral("Stopped");
+    const QString previousVersion = QStringLiteral("Previous version");
+    const QString nextVersion = QStringLiteral("Next version");
+    const QString jumpToLatest = QStringLiteral("Jump to latest");
+    const QString openSettings = QStringLiteral("Open Settings");
+    const QString editMessage = QStringLiteral("Edit Message");
 };

@@ -14,40 +14,28 @@ MessageListModel::MessageListModel(QObject *parent)
 
 void MessageListModel::_announceStreamingRow()
 {
-    if (!_streaming)
+    if (_rows.isEmpty() || !_rows.constLast().streaming())
         return;
-    const QModelIndex row = index(_stored + static_cast<int>(_unsaved.size()));
+    const QModelIndex row = index(static_cast<int>(_rows.size()) - 1);
     Q_EMIT dataChanged(row, row, {ContentRole, MarkdownRole, ThinkingRole});
 }
 
 int MessageListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : _stored + static_cast<int>(_unsaved.size()) + (_streaming ? 1 : 0);
+    return parent.isValid() ? 0 : static_cast<int>(_rows.size());
 }
 
 QVariant MessageListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const int unsavedRow = index.row() - _stored;
-    const bool unsaved = unsavedRow >= 0 && unsavedRow < _unsaved.size();
-    const bool streaming = unsavedRow >= _unsaved.size();
-    QString content;
-    QString messageRole = QStringLiteral("assistant");
-    std::optional<std::int64_t> tokens;
-    std::optional<double> cost;
-    bool damaged = false;
-    if (streaming) {
-        content = _partial;
-    } else {
-        const MessagePtr &message =
-            unsaved ? _unsaved.at(unsavedRow) : _session->messages.at(static_cast<std::size_t>(index.row()));
-        damaged = message->damaged;
-        content = damaged ? DisplayText::damagedMessage(message->id) : message->content;
-        messageRole = message->role;
-        tokens = message->estimatedTokens;
-        cost = message->estimatedCost;
-    }
+    const Row &row = _rows.at(index.row());
+    const bool streaming = row.streaming();
+    const MessagePtr message = streaming ? nullptr : row.message();
+    const bool damaged = message && message->damaged;
+    const bool failed = message && message->outcome == ChatMessageEntity::failedOutcome;
+    const QString messageRole = message ? message->role : QStringLiteral("assistant");
+    const QString content = streaming ? _partial : damaged ? DisplayText::damagedMessage(message->id) : message->content;
     switch (role) {
     case ContentRole:
         return content;
@@ -60,7 +48,8 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
     case AuthorRole:
         return DisplayText::authorName(messageRole);
     case MetaRole:
-        return DisplayText::messageMeta(tokens, cost);
+        // A failure cost nothing and says so by its look, not by a figure.
+        return message && !failed ? DisplayText::messageMeta(message->estimatedTokens, message->estimatedCost) : QString();
     case StreamingRole:
         return streaming;
     case ThinkingRole:
@@ -68,7 +57,17 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
     case DamagedRole:
         return damaged;
     case UnsavedRole:
-        return unsaved;
+        return row.unsaved;
+    case FailedRole:
+        return failed;
+    case StoppedRole:
+        return message && message->outcome == ChatMessageEntity::stoppedOutcome;
+    case VersionCountRole:
+        return std::max<int>(1, static_cast<int>(row.versions.size()));
+    case VersionLabelRole:
+        return row.versions.size() > 1
+            ? DisplayText::versionLabel(static_cast<int>(row.shown), static_cast<int>(row.versions.size()))
+            : QString();
     default:
         return {};
     }
@@ -76,17 +75,115 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> MessageListModel::roleNames() const
 {
-    return {{ContentRole, "content"}, {MarkdownRole, "markdown"},  {RoleRole, "role"},
-            {IsUserRole, "isUser"},   {AuthorRole, "authorName"},  {MetaRole, "meta"},
-            {StreamingRole, "isStreaming"}, {ThinkingRole, "thinking"},
-            {DamagedRole, "damaged"},  {UnsavedRole, "unsaved"}};
+    return {{ContentRole, "content"},         {MarkdownRole, "markdown"},
+            {RoleRole, "role"},               {IsUserRole, "isUser"},
+            {AuthorRole, "authorName"},       {MetaRole, "meta"},
+            {StreamingRole, "isStreaming"},   {ThinkingRole, "thinking"},
+            {DamagedRole, "damaged"},         {UnsavedRole, "unsaved"},
+            {FailedRole, "failed"},           {StoppedRole, "stopped"},
+            {VersionCountRole, "versionCount"}, {VersionLabelRole, "versionLabel"}};
+}
+
+void MessageListModel::showVersion(int row, int step)
+{
+    if (row < 0 || row >= _rows.size() || _rows.at(row).versions.size() < 2)
+        return;
+    Row &target = _rows[row];
+    const qsizetype shown = std::clamp<qsizetype>(target.shown + step, 0, target.versions.size() - 1);
+    if (shown == target.shown)
+        return;
+    target.shown = shown;
+    Q_EMIT dataChanged(index(row), index(row));
+}
+
+int MessageListModel::lastPromptRow() const
+{
+    for (int row = static_cast<int>(_rows.size()) - 1; row >= 0; --row) {
+        const Row &candidate = _rows.at(row);
+        if (candidate.streaming() || candidate.unsaved)
+            return -1;
+        if (candidate.message()->role == QLatin1String("user"))
+            return candidate.message()->damaged ? -1 : row;
+    }
+    return -1;
+}
+
+int MessageListModel::lastAnswerRow() const
+{
+    const int last = static_cast<int>(_rows.size()) - 1;
+    if (last < 1 || _rows.at(last).streaming() || _rows.at(last).unsaved)
+        return -1;
+    const MessagePtr &answer = _rows.at(last).message();
+    return answer->role != QLatin1String("user") && !answer->damaged && lastPromptRow() == last - 1 ? last : -1;
+}
+
+QString MessageListModel::contentAt(int row) const
+{
+    if (row < 0 || row >= _rows.size())
+        return {};
+    return _rows.at(row).streaming() ? _partial : _rows.at(row).message()->content;
+}
+
+QList<MessageListModel::Row> MessageListModel::_rowsOf(const ChatState &state) const
+{
+    QList<Row> rows;
+    const SessionPtr &session = state.currentSession;
+    if (!session)
+        return rows;
+    const auto answer = state.answers.constFind(session->id);
+    const bool streaming = answer != state.answers.cend();
+    const std::uint64_t replacing = streaming ? answer->replacing : 0;
+
+    // The versions of a message share the id of the first one; the row stands where it stood.
+    QHash<std::uint64_t, qsizetype> rowOfFirst;
+    rows.reserve(static_cast<qsizetype>(session->messages.size()) + 1);
+    qsizetype hidden = -1;
+    for (const MessagePtr &message : session->messages) {
+        const std::uint64_t first = message->versionOf != 0 ? message->versionOf : message->id;
+        const auto known = message->versionOf != 0 ? rowOfFirst.constFind(first) : rowOfFirst.cend();
+        qsizetype at = known != rowOfFirst.cend() ? *known : -1;
+        if (at < 0) {
+            at = rows.size();
+            rows.append(Row{});
+            if (first != 0)
+                rowOfFirst.insert(first, at);
+        }
+        rows[at].versions.append(message);
+        if (replacing != 0 && message->id == replacing)
+            hidden = at;
+    }
+    // The newest version is shown, unless the user flipped a row that has not changed since.
+    QHash<const ChatMessageEntity *, const Row *> before;
+    for (const Row &row : _rows) {
+        if (!row.streaming() && row.versions.size() > 1)
+            before.insert(row.versions.constFirst().get(), &row);
+    }
+    for (Row &row : rows) {
+        row.shown = row.versions.size() - 1;
+        if (row.versions.size() > 1) {
+            const Row *old = before.value(row.versions.constFirst().get());
+            if (old && old->versions == row.versions)
+                row.shown = old->shown;
+        }
+    }
+    if (hidden >= 0)
+        rows.removeAt(hidden);
+    for (const UnsavedReply &reply : state.unsavedReplies) {
+        if (reply.session->id == session->id)
+            rows.append(Row{.versions = {reply.message}, .shown = 0, .unsaved = true});
+    }
+    if (streaming)
+        rows.append(Row{});
+    return rows;
 }
 
 void MessageListModel::update(const ChatState &state)
 {
     const SessionPtr &session = state.currentSession;
-    const int stored = session ? static_cast<int>(session->messages.size()) : 0;
-    const bool streaming = session && state.isStreaming;
+    const std::size_t stored = session ? session->messages.size() : 0;
+    const auto answer = session ? state.answers.constFind(session->id) : state.answers.cend();
+    const bool streaming = answer != state.answers.cend();
+    const std::uint64_t replacing = streaming ? answer->replacing : 0;
     QList<MessagePtr> unsaved;
     for (const UnsavedReply &reply : state.unsavedReplies) {
         if (session && reply.session->id == session->id)
@@ -94,9 +191,11 @@ void MessageListModel::update(const ChatState &state)
     }
 
     // Only a new piece of the answer in progress: announced with the next ones.
-    if (session == _session && stored == _stored && unsaved == _unsaved && streaming && _streaming) {
-        if (_partial != state.partialResponse) {
-            _partial = state.partialResponse;
+    const bool wasStreaming = !_rows.isEmpty() && _rows.constLast().streaming();
+    if (session == _session && stored == _stored && unsaved == _unsaved && streaming && wasStreaming
+        && replacing == _replacing) {
+        if (_partial != answer->text) {
+            _partial = answer->text;
             if (!_streamingRowTimer.isActive())
                 _streamingRowTimer.start();
         }
@@ -104,50 +203,48 @@ void MessageListModel::update(const ChatState &state)
     }
     _streamingRowTimer.stop();
 
+    QList<Row> rows = _rowsOf(state);
+    const bool rebuild = session != _session || unsaved != _unsaved || !unsaved.isEmpty();
+    _stored = stored;
+    _replacing = replacing;
+    _partial = streaming ? answer->text : QString();
     // Unsaved answers sit between the stored messages and the one in progress: a list with any
     // is rebuilt rather than grown (they are rare).
-    if (session != _session || unsaved != _unsaved || !unsaved.isEmpty()) {
+    if (rebuild) {
         beginResetModel();
         _session = session;
         _unsaved = std::move(unsaved);
-        _take(stored, streaming, state.partialResponse);
+        _rows = std::move(rows);
         endResetModel();
         return;
     }
-    _grow(stored, streaming, state.partialResponse);
+    _grow(std::move(rows));
 }
 
-void MessageListModel::_take(int stored, bool streaming, const QString &partial)
+void MessageListModel::_grow(QList<Row> rows)
 {
-    _stored = stored;
-    _streaming = streaming;
-    _partial = partial;
-}
-
-void MessageListModel::_grow(int stored, bool streaming, const QString &partial)
-{
-    // The same session object only ever gains messages at its end, so the rows before the old
-    // count stay as they are; rows after it are added, removed or changed.
-    const int oldRows = rowCount();
-    const int newRows = stored + (streaming ? 1 : 0);
-    const int firstChanged = _stored;
+    // Rows the same as before stay as they are (a session mostly gains messages at its end); the
+    // rows after them are changed in place, and the difference is added or removed at the end.
+    const qsizetype common = std::min(_rows.size(), rows.size());
+    qsizetype same = 0;
+    while (same < common && !rows.at(same).streaming() && rows.at(same).sameAs(_rows.at(same)))
+        ++same;
+    const int oldRows = static_cast<int>(_rows.size());
+    const int newRows = static_cast<int>(rows.size());
     if (newRows > oldRows) {
         beginInsertRows({}, oldRows, newRows - 1);
-        _take(stored, streaming, partial);
+        _rows = std::move(rows);
         endInsertRows();
     } else if (newRows < oldRows) {
         beginRemoveRows({}, newRows, oldRows - 1);
-        _take(stored, streaming, partial);
+        _rows = std::move(rows);
         endRemoveRows();
     } else {
-        const bool changed = stored != _stored || streaming != _streaming;
-        _take(stored, streaming, partial);
-        if (!changed)
-            return;
+        _rows = std::move(rows);
     }
     const int lastChanged = std::min(oldRows, newRows) - 1;
-    if (firstChanged <= lastChanged)
-        Q_EMIT dataChanged(index(firstChanged), index(lastChanged));
+    if (same <= lastChanged)
+        Q_EMIT dataChanged(index(static_cast<int>(same)), index(lastChanged));
 }
 
 int MessageListModel::rowOf(qint64 messageId) const

@@ -6,8 +6,12 @@
 #include <QTimer>
 
 /**
- * @brief The chat area's list: the messages of the current session, its answers that could not
- * be stored, then, while a reply streams, one more row for the answer in progress.
+ * @brief The chat area's list: the conversation of the current session, its answers that could
+ * not be stored, then, while the session's answer streams, one more row for the answer in progress.
+ *
+ * A message with several versions (regenerated, edited) is one row, showing its newest version
+ * until the user flips to another (showVersion). The answer being replaced while a new version
+ * streams is left out meanwhile.
  *
  * Follows each chat state in small steps so that a long session stays cheap to show: a stored
  * message adds a row, a streamed piece changes only the last row, and the finished answer takes
@@ -32,6 +36,10 @@ public:
         ThinkingRole,  ///< the answer in progress before its first text
         DamagedRole,   ///< a stored message that cannot be read
         UnsavedRole,   ///< an answer that could not be stored (offers "Retry saving")
+        FailedRole,    ///< an exchange that failed: drawn as an error, offers "Retry"
+        StoppedRole,   ///< an answer the user stopped
+        VersionCountRole, ///< how many versions the message has (1 for most)
+        VersionLabelRole, ///< "1/2" while it has more than one, else empty
     };
 
     explicit MessageListModel(QObject *parent = nullptr);
@@ -44,19 +52,43 @@ public:
 
     /// The row of the stored message @p messageId, -1 when the current session has none.
     Q_INVOKABLE [[nodiscard]] int rowOf(qint64 messageId) const;
+    /// Shows the version @p step (-1 or +1) away from the one row @p row shows, within bounds.
+    void showVersion(int row, int step);
+
+    /// The row of the message "Edit" applies to (the last prompt), or -1.
+    [[nodiscard]] int lastPromptRow() const;
+    /// The row of the answer "Regenerate" applies to (the last row, an answer), or -1.
+    [[nodiscard]] int lastAnswerRow() const;
+    /// The text of the message row @p row shows; empty for none.
+    [[nodiscard]] QString contentAt(int row) const;
 
 private:
+    /// One row: the versions of a stored message, oldest first, or an unsaved answer, or the
+    /// answer in progress (no versions).
+    struct Row {
+        QList<MessagePtr> versions;
+        qsizetype shown = 0;
+        bool unsaved = false;
+
+        [[nodiscard]] bool streaming() const { return versions.isEmpty(); }
+        [[nodiscard]] const MessagePtr &message() const { return versions.at(shown); }
+        [[nodiscard]] bool sameAs(const Row &other) const
+        {
+            return versions == other.versions && unsaved == other.unsaved;
+        }
+    };
+
     void _announceStreamingRow();
-    /// Takes the counts and the partial answer of a state, with no announcement.
-    void _take(int stored, bool streaming, const QString &partial);
-    /// Follows a state of the same session: announces the rows added, removed or changed.
-    void _grow(int stored, bool streaming, const QString &partial);
+    [[nodiscard]] QList<Row> _rowsOf(const ChatState &state) const;
+    /// Follows new rows of the same session: announces the rows added, removed or changed.
+    void _grow(QList<Row> rows);
 
     QTimer _streamingRowTimer;
     SessionPtr _session;
-    int _stored = 0;
-    /// The current session's answers that could not be stored, drawn after the stored ones.
+    /// The stored messages the rows were built from, and the answer being replaced.
+    std::size_t _stored = 0;
+    std::uint64_t _replacing = 0;
     QList<MessagePtr> _unsaved;
-    bool _streaming = false;
+    QList<Row> _rows;
     QString _partial;
 };

@@ -96,23 +96,62 @@ CardFrame {
             text: SettingsText.save
             onClicked: root.settings.saveKey(root.providerId, keyField.text)
         }
-        RoundButton {
-            objectName: root.providerId + "RemoveButton"
-            visible: root.configured
-            flat: true
-            contentItem: Icon {
-                name: "delete_outline"
-                color: Theme.red
-                size: 22
-            }
-            ToolTip.visible: hovered
-            ToolTip.text: SettingsText.removeKey
-            Accessible.name: SettingsText.removeKey
+        // The place is kept while there is no key, so that saving moves nothing under the pointer.
+        Item {
+            implicitWidth: removeButton.implicitWidth
+            implicitHeight: removeButton.implicitHeight
 
-            FocusRing {}
-            onClicked: {
-                root.settings.removeKey(root.providerId);
-                keyField.text = "";
+            RoundButton {
+                id: removeButton
+
+                objectName: root.providerId + "RemoveButton"
+                visible: root.configured
+                flat: true
+                contentItem: Icon {
+                    name: "delete_outline"
+                    color: Theme.red
+                    size: 22
+                }
+                ToolTip.visible: hovered
+                ToolTip.text: SettingsText.removeKey
+                Accessible.name: SettingsText.removeKey
+                onClicked: confirmRemove.open()
+
+                FocusRing {}
+            }
+        }
+    }
+
+    ModalDialog {
+        id: confirmRemove
+
+        objectName: root.providerId + "RemoveDialog"
+        anchors.centerIn: Overlay.overlay
+        width: 400
+        title: SettingsText.removeKey
+
+        contentItem: Label {
+            text: SettingsText.removeKeyQuestion
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: root.providerId + "RemoveCancel"
+                text: SettingsText.cancel
+                flat: true
+                font.capitalization: Font.MixedCase
+                onClicked: confirmRemove.close()
+            }
+            Button {
+                objectName: root.providerId + "RemoveConfirm"
+                text: SettingsText.remove
+                flat: true
+                font.capitalization: Font.MixedCase
+                onClicked: {
+                    confirmRemove.close();
+                    root.settings.removeKey(root.providerId);
+                    keyField.text = "";
+                }
             }
         }
     }

@@ -76,11 +76,28 @@ Page {
 
         anchors.fill: parent
         active: !screen.isLoading
+        // A reload (after a save) puts the page back where the user left it.
+        property real keptY: 0
+        onLoaded: {
+            const kept = keptY;
+            Qt.callLater(() => {
+                if (item)
+                    item.contentItem.contentY = kept;
+            });
+        }
         sourceComponent: ScrollView {
             id: scroller
 
             objectName: "settingsBody"
             contentWidth: availableWidth
+
+            Connections {
+                target: scroller.contentItem
+
+                function onContentYChanged() {
+                    body.keptY = scroller.contentItem.contentY;
+                }
+            }
 
             ColumnLayout {
                 width: Math.min(scroller.availableWidth - 48, 720)
