@@ -4,6 +4,7 @@
 #include "core/pricing/price_book.h"
 #include "core/pricing/price_table.h"
 #include "core/utils/cost_estimator.h"
+#include "infrastructure/storage/session_tally.h"
 #include "presentation/blocs/chat_bloc.h"
 #include "presentation/formatting/display_text.h"
 
@@ -507,7 +508,8 @@ private Q_SLOTS:
         QCOMPARE(failed->estimatedCost, std::optional<double>(0.0));
         QCOMPARE(failed->cost, std::optional<double>(0.0));
         QCOMPARE(failed->outputTokens, std::optional<std::int64_t>(0));
-        QVERIFY(waitUntil([&] { return world.bloc.state().totalSpend == *storedMessage(world, session->id, 0)->estimatedCost; }));
+        // The prompt's exchange is costed on its answer, and a failure costs nothing.
+        QVERIFY(waitUntil([&] { return !world.bloc.state().isStreaming && world.bloc.state().totalSpend == 0.0; }));
 
         world.server.enqueue(ScriptedReply::eventStream(openAiEvents({QStringLiteral("pong")})));
         world.exchange(QStringLiteral("again"));
@@ -568,11 +570,11 @@ private Q_SLOTS:
         const auto session = world.newSession();
         world.server.enqueue(ScriptedReply::eventStream(openAiEvents({QStringLiteral("Paris.")})));
         world.exchange(QStringLiteral("Capital of France?"));
-        const auto spendOf = [&] {
+        const auto chatSpend = [&] {
             double total = 0.0;
             const auto read = world.box<ChatSessionEntity>().get(session->id);
             for (const auto &message : read->messages)
-                total += message->estimatedCost.value_or(0.0);
+                total += spendOf(*message, read->selectedModel).dollars;
             return total;
         };
 
@@ -587,7 +589,7 @@ private Q_SLOTS:
         QCOMPARE(stored->messages.at(2)->content, QStringLiteral("It is Paris."));
         QCOMPARE(stored->messages.at(2)->versionOf, first->id);
         QVERIFY(!stored->messages.at(2)->superseded);
-        QVERIFY(waitUntil([&] { return qFuzzyCompare(world.bloc.state().totalSpend, spendOf()); }));
+        QVERIFY(waitUntil([&] { return qFuzzyCompare(world.bloc.state().totalSpend, chatSpend()); }));
 
         world.server.enqueue(ScriptedReply::eventStream(openAiEvents({QStringLiteral("Rome.")})));
         world.bloc.add(EditPrompt(session->id, QStringLiteral("Capital of Italy?")));
@@ -601,7 +603,7 @@ private Q_SLOTS:
         QCOMPARE(shown, (QStringList{QStringLiteral("Capital of Italy?"), QStringLiteral("Rome.")}));
         QCOMPARE(stored->messages.at(3)->versionOf, stored->messages.at(0)->id);
         QCOMPARE(stored->messages.at(4)->versionOf, first->id);
-        QVERIFY(waitUntil([&] { return qFuzzyCompare(world.bloc.state().totalSpend, spendOf()); }));
+        QVERIFY(waitUntil([&] { return qFuzzyCompare(world.bloc.state().totalSpend, chatSpend()); }));
 
         world.server.enqueue(ScriptedReply::eventStream(openAiEvents({QStringLiteral("Yes.")})));
         world.exchange(QStringLiteral("Sure?"));

@@ -1,6 +1,7 @@
 #include "store_programs.h"
 
 #include "infrastructure/storage/chat_archive.h"
+#include "core/utils/month_window.h"
 #include "infrastructure/storage/session_tally.h"
 #include "infrastructure/storage/engine/database_copy.h"
 
@@ -57,12 +58,13 @@ private Q_SLOTS:
     void deleteKeepsSpendAndLeavesNoText()
     {
         std::uint64_t doomed = 0;
+        const MonthWindow month = MonthWindow::containing(QDateTime::currentDateTime());
         {
             const Store store = open();
             storeChat(store, QStringLiteral("kept"), QStringLiteral("kept text"));
             doomed = storeChat(store, secret + QStringLiteral(" title"), secret);
             const auto before = store.box<ChatSessionEntity>().get(doomed);
-            const SessionTally spent = tallyStoredMessages(*before);
+            const SessionTally spent = tallyStoredMessages(*before, month);
 
             QVERIFY(ChatArchive::deleteSession(store, doomed));
             QVERIFY(!ChatArchive::deleteSession(store, doomed)); // already deleted
@@ -71,7 +73,7 @@ private Q_SLOTS:
             const auto after = store.box<ChatSessionEntity>().get(doomed);
             QVERIFY(after->deletedAt);
             QVERIFY(after->title.isEmpty());
-            const SessionTally still = tallyStoredMessages(*after);
+            const SessionTally still = tallyStoredMessages(*after, month);
             QCOMPARE(still.messages, spent.messages);
             QCOMPARE(still.cost, spent.cost);
             const auto answer = after->messages.at(1);

@@ -22,8 +22,23 @@ Dialog {
         root._returnVisibly = root._returnFocus?.visualFocus ?? false;
     }
     onClosed: {
-        if (root._returnFocus)
+        // Only while the focus is still with the dialog (or nowhere): what the dialog did may
+        // have sent it on purpose elsewhere (a new chat focuses its message field).
+        if (root._returnFocus && root._focusIsOurs())
             root._returnFocus.forceActiveFocus(root._returnVisibly ? Qt.TabFocusReason : Qt.OtherFocusReason);
         root._returnFocus = null;
+    }
+
+    function _focusIsOurs() {
+        const window = ApplicationWindow.window;
+        const now = window?.activeFocusItem ?? null;
+        if (!now || now === window.contentItem || now === window.contentItem?.parent)
+            return true;
+        const popupItem = root.contentItem?.parent ?? null;
+        for (let item = now; item; item = item.parent) {
+            if (item === popupItem)
+                return true;
+        }
+        return false;
     }
 }
