@@ -333,8 +333,8 @@ private Q_SLOTS:
         }, std::chrono::seconds(30)), "the chat screen never appeared in the accessibility tree");
         clickAt(900, 300); // an empty spot of the chat area
 
-        // The chat screen without a session: the sidebar's three controls, in order.
-        QCOMPARE(tabWalk(3), (QStringList{u"Collapse Sidebar"_s, u"New Chat"_s, u"Settings"_s}));
+        // The chat screen without a session: the sidebar's controls, in order.
+        QCOMPARE(tabWalk(4), (QStringList{u"Collapse Sidebar"_s, u"New Chat"_s, u"Search chats"_s, u"Settings"_s}));
 
         // New Chat from the keyboard; the dialog keeps Tab inside and starts with Space.
         QVERIFY(tabTo(u"New Chat"_s));
@@ -344,7 +344,7 @@ private Q_SLOTS:
         QVERIFY(tabTo(u"Start"_s));
         key(u"space"_s);
         QTest::qWait(600);
-        QCOMPARE(focused().value(u"name"_s).toString(), u"New Chat"_s); // back where it was
+        QCOMPARE(focused().value(u"name"_s).toString(), u"Message"_s); // the new chat's field, ready
 
         QVERIFY(tabTo(u"Message"_s));
         xdotool({u"type"_s, u"--delay"_s, u"20"_s, u"How do I loop?"_s});
@@ -372,7 +372,7 @@ private Q_SLOTS:
         QVERIFY(tabTo(u"Settings"_s));
         key(u"space"_s);
         QTest::qWait(1200);
-        const QStringList stops = tabWalk(16);
+        const QStringList stops = tabWalk(32);
         QStringList expected{u"Back"_s, u"Enter API Key"_s, u"Save"_s, u"Enter API Key"_s, u"Limit (USD)"_s,
                              u"Update"_s, u"Hard Limit Enforcement"_s, u"Usage History"_s, u"GitHub"_s, u"Website"_s};
         qsizetype at = -1;

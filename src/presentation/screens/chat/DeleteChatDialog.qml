@@ -36,6 +36,8 @@ ModalDialog {
             flat: true
             font.capitalization: Font.MixedCase
             onClicked: root.close()
+
+            FocusRing {}
         }
         Button {
             objectName: "deleteConfirmButton"
@@ -46,6 +48,8 @@ ModalDialog {
                 root.screenModel.deleteSession(root.sessionId);
                 root.close();
             }
+
+            FocusRing {}
         }
     }
 }

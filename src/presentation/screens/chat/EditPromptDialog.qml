@@ -29,6 +29,8 @@ ModalDialog {
 
             objectName: "editPromptField"
             wrapMode: TextEdit.Wrap
+
+            FocusRing {}
         }
     }
 
@@ -39,6 +41,8 @@ ModalDialog {
             flat: true
             font.capitalization: Font.MixedCase
             onClicked: root.close()
+
+            FocusRing {}
         }
         Button {
             objectName: "editSendButton"
@@ -49,6 +53,8 @@ ModalDialog {
                 if (root.screenModel.editPrompt(editor.text))
                     root.close();
             }
+
+            FocusRing {}
         }
     }
 }

@@ -66,6 +66,16 @@ Rectangle {
             background: null
             topPadding: 4
             bottomPadding: 4
+            // Tab moves on, as in every other field: a typed prompt has no use for tab characters
+            // (pasted ones are kept).
+            Keys.onTabPressed: event => {
+                event.accepted = true;
+                field.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason);
+            }
+            Keys.onBacktabPressed: event => {
+                event.accepted = true;
+                field.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason);
+            }
             Keys.onPressed: event => {
                 if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
                         && !(event.modifiers & Qt.ShiftModifier)) {

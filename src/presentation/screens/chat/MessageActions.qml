@@ -24,6 +24,8 @@ Row {
         Accessible.name: ChatText.copyMessage
         font.pixelSize: 12
         onClicked: root.copyClicked()
+
+        FocusRing {}
     }
     ToolButton {
         objectName: "regenerateButton"
@@ -31,6 +33,8 @@ Row {
         text: root.failed ? ChatText.retry : ChatText.regenerate
         font.pixelSize: 12
         onClicked: root.regenerateClicked()
+
+        FocusRing {}
     }
     ToolButton {
         objectName: "editButton"
@@ -38,5 +42,7 @@ Row {
         text: ChatText.edit
         font.pixelSize: 12
         onClicked: root.editClicked()
+
+        FocusRing {}
     }
 }

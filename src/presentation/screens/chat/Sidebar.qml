@@ -135,8 +135,12 @@ Rectangle {
             Layout.rightMargin: 12
             Layout.bottomMargin: 8
             placeholderText: ArchiveText.searchHint
+            placeholderTextColor: Theme.placeholderText
+            Accessible.name: ArchiveText.searchHint
             onTextChanged: VantorApp.archive.searchResults.query = text
             Keys.onEscapePressed: clear()
+
+            FocusRing {}
         }
 
         SearchPanel {

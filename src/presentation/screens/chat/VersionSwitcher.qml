@@ -19,7 +19,10 @@ Row {
         implicitWidth: 24
         ToolTip.visible: hovered
         ToolTip.text: ChatText.previousVersion
+        Accessible.name: ChatText.previousVersion
         onClicked: root.step(-1)
+
+        FocusRing {}
     }
     Label {
         objectName: "versionLabel"
@@ -34,6 +37,9 @@ Row {
         implicitWidth: 24
         ToolTip.visible: hovered
         ToolTip.text: ChatText.nextVersion
+        Accessible.name: ChatText.nextVersion
         onClicked: root.step(1)
+
+        FocusRing {}
     }
 }

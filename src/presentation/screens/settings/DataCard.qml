@@ -32,12 +32,16 @@ CardFrame {
             text: ArchiveText.compactDatabase
             font.capitalization: Font.MixedCase
             onClicked: outcome.text = VantorApp.archive.compact()
+
+            FocusRing {}
         }
         Button {
             objectName: "exportAllButton"
             text: ArchiveText.exportAllChats
             font.capitalization: Font.MixedCase
             onClicked: exportAllDialog.open()
+
+            FocusRing {}
         }
     }
     Label {

@@ -98,6 +98,8 @@ CardFrame {
                     placeholderText: SettingsText.inputPerMillion
                     text: priceRow.priceKnown ? priceRow.input : ""
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
+
+                    FocusRing {}
                 }
                 TextField {
                     id: cachedField
@@ -107,6 +109,8 @@ CardFrame {
                     placeholderText: SettingsText.cachedPerMillion
                     text: priceRow.priceKnown ? priceRow.cachedInput : ""
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
+
+                    FocusRing {}
                 }
                 TextField {
                     id: outputField
@@ -116,6 +120,8 @@ CardFrame {
                     placeholderText: SettingsText.outputPerMillion
                     text: priceRow.priceKnown ? priceRow.output : ""
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
+
+                    FocusRing {}
                 }
                 Button {
                     objectName: "setPriceButton_" + priceRow.model
@@ -124,6 +130,8 @@ CardFrame {
                         if (!prices.setPrice(priceRow.index, inputField.text, cachedField.text, outputField.text))
                             root.invalidPrice();
                     }
+
+                    FocusRing {}
                 }
             }
         }
