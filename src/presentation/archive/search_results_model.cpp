@@ -69,6 +69,8 @@ void SearchResultsModel::_start()
         beginResetModel();
         _hits.clear();
         endResetModel();
+        _searching = false;
+        Q_EMIT searchingChanged();
         Q_EMIT resultsReady();
         return;
     }
@@ -77,8 +79,11 @@ void SearchResultsModel::_start()
         update = _search.collect();
     } catch (const StoreError &e) {
         qCWarning(lcUi, "search: %s", e.what());
+        _searching = false;
+        Q_EMIT searchingChanged();
         return;
     }
+    _searching = true;
     _watcher.setFuture(QtConcurrent::run([update = std::move(update), query = _running]() mutable {
         Scan scan{ChatSearch::fold(std::move(update)), {}};
         scan.matches = ChatSearch::find(*scan.corpus, query, maxResults);
@@ -105,6 +110,7 @@ void SearchResultsModel::_finished()
     beginResetModel();
     _hits = std::move(hits);
     endResetModel();
+    _searching = false;
     Q_EMIT searchingChanged();
     Q_EMIT resultsReady();
 }

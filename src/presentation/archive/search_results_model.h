@@ -44,7 +44,9 @@ public:
 
     [[nodiscard]] QString query() const { return _query; }
     void setQuery(const QString &query);
-    [[nodiscard]] bool searching() const { return _watcher.isRunning(); }
+    /// From the start of a scan until its result is shown: the watcher's own state turns false
+    /// in the worker thread, before the result reaches the list.
+    [[nodiscard]] bool searching() const { return _searching; }
 
     /// @p snippet as rich text with the part at @p start of @p length in bold.
     [[nodiscard]] static QString markedSnippet(const QString &snippet, qsizetype start, qsizetype length);
@@ -69,4 +71,5 @@ private:
         std::vector<ChatSearch::Match> matches;
     };
     QFutureWatcher<Scan> _watcher;
+    bool _searching = false;
 };
