@@ -162,7 +162,10 @@ void UsageScreenModel::_apply()
                                               session ? session->selectedModel : unknown, time }
                                      .join(QStringLiteral(" · "));
         const MessageSpend spend = state.itemSpends.value(i);
-        log.append({ UsageText::plainTitle(message->content), subtitle, DisplayText::dollars(spend.dollars, 6),
+        // A deleted chat's texts are gone; its spending stays, under the chart's name for it.
+        const QString title = session && session->deletedAt ? UsageText::chatName(session.get())
+                                                            : UsageText::plainTitle(message->content);
+        log.append({ title, subtitle, DisplayText::dollars(spend.dollars, 6),
                      UsageText::costBasis(spend) });
     }
     _totalTokens = QString::number(tokens);
