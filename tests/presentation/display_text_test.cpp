@@ -4,11 +4,34 @@
 
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 class DisplayTextTest : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The words a screen reader and the usage log get: marks gone, one line per block.
+    void plainText_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("emphasis and code") << u"**Bold** and `code` and *it*"_s << u"Bold and code and it"_s;
+        QTest::newRow("heading, list, soft break")
+            << u"# Title\n\n- one\n- two\nstill two"_s << u"Title\none\ntwo still two"_s;
+        QTest::newRow("link keeps its words") << u"[the docs](https://example.com)"_s << u"the docs"_s;
+        QTest::newRow("fenced code kept") << u"```cpp\nint x;\n```"_s << u"int x;"_s;
+        QTest::newRow("table cells") << u"| a | b |\n|---|---|\n| 1 | 2 |"_s << u"a\tb\t\n1\t2"_s;
+        QTest::newRow("entities and raw HTML") << u"&lt;tag&gt; &amp; <b>x</b>"_s << u"<tag> & <b>x</b>"_s;
+        QTest::newRow("non-ASCII") << u"Gr\u00fc\u00dfe \U0001F44B"_s << u"Gr\u00fc\u00dfe \U0001F44B"_s;
+    }
+    void plainText()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, plain);
+        QCOMPARE(DisplayText::plainText(markdown), plain);
+    }
+
     void budget_data()
     {
         QTest::addColumn<double>("total");

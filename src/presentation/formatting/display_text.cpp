@@ -5,7 +5,9 @@
 #include "core/providers/provider_catalog.h"
 
 #include <QLocale>
-#include <QTextDocument>
+#include <QTextDocumentFragment>
+
+#include <md4c.h>
 
 #include <cmath>
 
@@ -164,9 +166,71 @@ QString DisplayText::noSessionHint()
     return QStringLiteral("Select or start a new chat");
 }
 
+namespace {
+
+/// Collects the words of a Markdown text as md4c reads them, one line per block.
+struct PlainTextCollector {
+    QByteArray out;
+
+    void endLine()
+    {
+        if (!out.isEmpty() && !out.endsWith('\n'))
+            out.append('\n');
+    }
+
+    static int enterBlock(MD_BLOCKTYPE, void *, void *) { return 0; }
+    static int leaveBlock(MD_BLOCKTYPE type, void *, void *self)
+    {
+        auto &collector = *static_cast<PlainTextCollector *>(self);
+        if (type == MD_BLOCK_TD || type == MD_BLOCK_TH)
+            collector.out.append('\t');
+        else
+            collector.endLine();
+        return 0;
+    }
+    static int span(MD_SPANTYPE, void *, void *) { return 0; }
+    static int text(MD_TEXTTYPE type, const MD_CHAR *text, MD_SIZE size, void *self)
+    {
+        auto &out = static_cast<PlainTextCollector *>(self)->out;
+        switch (type) {
+        case MD_TEXT_BR:
+            out.append('\n');
+            break;
+        case MD_TEXT_SOFTBR:
+            out.append(' ');
+            break;
+        case MD_TEXT_NULLCHAR:
+            out.append("\xEF\xBF\xBD");
+            break;
+        case MD_TEXT_ENTITY: {
+            const QString entity = QString::fromUtf8(text, static_cast<qsizetype>(size));
+            const QString decoded = QTextDocumentFragment::fromHtml(entity).toPlainText();
+            out.append(decoded.isEmpty() ? entity.toUtf8() : decoded.toUtf8());
+            break;
+        }
+        default:
+            out.append(text, static_cast<qsizetype>(size));
+        }
+        return 0;
+    }
+};
+
+} // namespace
+
 QString DisplayText::plainText(const QString &markdown)
 {
-    QTextDocument document;
-    document.setMarkdown(markdown);
-    return document.toPlainText();
+    // md4c, as the message view reads Markdown: linear in the text, where a rich-text document
+    // takes seconds for a long answer.
+    const QByteArray utf8 = markdown.toUtf8();
+    PlainTextCollector collector;
+    collector.out.reserve(utf8.size());
+    MD_PARSER parser{};
+    parser.flags = MD_DIALECT_GITHUB | MD_FLAG_NOHTML;
+    parser.enter_block = &PlainTextCollector::enterBlock;
+    parser.leave_block = &PlainTextCollector::leaveBlock;
+    parser.enter_span = &PlainTextCollector::span;
+    parser.leave_span = &PlainTextCollector::span;
+    parser.text = &PlainTextCollector::text;
+    md_parse(utf8.constData(), static_cast<MD_SIZE>(utf8.size()), &parser, &collector);
+    return QString::fromUtf8(collector.out).trimmed();
 }
