@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <functional>
+
 using namespace vantor::test;
 using namespace Qt::StringLiterals;
 
@@ -216,6 +218,24 @@ class ChatEndToEndTest : public QObject
         return names;
     }
 
+    /// Waits (at most @p timeout) until an object the screen shows matches @p matches; that object.
+    QJsonObject waitForShown(const std::function<bool(const QJsonObject &)> &matches,
+                             std::chrono::milliseconds timeout = std::chrono::seconds(20))
+    {
+        QJsonObject found;
+        waitUntil([&] {
+            for (const QJsonValue &value : accessibleTree()) {
+                const QJsonObject node = value.toObject();
+                if (node[u"states"_s].toArray().contains(u"showing"_s) && matches(node)) {
+                    found = node;
+                    return true;
+                }
+            }
+            return false;
+        }, timeout);
+        return found;
+    }
+
     /// Tabs (at most 30 times) until the control named @p name has the focus.
     bool tabTo(const QString &name)
     {
@@ -228,6 +248,15 @@ class ChatEndToEndTest : public QObject
         return false;
     }
 
+    /// Tabs to the control named @p name and presses it with Space, then lets it settle.
+    bool press(const QString &name, int settleMs)
+    {
+        if (!tabTo(name))
+            return false;
+        key(u"space"_s);
+        QTest::qWait(settleMs);
+        return true;
+    }
 
 private Q_SLOTS:
     void cleanup()
@@ -337,13 +366,9 @@ private Q_SLOTS:
         QCOMPARE(tabWalk(4), (QStringList{u"Collapse Sidebar"_s, u"New Chat"_s, u"Search chats"_s, u"Settings"_s}));
 
         // New Chat from the keyboard; the dialog keeps Tab inside and starts with Space.
-        QVERIFY(tabTo(u"New Chat"_s));
-        key(u"space"_s);
-        QTest::qWait(600);
+        QVERIFY(press(u"New Chat"_s, 600));
         screenshot(shots, u"dialog-scrim"_s);
-        QVERIFY(tabTo(u"Start"_s));
-        key(u"space"_s);
-        QTest::qWait(600);
+        QVERIFY(press(u"Start"_s, 600));
         QCOMPARE(focused().value(u"name"_s).toString(), u"Message"_s); // the new chat's field, ready
 
         QVERIFY(tabTo(u"Message"_s));
@@ -369,9 +394,7 @@ private Q_SLOTS:
         QVERIFY2(answerFound, "the answer's text is not in the accessibility tree");
 
         // Settings with the keyboard only; its stops in reading order, each once; Esc leaves.
-        QVERIFY(tabTo(u"Settings"_s));
-        key(u"space"_s);
-        QTest::qWait(1200);
+        QVERIFY(press(u"Settings"_s, 1200));
         const QStringList stops = tabWalk(32);
         QStringList expected{u"Back"_s, u"Enter API Key"_s, u"Save"_s, u"Enter API Key"_s, u"Limit (USD)"_s,
                              u"Update"_s, u"Hard Limit Enforcement"_s, u"Usage History"_s, u"GitHub"_s, u"Website"_s};
@@ -385,12 +408,8 @@ private Q_SLOTS:
         screenshot(shots, u"focus-ring"_s);
 
         // The date picker of the usage page, opened and closed with keys.
-        QVERIFY(tabTo(u"Usage History"_s));
-        key(u"space"_s);
-        QTest::qWait(1200);
-        QVERIFY(tabTo(u"Date range: All Time"_s));
-        key(u"space"_s);
-        QTest::qWait(800);
+        QVERIFY(press(u"Usage History"_s, 1200));
+        QVERIFY(press(u"Date range: All Time"_s, 800));
         screenshot(shots, u"date-picker"_s);
         key(u"Escape"_s);
         QTest::qWait(400);
@@ -400,6 +419,84 @@ private Q_SLOTS:
         QTest::qWait(800);
         QVERIFY(tabTo(u"New Chat"_s));
         QVERIFY2(ringless.isEmpty(), qPrintable(u"no focus ring around: "_s + ringless.join(u" | "_s)));
+    }
+
+    // A slow answer stopped from the send button, which reads "Stop" while the answer streams:
+    // the program hangs up on the server, the partial answer stays with its "Stopped" mark, and
+    // "Regenerate" asks again without it, the new answer becoming the second of two versions.
+    // Esc stops the next slow answer too.
+    void userStopsAnAnswerAndRegeneratesIt()
+    {
+        const QString prompt = u"Tell me a long story"_s;
+        const QString partial = u"Once upon a time"_s;
+        const QString fresh = u"The end."_s;
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(ScriptedReply::json(200, "OK", R"({"data":[{"id":"gpt-4o"}]})"));
+        // The first event goes out, then the reply stays open with no end in sight.
+        const QByteArray started = openAiEvents({partial});
+        ScriptedReply held = ScriptedReply::eventStream(started.left(started.indexOf("data: [DONE]")));
+        held.ending = ScriptedReply::Ending::holdOpen;
+        server.enqueue(held);
+        server.enqueue(ScriptedReply::eventStream(openAiEvents({fresh}), {}));
+        server.enqueue(held);
+        launch(server, true);
+        if (!launched)
+            return;
+        QVERIFY(waitUntil([&] { return server.requests().size() == 1; }, std::chrono::seconds(15)));
+        QVERIFY2(!waitForShown([](const QJsonObject &node) { return node[u"name"_s].toString() == u"New Chat"_s; },
+                               std::chrono::seconds(30)).isEmpty(),
+                 "the chat screen never appeared in the accessibility tree");
+        clickAt(900, 300); // an empty spot of the chat area
+
+        QVERIFY(press(u"New Chat"_s, 600));
+        QVERIFY(press(u"Start"_s, 600));
+        QVERIFY(tabTo(u"Message"_s));
+        xdotool({u"type"_s, u"--delay"_s, u"20"_s, prompt});
+        key(u"Return"_s);
+        QVERIFY(waitUntil([&] { return server.requests().size() == 2; }, std::chrono::seconds(15)));
+        const auto says = [](const QString &words) {
+            return [words](const QJsonObject &node) { return node[u"description"_s].toString().contains(words); };
+        };
+        QVERIFY2(!waitForShown(says(partial)).isEmpty(), "the first words of the answer never showed");
+        QCOMPARE(server.closedCount(), server.connectionCount() - 1); // the answer's connection is open
+
+        QVERIFY(tabTo(u"Stop"_s));
+        QCOMPARE(focused().value(u"role"_s).toString(), u"push button"_s);
+        key(u"space"_s);
+        QVERIFY2(waitUntil([&] { return server.closedCount() == server.connectionCount(); }, std::chrono::seconds(10)),
+                 "the program kept the stopped answer's connection open");
+        QVERIFY2(!server.sendOnHeldReply("data: {}\n\n"), "the reply was still open on the server's side");
+        const auto named = [](const QString &name) {
+            return [name](const QJsonObject &node) { return node[u"name"_s].toString() == name; };
+        };
+        QVERIFY2(!waitForShown(named(u"Stopped"_s)).isEmpty(), "the stopped answer has no \"Stopped\" mark");
+        QVERIFY2(!waitForShown(says(partial)).isEmpty(), "the stopped answer's words are gone");
+        QVERIFY2(!waitForShown(named(u"Send message"_s)).isEmpty(), "the send button still reads \"Stop\"");
+
+        QVERIFY(tabTo(u"Regenerate"_s));
+        key(u"space"_s);
+        QVERIFY(waitUntil([&] { return server.requests().size() == 3; }, std::chrono::seconds(15)));
+        const QJsonArray history = QJsonDocument::fromJson(server.requests().at(2).body).object()[u"messages"_s].toArray();
+        QVERIFY(!history.isEmpty());
+        QCOMPARE(history.last()[u"role"_s].toString(), u"user"_s);
+        QCOMPARE(history.last()[u"content"_s].toString(), prompt);
+        for (const QJsonValue &message : history)
+            QVERIFY2(!message[u"content"_s].toString().contains(partial), "the replaced answer went back to the model");
+
+        QVERIFY(waitUntil([&] { return server.closedCount() == server.connectionCount(); }, std::chrono::seconds(20)));
+        QVERIFY2(!waitForShown(says(fresh)).isEmpty(), "the regenerated answer never showed");
+        QVERIFY2(!waitForShown(named(u"2/2"_s)).isEmpty(), "the version switcher does not read 2/2");
+
+        // Esc stops an answer as well, with the focus in the message field.
+        QVERIFY(tabTo(u"Message"_s));
+        xdotool({u"type"_s, u"--delay"_s, u"20"_s, u"And another one"_s});
+        key(u"Return"_s);
+        QVERIFY(waitUntil([&] { return server.requests().size() == 4; }, std::chrono::seconds(15)));
+        QVERIFY2(!waitForShown(named(u"Stop"_s)).isEmpty(), "the next answer never started");
+        key(u"Escape"_s);
+        QVERIFY2(waitUntil([&] { return server.closedCount() == server.connectionCount(); }, std::chrono::seconds(10)),
+                 "Esc left the answer's connection open");
     }
 };
 
