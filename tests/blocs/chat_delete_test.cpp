@@ -73,6 +73,38 @@ private Q_SLOTS:
         QCOMPARE(bloc.state().currentSession->id, kept);
         QCOMPARE(bloc.state().totalSpend, spend);
     }
+
+    // A chat deleted while its answer streams: the answer stops, and what is stored of it keeps
+    // its cost but none of its text.
+    void deleteWhileAnswerStreamsStoresNoText()
+    {
+        BlocWorld world;
+        world.seedKey(QStringLiteral("openai"));
+        ChatBloc bloc(*world.store, *world.keys, world.endpoints);
+        bloc.add(NewSession(QStringLiteral("openai"), QStringLiteral("gpt-4o")));
+        QVERIFY(waitUntil([&] { return bloc.state().currentSession != nullptr; }));
+        const std::uint64_t id = bloc.state().currentSession->id;
+        ScriptedReply held = ScriptedReply::eventStream({});
+        held.ending = ScriptedReply::Ending::holdOpen;
+        world.server.enqueue(held);
+        bloc.add(SendMessage(QStringLiteral("private prompt"), QStringLiteral("openai"), QStringLiteral("gpt-4o")));
+        const QByteArray piece = openAiEvents({QStringLiteral("private words")}).chopped(14); // no end marker
+        bool sent = false;
+        QVERIFY(waitUntil([&] {
+            sent = sent || (bloc.state().isStreaming && world.server.sendOnHeldReply(piece));
+            return sent;
+        }));
+        QVERIFY(waitUntil([&] { return bloc.state().partialResponse.startsWith(QStringLiteral("private words")); }));
+
+        bloc.add(DeleteSession(id));
+        QVERIFY(waitUntil([&] { return world.box<ChatSessionEntity>().get(id)->messages.size() == 2; }));
+        const auto stored = world.box<ChatSessionEntity>().get(id);
+        QVERIFY(stored->deletedAt);
+        for (const auto &message : stored->messages)
+            QVERIFY2(message->content.isEmpty(), qPrintable(message->content));
+        QCOMPARE(stored->messages.at(1)->outcome, ChatMessageEntity::stoppedOutcome);
+        QVERIFY(stored->messages.at(1)->cost.has_value());
+    }
 };
 
 QTEST_GUILESS_MAIN(ChatDeleteTest)

@@ -185,6 +185,9 @@ QCoro::Task<> ChatBloc::_onRenameSession(const RenameSession &event)
 
 QCoro::Task<> ChatBloc::_onDeleteSession(const DeleteSession &event)
 {
+    // An answer still streaming into the chat stops; its end stores no text (see _run).
+    if (const auto running = _running.value(event.sessionId))
+        running->stop();
     ChatArchive::deleteSession(_store.store(), event.sessionId);
     if (state().currentSession && state().currentSession->id == event.sessionId) {
         ChatState next = state();
@@ -382,6 +385,9 @@ QCoro::Task<> ChatBloc::_run(Exchange exchange)
     auto settled = state().answers;
     settled.remove(sessionId);
     try {
+        // A chat deleted while its answer streamed keeps what the answer cost, not its text.
+        if (const auto stored = _store.store().box<ChatSessionEntity>().get(sessionId); stored && stored->deletedAt)
+            answer->content.clear();
         if (exchange.replacing)
             _storeAsEarlierVersion(*session, exchange.replacing, answer);
         else
