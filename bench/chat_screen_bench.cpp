@@ -7,7 +7,9 @@
 //                                          answer "words": short paragraphs; "mixed": prose, three
 //                                          highlighted code blocks and a table
 //   chat_screen_bench thinking             CPU while an answer shows "Thinking..." for 5 s
-//   chat_screen_bench open [megabytes=1]   time to show a session holding one answer that long
+//   chat_screen_bench open [megabytes=1] [step=200]
+//                                          time to show a session holding one answer that long,
+//                                          then frames while it scrolls step px a frame
 //   chat_screen_bench highlight            the code highlighter's cost per KiB
 //
 // The real chat screen (its QML and model) over the real state machines, the real store in a
@@ -45,6 +47,7 @@
 #include <cstdio>
 
 #include <sys/resource.h>
+#include <time.h>
 
 using namespace vantor::test;
 using namespace Qt::StringLiterals;
@@ -156,19 +159,39 @@ void fill(const QString &dir, int messages, int sessionSize)
     }
 }
 
-/// Intervals between swapped frames while @p step runs before each frame, until it says stop.
-template<typename Step>
-QList<double> frameIntervals(QQuickWindow *window, Step step, std::chrono::milliseconds limit)
+/// CPU time of the calling thread, in nanoseconds: unlike the wall clock, it does not count the
+/// time other processes on a busy machine take from this one.
+qint64 threadCpuNanoseconds()
 {
-    QList<double> intervals;
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+/// Between two swapped frames: the wall time, and the GUI thread's CPU time.
+struct FrameTimes {
+    QList<double> wall;
+    QList<double> cpu;
+};
+
+/// The times between swapped frames while @p step runs before each frame, until it says stop.
+template<typename Step>
+FrameTimes frameIntervals(QQuickWindow *window, Step step, std::chrono::milliseconds limit)
+{
+    FrameTimes intervals;
     QElapsedTimer clock;
     qint64 last = -1;
+    qint64 lastCpu = -1;
     bool running = true;
     auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (last >= 0)
-            intervals.append((now - last) / 1e6);
+        const qint64 cpu = threadCpuNanoseconds();
+        if (last >= 0) {
+            intervals.wall.append((now - last) / 1e6);
+            intervals.cpu.append((cpu - lastCpu) / 1e6);
+        }
         last = now;
+        lastCpu = cpu;
         running = step();
         if (running)
             window->update();
@@ -181,17 +204,24 @@ QList<double> frameIntervals(QQuickWindow *window, Step step, std::chrono::milli
     return intervals;
 }
 
-void report(const char *what, QList<double> intervals)
+void report(const char *what, FrameTimes times)
 {
-    if (intervals.isEmpty()) {
+    if (times.wall.isEmpty()) {
         std::printf("%s: no frames\n", what);
         return;
     }
-    std::sort(intervals.begin(), intervals.end());
-    const auto at = [&](double q) { return intervals[std::min<qsizetype>(intervals.size() - 1, qsizetype(q * intervals.size()))]; };
-    const qsizetype over16 = std::count_if(intervals.begin(), intervals.end(), [](double ms) { return ms > 16.0; });
-    std::printf("%s: %lld frames, median %.2f ms, p99 %.2f ms, max %.2f ms, over 16 ms: %lld\n", what,
-                static_cast<long long>(intervals.size()), at(0.5), at(0.99), intervals.last(), static_cast<long long>(over16));
+    for (QList<double> *intervals : {&times.wall, &times.cpu})
+        std::sort(intervals->begin(), intervals->end());
+    const auto at = [](const QList<double> &sorted, double q) {
+        return sorted[std::min<qsizetype>(sorted.size() - 1, qsizetype(q * sorted.size()))];
+    };
+    const auto over16 = [](const QList<double> &sorted) {
+        return static_cast<long long>(std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > 16.0; }));
+    };
+    std::printf("%s: %lld frames, median %.2f ms, p99 %.2f ms, max %.2f ms, over 16 ms: %lld;"
+                " GUI thread CPU per frame: p99 %.2f ms, max %.2f ms, over 16 ms: %lld\n",
+                what, static_cast<long long>(times.wall.size()), at(times.wall, 0.5), at(times.wall, 0.99), times.wall.last(),
+                over16(times.wall), at(times.cpu, 0.99), times.cpu.last(), over16(times.cpu));
 }
 
 int runScenario(int argc, char *argv[])
@@ -265,11 +295,26 @@ int runScenario(int argc, char *argv[])
         waitUntil([&] { return drawn; }, std::chrono::minutes(5));
         std::printf("Opening a session with a %.0f MB answer: %lld ms to the first frame\n", megabytes,
                     static_cast<long long>(opening.elapsed()));
-        int frames = 0;
-        report("Scrolling that answer (200 px per frame, 300 frames)", frameIntervals(window, [&] {
-            list->setProperty("contentY", list->property("contentY").toReal() + 200);
-            return ++frames < 300;
-        }, std::chrono::minutes(2)));
+        // Left alone at its end, as it opened: nothing should be drawn or made again.
+        int idleFrames = 0;
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++idleFrames; });
+        const double idleBefore = cpuSeconds();
+        QTest::qWait(2000);
+        std::printf("Left open at its end for 2 s: %.1f%% of a core, %d frames\n", (cpuSeconds() - idleBefore) / 2.0 * 100,
+                    idleFrames);
+        // Reading back from the end, then down again from the start.
+        const int step = app.arguments().value(3, u"200"_s).toInt();
+        for (const auto &[what, from, by] : {std::tuple{"up from the end", -1, -step}, std::tuple{"down from the start", 0, step}}) {
+            if (from == 0)
+                QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+            QTest::qWait(200);
+            int frames = 0;
+            report(qPrintable(u"Scrolling that answer %1 (%2 px per frame, 300 frames)"_s.arg(QLatin1String(what)).arg(step)),
+                   frameIntervals(window, [&, by = by] {
+                       list->setProperty("contentY", list->property("contentY").toReal() + by);
+                       return ++frames < 300;
+                   }, std::chrono::minutes(2)));
+        }
         std::printf("RSS with it open and scrolled: %s\n", rss().constData());
         delete window;
         return 0;

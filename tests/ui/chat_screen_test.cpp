@@ -356,6 +356,8 @@ private Q_SLOTS:
         QQuickItem *answer = showAnswer(screen, u"Some prose before the code.\n\n```cpp\n"_s + code + u"\n```\n"_s);
         QVERIFY(answer);
         QTRY_COMPARE(bodyBlocks(answer).size(), 2);
+        QObject *blocks = inside(answer, u"markdownBlocks"_s);
+        QTRY_COMPARE(blocks->property("height").toReal(), blocks->property("contentHeight").toReal());
         auto *prose = qobject_cast<QQuickItem *>(inside(answer, u"body"_s));
         auto *scroll = qobject_cast<QQuickItem *>(inside(answer, u"codeScroll"_s));
         QVERIFY(scroll->property("contentWidth").toReal() > scroll->width());
@@ -377,6 +379,60 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), code);
         QCOMPARE(text(copy), u"Copied"_s);
         QTRY_COMPARE_WITH_TIMEOUT(text(copy), u"Copy"_s, 3000);
+    }
+
+    // A very long answer makes only the blocks near the view: it opens at its end, shows its start
+    // when scrolled there, and holds still while read. A shorter one is drawn whole, and the
+    // estimate a long one is placed by comes near what the drawn blocks measure.
+    void aVeryLongAnswerIsMadeWhereItIsSeen()
+    {
+        const auto answerOf = [](int paragraphs) {
+            QString markdown;
+            for (int i = 0; i < paragraphs; ++i) {
+                markdown += u"Paragraph %1: the words a long answer is made of, and then some more of them.\n\n"_s.arg(i);
+                if (i % 100 == 50)
+                    markdown += u"```cpp\nint x = %1;\nreturn x;\n```\n\n"_s.arg(i);
+            }
+            return markdown;
+        };
+        {
+            Screen screen;
+            QQuickItem *answer = showAnswer(screen, answerOf(60));
+            QVERIFY(answer);
+            QObject *blocks = inside(answer, u"markdownBlocks"_s);
+            QTRY_COMPARE(bodyBlocks(answer).size(), 61);
+            QTRY_VERIFY(std::abs(blocks->property("contentHeight").toReal() - blocks->property("height").toReal()) < 1);
+            const qreal drawn = blocks->property("contentHeight").toReal();
+            const qreal estimated = blocks->property("model").value<QObject *>()->property("estimatedHeight").toReal();
+            QVERIFY2(std::abs(estimated - drawn) < 0.25 * drawn, qPrintable(u"%1 estimated, %2 drawn"_s.arg(estimated).arg(drawn)));
+        }
+        Screen screen;
+        QQuickItem *answer = showAnswer(screen, answerOf(3000));
+        QVERIFY(answer);
+        auto *list = screen.item(u"messageList"_s);
+        const auto shownBlock = [&](const QString &start) -> QQuickItem * {
+            QList<QObject *> found;
+            collect(answer, u"body"_s, found);
+            for (QObject *block : std::as_const(found)) {
+                auto *item = qobject_cast<QQuickItem *>(block);
+                const QRectF at = item->mapRectToItem(list, QRectF(0, 0, item->width(), item->height()));
+                if (item->isVisible() && at.bottom() > 0 && at.top() < list->height() && plainText(block).startsWith(start))
+                    return item;
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+        QTRY_VERIFY(shownBlock(u"Paragraph 2999:"_s));
+        QVERIFY(bodyBlocks(answer).size() < 150);
+
+        list->setProperty("following", false);
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        QTRY_VERIFY(shownBlock(u"Paragraph 0:"_s));
+        QVERIFY(bodyBlocks(answer).size() < 150);
+        QQuickItem *first = shownBlock(u"Paragraph 0:"_s);
+        const QPointF at = first->mapToScene(QPointF());
+        QTest::qWait(200);
+        QCOMPARE(first->mapToScene(QPointF()), at);
     }
 
     // A link opens nothing on a click, shows its address while hovered, and copies it from its

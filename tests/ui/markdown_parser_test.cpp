@@ -197,6 +197,44 @@ private Q_SLOTS:
         QCOMPARE(model.data(model.index(2), MarkdownBlockModel::CodeRole).toString(), u"ls -l\ncd /tmp"_s);
     }
 
+    // The estimated places of the blocks: each row starts where the one before ends, a row is
+    // found from any point in it, narrower is taller, and a growing answer moves no row before
+    // the one that grows.
+    void estimatedPlaces()
+    {
+        const QString prose = u"A sentence of ordinary words that wraps over a line or two. "_s.repeated(8);
+        const QString answer = u"# Plan\n\n"_s + prose + u"\n\n```sh\nls -l\ncd /tmp\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n---\n\n- one\n- two\n"_s;
+        MarkdownBlockModel model;
+        QSignalSpy grew(&model, &MarkdownBlockModel::estimatedHeightChanged);
+        model.setWidth(700);
+        model.setMarkdown(answer);
+        QCOMPARE(model.rowCount(), 7);
+        QVERIFY(grew.count() >= 1);
+        qreal sum = 0;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            QCOMPARE(model.rowTop(row), sum);
+            QVERIFY2(model.rowHeight(row) > 10, qPrintable(QString::number(row)));
+            QCOMPARE(model.rowAt(sum), row);
+            QCOMPARE(model.rowAt(sum + model.rowHeight(row) - 0.5), row);
+            sum += model.rowHeight(row);
+        }
+        QCOMPARE(model.estimatedHeight(), sum);
+        QCOMPARE(model.rowAt(-50), 0);
+        QCOMPARE(model.rowAt(sum + 50), 6);
+        // Code: its lines and the header; the long paragraph: several wrapped lines.
+        QVERIFY(model.rowHeight(2) > 2 * model.rowHeight(6));
+        QVERIFY(model.rowHeight(1) > 3 * model.rowHeight(6));
+
+        const qreal paragraphAt700 = model.rowHeight(1);
+        model.setWidth(350);
+        QVERIFY(model.rowHeight(1) > 1.6 * paragraphAt700);
+
+        const qreal lastTop = model.rowTop(6);
+        model.setMarkdown(answer + u"  and a longer last item that goes on"_s);
+        QCOMPARE(model.rowTop(6), lastTop);
+        QCOMPARE(MarkdownBlockModel().rowAt(0), -1);
+    }
+
     void languageNames_data()
     {
         QTest::addColumn<QString>("fence");
@@ -262,5 +300,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(MarkdownParserTest)
+QTEST_MAIN(MarkdownParserTest)
 #include "markdown_parser_test.moc"

@@ -1,9 +1,14 @@
 import QtQuick
 import Vantor
 
-// A message's Markdown, drawn block by block. Only the blocks in view of the message list (and a
-// margin around it) are made: the list inside is as tall as the part of the body in view and is
-// moved to show that part, so a very long message costs what a screenful costs.
+// A message's Markdown, drawn block by block.
+//
+// A message of a few screens makes all its blocks and is as tall as they are. A longer one makes
+// only the blocks in view of the message list (and a margin around it): the list inside is as
+// tall as the part of the body in view and shows that part. Its height and the place of each
+// block are the model's estimates from the text, not what the drawn blocks measure, so nothing
+// moves while it is read however the blocks turn out; a very long message costs what a screenful
+// costs.
 Item {
     id: root
 
@@ -11,35 +16,52 @@ Item {
     /// The part of the body the message list shows, in the body's own coordinates.
     property real visibleTop: 0
     property real visibleHeight: Number.MAX_VALUE
+    /// Whether only the part in view is made: above a few screens of estimated height.
+    readonly property bool lazy: parsed.estimatedHeight > 6000
+
+    implicitHeight: lazy ? Math.ceil(parsed.estimatedHeight) : blocks.contentHeight
 
     // Placed by hand rather than by bindings: the list's height and position change what it
     // makes, which changes its content height, which would feed back into them.
     function place() {
-        const total = blocks.contentHeight
+        if (!lazy) {
+            blocks.y = 0
+            blocks.height = Math.max(1, blocks.contentHeight)
+            blocks.contentY = blocks.originY
+            return
+        }
+        const total = parsed.estimatedHeight
         const top = Math.max(0, Math.min(visibleTop, total - 1))
         const bottom = Math.max(top + 1, Math.min(visibleTop + visibleHeight, total))
         blocks.y = top
         blocks.height = bottom - top
-        blocks.contentY = blocks.originY + top
+        // The point of the body that is placed exactly slides from the view's top edge (at the
+        // message's start) to its bottom edge (at its end), so both ends show whole.
+        const share = Math.max(0, Math.min(1, top / Math.max(1, total - (bottom - top))))
+        const anchor = top + share * (bottom - top)
+        const row = parsed.rowAt(anchor)
+        if (row < 0)
+            return
+        // Moving the list to a row it has not made is a jump; a row it has made is only read.
+        if (!blocks.itemAtIndex(row))
+            blocks.positionViewAtIndex(row, ListView.Beginning)
+        const item = blocks.itemAtIndex(row)
+        if (!item)
+            return
+        const into = (anchor - parsed.rowTop(row)) / Math.max(1, parsed.rowHeight(row))
+        blocks.contentY = item.y + into * item.height - share * blocks.height
     }
 
-    // The height of a long message is an estimate until its last block is made; following every
-    // change of it would move the whole chat while it scrolls, so until the end is made it only
-    // grows, by at least a tenth.
-    function settle() {
-        const estimate = blocks.contentHeight
-        if (blocks.count === 0 || blocks.itemAtIndex(blocks.count - 1) !== null
-                || estimate > 1.1 * implicitHeight)
-            implicitHeight = estimate
-    }
-
-    onVisibleTopChanged: place()
-    onVisibleHeightChanged: place()
+    onVisibleTopChanged: if (lazy) place()
+    onVisibleHeightChanged: if (lazy) place()
+    onLazyChanged: Qt.callLater(place)
 
     MarkdownBlockModel {
         id: parsed
 
         markdown: root.markdown
+        width: root.width
+        onEstimatedHeightChanged: if (root.lazy) Qt.callLater(root.place)
     }
 
     ListView {
@@ -52,11 +74,7 @@ Item {
         cacheBuffer: 600
         reuseItems: true
         model: parsed
-        onContentHeightChanged: {
-            root.settle()
-            Qt.callLater(root.place)
-        }
-        onOriginYChanged: Qt.callLater(root.place)
+        onContentHeightChanged: if (!root.lazy) Qt.callLater(root.place)
         delegate: MarkdownBlockItem {
             width: blocks.width
             blockModel: parsed

@@ -38,7 +38,21 @@ void MarkdownBlockModel::setMarkdown(const QString &markdown)
         _highlighted.resize(next.size());
         endRemoveRows();
     }
+    const qreal height = _heights.total();
+    _heights.update(_blocks, same, _width);
     Q_EMIT markdownChanged();
+    if (_heights.total() != height)
+        Q_EMIT estimatedHeightChanged();
+}
+
+void MarkdownBlockModel::setWidth(qreal width)
+{
+    if (qFuzzyCompare(width, _width))
+        return;
+    _width = width;
+    _heights.update(_blocks, 0, _width);
+    Q_EMIT widthChanged();
+    Q_EMIT estimatedHeightChanged();
 }
 
 QString MarkdownBlockModel::codeOf(int row) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/screens/chat/block_heights.h"
 #include "presentation/screens/chat/markdown_block.h"
 
 #include <QAbstractListModel>
@@ -12,12 +13,18 @@
  * are announced: while an answer streams in, a piece changes only its last block, or adds one,
  * and the rows before it keep their drawn items. Code is highlighted when a row is first asked
  * for, so a long message costs highlighting only for what is drawn.
+ *
+ * At the width the message is drawn at, it also estimates the height of each block and of the
+ * whole (BlockHeights), by which a very long message is placed without drawing it.
  */
 class MarkdownBlockModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString markdown READ markdown WRITE setMarkdown NOTIFY markdownChanged)
+    /// The width the blocks are drawn at, for the estimates.
+    Q_PROPERTY(qreal width READ width WRITE setWidth NOTIFY widthChanged)
+    Q_PROPERTY(qreal estimatedHeight READ estimatedHeight NOTIFY estimatedHeightChanged)
 
 public:
     enum Role {
@@ -42,6 +49,14 @@ public:
     [[nodiscard]] QString markdown() const { return _markdown; }
     void setMarkdown(const QString &markdown);
 
+    [[nodiscard]] qreal width() const { return _width; }
+    void setWidth(qreal width);
+    [[nodiscard]] qreal estimatedHeight() const { return _heights.total(); }
+    /// The row whose estimated place holds @p y, and a row's estimated top and height.
+    [[nodiscard]] Q_INVOKABLE int rowAt(qreal y) const { return _heights.rowAt(y); }
+    [[nodiscard]] Q_INVOKABLE qreal rowTop(int row) const { return _heights.top(row); }
+    [[nodiscard]] Q_INVOKABLE qreal rowHeight(int row) const { return _heights.height(row); }
+
     /// The whole code block that row @p row is a piece of.
     [[nodiscard]] Q_INVOKABLE QString codeOf(int row) const;
 
@@ -53,10 +68,14 @@ public:
 
 Q_SIGNALS:
     void markdownChanged();
+    void widthChanged();
+    void estimatedHeightChanged();
 
 private:
     QString _markdown;
     QList<MarkdownBlock> _blocks;
+    qreal _width = 600;
+    BlockHeights _heights;
     /// Highlighted code by row, made when first asked for; empty until then.
     mutable QStringList _highlighted;
 };
