@@ -381,6 +381,41 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(text(copy), u"Copy"_s, 3000);
     }
 
+    // A code block long enough to be drawn in pieces scrolls sideways as one: every piece as wide
+    // as the longest line, wherever it is, and moved together; the bar only under the last.
+    void aLongCodeBlockScrollsAsOne()
+    {
+        Screen screen;
+        QStringList lines;
+        for (int i = 0; i < 70; ++i)
+            lines.append(i == 65 ? u"// "_s + QString(300, u'w') : u"x%1 = %1;"_s.arg(i));
+        QQuickItem *answer = showAnswer(screen, u"```python\n"_s + lines.join(u'\n') + u"\n```\n"_s);
+        QVERIFY(answer);
+        QTRY_COMPARE(bodyBlocks(answer).size(), 3);
+        QObject *blocks = inside(answer, u"markdownBlocks"_s);
+        QTRY_COMPARE(blocks->property("height").toReal(), blocks->property("contentHeight").toReal());
+        QTRY_VERIFY(screen.find(u"messageList"_s)->property("atYEnd").toBool());
+        QList<QObject *> pieces;
+        collect(answer, u"codeScroll"_s, pieces);
+        std::sort(pieces.begin(), pieces.end(), [](QObject *a, QObject *b) {
+            return qobject_cast<QQuickItem *>(a)->mapToScene(QPointF()).y() < qobject_cast<QQuickItem *>(b)->mapToScene(QPointF()).y();
+        });
+        QCOMPARE(pieces.size(), 3);
+        const qreal width = pieces.last()->property("contentWidth").toReal();
+        QVERIFY(width > qobject_cast<QQuickItem *>(pieces.first())->width());
+        for (QObject *piece : std::as_const(pieces))
+            QVERIFY(std::abs(piece->property("contentWidth").toReal() - width) < 8);
+
+        // The list shows the end of the block: the wheel turns over its last piece.
+        wheel(screen.window, qobject_cast<QQuickItem *>(pieces.last()), QPoint(-360, 0));
+        QTRY_VERIFY(pieces.last()->property("contentX").toReal() > 0);
+        for (QObject *piece : std::as_const(pieces))
+            QCOMPARE(piece->property("contentX").toReal(), pieces.last()->property("contentX").toReal());
+        QList<QObject *> bars;
+        collect(answer, u"sideScrollBar"_s, bars);
+        QCOMPARE(std::count_if(bars.begin(), bars.end(), shown), 1);
+    }
+
     // A very long answer makes only the blocks near the view: it opens at its end, shows its start
     // when scrolled there, and holds still while read. A shorter one is drawn whole, and the
     // estimate a long one is placed by comes near what the drawn blocks measure.

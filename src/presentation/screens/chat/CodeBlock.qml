@@ -2,8 +2,9 @@ import QtQuick
 import Vantor
 
 // A piece of a code block on its panel: the first piece has the header with the language and
-// "Copy", the last rounds the panel's bottom. The code keeps its lines and scrolls sideways on
-// its own; nothing else moves.
+// "Copy", the last rounds the panel's bottom and shows the bar of the sideways scroll. The code
+// keeps its lines and scrolls sideways on its own, every piece of the block together, as wide as
+// its longest line; nothing else moves.
 Item {
     id: root
 
@@ -11,6 +12,11 @@ Item {
     required property string language
     property bool first: true
     property bool last: true
+    /// The longest line of the whole block, in columns.
+    property int columns: 0
+    /// The block's first row, and where the pieces of the message's code blocks keep their scroll.
+    property int group: -1
+    property CodeSides sides: null
 
     signal copyRequested()
 
@@ -129,12 +135,29 @@ Item {
         y: root.first ? header.height + 8 : 0
         width: parent.width - 24
         height: code.implicitHeight + (contentWidth > width ? 8 : 0)
-        contentWidth: code.implicitWidth
+        contentWidth: Math.max(code.implicitWidth, Math.ceil(root.columns * mono.advanceWidth("m")) + 4)
         contentHeight: code.implicitHeight
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
         interactive: contentWidth > width
         clip: true
+        contentX: root.sides ? Math.min(root.sides.offset(root.group), Math.max(0, contentWidth - width)) : 0
+        onContentXChanged: if (root.sides) root.sides.move(root.group, contentX)
+
+        Connections {
+            target: root.sides
+
+            function onMoved(group, x) {
+                if (group === root.group && scroll.contentX !== x)
+                    scroll.contentX = Math.min(x, Math.max(0, scroll.contentWidth - scroll.width))
+            }
+        }
+
+        FontMetrics {
+            id: mono
+
+            font: code.font
+        }
 
         TextEdit {
             id: code
@@ -155,5 +178,6 @@ Item {
 
     SideScrollBar {
         target: scroll
+        visible: root.last && scroll.contentWidth > scroll.width
     }
 }

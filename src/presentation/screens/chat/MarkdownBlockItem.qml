@@ -20,7 +20,11 @@ Item {
     required property var cells
     required property int columns
     required property var alignments
+    required property int codeStart
+    required property int codeColumns
     required property MarkdownBlockModel blockModel
+    /// Keeps the pieces of one code block scrolled sideways together.
+    required property CodeSides codeSides
 
     readonly property real gap: index === 0 || continued ? 0
                                : kind === "heading" ? 18
@@ -100,6 +104,9 @@ Item {
             language: root.language
             first: !root.continued
             last: !root.continues
+            columns: root.codeColumns
+            group: root.codeStart
+            sides: root.codeSides
             onCopyRequested: Clipboard.setText(root.blockModel.codeOf(root.index))
         }
     }

@@ -64,6 +64,10 @@ Item {
         onEstimatedHeightChanged: if (root.lazy) Qt.callLater(root.place)
     }
 
+    CodeSides {
+        id: sides
+    }
+
     ListView {
         id: blocks
 
@@ -78,6 +82,7 @@ Item {
         delegate: MarkdownBlockItem {
             width: blocks.width
             blockModel: parsed
+            codeSides: sides
         }
     }
 }

@@ -8,6 +8,8 @@ Rectangle {
 
     required property Flickable target
 
+    objectName: "sideScrollBar"
+
     visible: target.contentWidth > target.width
     anchors.bottom: target.bottom
     x: target.x + target.visibleArea.xPosition * target.width

@@ -20,10 +20,14 @@ void MarkdownBlockModel::setMarkdown(const QString &markdown)
     qsizetype same = 0;
     while (same < shared && _blocks[same] == next[same])
         ++same;
+    // A code block that runs on into the changed rows: its earlier pieces scroll as wide as it.
+    const bool codeRunsOn = same > 0 && _blocks[same - 1].kind == MarkdownBlock::Kind::Code && _blocks[same - 1].continues;
+    const int columnsBefore = codeRunsOn ? codeColumnsOf(int(same - 1)) : 0;
     if (same < shared) {
         for (qsizetype i = same; i < shared; ++i) {
             _blocks[i] = std::move(next[i]);
             _highlighted[i].clear();
+            _columns[i] = -1;
         }
         Q_EMIT dataChanged(index(int(same)), index(int(shared - 1)));
     }
@@ -31,13 +35,17 @@ void MarkdownBlockModel::setMarkdown(const QString &markdown)
         beginInsertRows({}, int(before), int(next.size() - 1));
         _blocks.append(next.mid(before));
         _highlighted.resize(next.size());
+        _columns.resize(next.size(), -1);
         endInsertRows();
     } else if (next.size() < before) {
         beginRemoveRows({}, int(next.size()), int(before - 1));
         _blocks.resize(next.size());
         _highlighted.resize(next.size());
+        _columns.resize(next.size());
         endRemoveRows();
     }
+    if (codeRunsOn && codeColumnsOf(int(same - 1)) != columnsBefore)
+        Q_EMIT dataChanged(index(codeStartOf(int(same - 1))), index(int(same - 1)), {CodeColumnsRole});
     const qreal height = _heights.total();
     _heights.update(_blocks, same, _width);
     Q_EMIT markdownChanged();
@@ -55,13 +63,42 @@ void MarkdownBlockModel::setWidth(qreal width)
     Q_EMIT estimatedHeightChanged();
 }
 
+int MarkdownBlockModel::codeStartOf(int row) const
+{
+    if (row < 0 || row >= _blocks.size())
+        return -1;
+    while (row > 0 && _blocks[row].continued && _blocks[row].kind == MarkdownBlock::Kind::Code)
+        --row;
+    return row;
+}
+
+int MarkdownBlockModel::codeColumnsOf(int row) const
+{
+    const int first = codeStartOf(row);
+    if (first < 0 || _blocks[first].kind != MarkdownBlock::Kind::Code)
+        return 0;
+    int widest = 0;
+    for (int i = first; i < _blocks.size(); ++i) {
+        if (_columns[i] < 0) {
+            int columns = 0;
+            _columns[i] = 0;
+            for (const QChar c : _blocks[i].text) {
+                columns = c == u'\n' ? 0 : columns + (c == u'\t' ? 8 - columns % 8 : 1);
+                _columns[i] = std::max(_columns[i], columns);
+            }
+        }
+        widest = std::max(widest, _columns[i]);
+        if (!_blocks[i].continues)
+            break;
+    }
+    return widest;
+}
+
 QString MarkdownBlockModel::codeOf(int row) const
 {
     if (row < 0 || row >= _blocks.size() || _blocks[row].kind != MarkdownBlock::Kind::Code)
         return {};
-    int first = row;
-    while (first > 0 && _blocks[first].continued)
-        --first;
+    const int first = codeStartOf(row);
     QString code = _blocks[first].text;
     for (int i = first; i + 1 < _blocks.size() && _blocks[i].continues; ++i)
         code += u'\n' + _blocks[i + 1].text;
@@ -96,6 +133,10 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
         return block.kind == MarkdownBlock::Kind::Code ? block.text : QString();
     case LanguageRole:
         return block.language;
+    case CodeStartRole:
+        return codeStartOf(index.row());
+    case CodeColumnsRole:
+        return codeColumnsOf(index.row());
     case ListDepthRole:
         return block.listDepth;
     case QuoteDepthRole:
@@ -138,5 +179,6 @@ QHash<int, QByteArray> MarkdownBlockModel::roleNames() const
             {CodeRole, "code"},           {LanguageRole, "language"},     {ListDepthRole, "listDepth"},
             {QuoteDepthRole, "quoteDepth"}, {MarkerRole, "marker"},       {TaskRole, "task"},
             {ContinuedRole, "continued"}, {ContinuesRole, "continues"},   {CellsRole, "cells"},
-            {ColumnsRole, "columns"},     {AlignmentsRole, "alignments"}};
+            {ColumnsRole, "columns"},     {AlignmentsRole, "alignments"},
+            {CodeStartRole, "codeStart"}, {CodeColumnsRole, "codeColumns"}};
 }

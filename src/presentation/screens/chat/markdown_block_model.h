@@ -42,6 +42,8 @@ public:
         CellsRole,         ///< tables: the cells, row by row, as one flat list
         ColumnsRole,       ///< tables: the number of columns
         AlignmentsRole,    ///< tables: "left", "center" or "right" per column
+        CodeStartRole,     ///< code: the row of the block's first piece
+        CodeColumnsRole,   ///< code: the longest line of the whole block, in columns
     };
 
     explicit MarkdownBlockModel(QObject *parent = nullptr);
@@ -56,6 +58,11 @@ public:
     [[nodiscard]] Q_INVOKABLE int rowAt(qreal y) const { return _heights.rowAt(y); }
     [[nodiscard]] Q_INVOKABLE qreal rowTop(int row) const { return _heights.top(row); }
     [[nodiscard]] Q_INVOKABLE qreal rowHeight(int row) const { return _heights.height(row); }
+
+    /// The row of the first piece of the code block row @p row is a piece of.
+    [[nodiscard]] int codeStartOf(int row) const;
+    /// The longest line of the whole code block row @p row is a piece of, a tab as 8 columns.
+    [[nodiscard]] int codeColumnsOf(int row) const;
 
     /// The whole code block that row @p row is a piece of.
     [[nodiscard]] Q_INVOKABLE QString codeOf(int row) const;
@@ -78,4 +85,6 @@ private:
     BlockHeights _heights;
     /// Highlighted code by row, made when first asked for; empty until then.
     mutable QStringList _highlighted;
+    /// The longest line of each row's own text, -1 until first asked for.
+    mutable QList<int> _columns;
 };

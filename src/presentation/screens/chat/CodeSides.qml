@@ -1,0 +1,22 @@
+import QtQuick
+
+// How far each code block of a message is scrolled sideways, by the row of its first piece: a
+// long block is drawn in pieces, and they move together as one block would.
+QtObject {
+    id: root
+
+    property var _offsets: ({})
+
+    signal moved(int group, real x)
+
+    function offset(group) {
+        return _offsets[group] ?? 0
+    }
+
+    function move(group, x) {
+        if (offset(group) === x)
+            return
+        _offsets[group] = x
+        moved(group, x)
+    }
+}
