@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -485,6 +486,13 @@ private Q_SLOTS:
 
         QTest::mouseMove(screen.window, onLink);
         QTRY_COMPARE(body->property("hoveredLink").toString(), u"https://example.com/docs?a=1&b=2"_s);
+        // Underlined under its whole text while hovered, and only then.
+        QList<QObject *> lines;
+        collect(body, u"linkUnderline"_s, lines);
+        QCOMPARE(lines.size(), 1);
+        const qreal wordWidth = QFontMetricsF(body->property("font").value<QFont>()).horizontalAdvance(u"docs"_s);
+        QVERIFY2(std::abs(lines.first()->property("width").toReal() - wordWidth) < 3,
+                 qPrintable(QString::number(lines.first()->property("width").toReal())));
         QObject *tip = inside(answer, u"linkToolTip"_s);
         QTRY_VERIFY(tip->property("visible").toBool());
         QCOMPARE(text(tip), u"https://example.com/docs?a=1&b=2"_s);
@@ -502,6 +510,11 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), u"https://example.com/docs?a=1&b=2"_s);
         QVERIFY(opened.urls.isEmpty());
         QMetaObject::invokeMethod(menu, "close");
+        QTest::mouseMove(screen.window, body->mapToScene(QPointF(body->width() - 4, body->height() / 2)).toPoint());
+        QTRY_COMPARE(body->property("hoveredLink").toString(), QString());
+        lines.clear();
+        collect(body, u"linkUnderline"_s, lines);
+        QVERIFY(lines.isEmpty());
 
         QObject *copyMessage = inside(answer, u"copyButton"_s);
         QCOMPARE(text(copyMessage), u"Copy"_s);

@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Vantor
 
-// A paragraph or heading: selectable rich text. Links show their address on hover and offer
-// "Copy link" on a right click; a click on one opens nothing (linkActivated is left unanswered).
+// A paragraph or heading: selectable rich text. Links are underlined and show their address on
+// hover and offer "Copy link" on a right click; a click on one opens nothing (linkActivated is
+// left unanswered).
 TextEdit {
     id: root
 
@@ -26,7 +27,58 @@ TextEdit {
     font.weight: heading > 0 ? (heading <= 2 ? Font.Bold : Font.DemiBold) : Font.Normal
 
     HoverHandler {
+        id: hover
+
         cursorShape: root.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.IBeamCursor
+    }
+
+    /// The hovered link's lines, each as {x, y, width}, to underline it: the rich text draws links
+    /// without a line, and changing the text on hover would lay the whole block out again.
+    property var linkUnderlines: []
+
+    onHoveredLinkChanged: linkUnderlines = hoveredLink.length > 0 ? underlinesOf(hoveredLink, hover.point.position) : []
+
+    function underlinesOf(link, at) {
+        const linkAtPosition = p => {
+            const r = positionToRectangle(p)
+            return linkAt(r.x + 1, r.y + r.height / 2) === link
+        }
+        let first = positionAt(at.x, at.y)
+        if (!linkAtPosition(first) && first > 0 && linkAtPosition(first - 1))
+            first -= 1
+        let last = first
+        // A link is a few words; the bound keeps a pathological one cheap.
+        for (let steps = 0; steps < 2000 && first > 0 && linkAtPosition(first - 1); ++steps)
+            first -= 1
+        for (let steps = 0; steps < 2000 && last + 1 < length && linkAtPosition(last + 1); ++steps)
+            last += 1
+        const lines = []
+        let start = positionToRectangle(first)
+        for (let p = first; p <= last; ++p) {
+            const here = positionToRectangle(p)
+            const next = positionToRectangle(p + 1)
+            if (p === last || next.y !== here.y) {
+                const right = next.y === here.y ? next.x : here.x + font.pixelSize / 2
+                lines.push({x: start.x, y: here.y + here.height - 1, width: Math.max(1, right - start.x)})
+                start = next
+            }
+        }
+        return lines
+    }
+
+    Repeater {
+        model: root.linkUnderlines
+
+        Rectangle {
+            required property var modelData
+
+            objectName: "linkUnderline"
+            x: modelData.x
+            y: modelData.y
+            width: modelData.width
+            height: 1
+            color: Theme.link
+        }
     }
 
     // The tooltip and the menu are made only when wanted: a long message has many paragraphs.
