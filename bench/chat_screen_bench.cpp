@@ -189,6 +189,7 @@ FrameTimes frameIntervals(QQuickWindow *window, Step step, std::chrono::millisec
         if (last >= 0) {
             intervals.wall.append((now - last) / 1e6);
             intervals.cpu.append((cpu - lastCpu) / 1e6);
+            if (qEnvironmentVariableIsSet("DBG_FRAMES") && (cpu - lastCpu) / 1e6 > 12) std::printf("DBG frame %lld cpu %.1f\n", (long long)intervals.cpu.size(), (cpu - lastCpu) / 1e6);
         }
         last = now;
         lastCpu = cpu;
@@ -305,6 +306,7 @@ int runScenario(int argc, char *argv[])
         // Reading back from the end, then down again from the start.
         const int step = app.arguments().value(3, u"200"_s).toInt();
         for (const auto &[what, from, by] : {std::tuple{"up from the end", -1, -step}, std::tuple{"down from the start", 0, step}}) {
+            list->setProperty("following", false);
             if (from == 0)
                 QMetaObject::invokeMethod(list, "positionViewAtBeginning");
             QTest::qWait(200);
@@ -347,12 +349,16 @@ int runScenario(int argc, char *argv[])
     QTest::qWait(1000);
     std::printf("RSS, %d-message session open: %s\n", sessionSize, rss().constData());
 
-    // Scrolling: the view moves 40 px down every frame, about a flick's pace at 60 frames/s.
+    // Scrolling: the chat opens at its end, and the view moves 40 px up every frame (reading back),
+    // about a flick's pace at 60 frames/s.
     int frames = 0;
-    report("Scrolling the open session (40 px per frame, 1,500 frames)", frameIntervals(window, [&] {
-        list->setProperty("contentY", list->property("contentY").toReal() + 40);
+    list->setProperty("following", false); // as a user's own scroll leaves the end
+    const qreal endY = list->property("contentY").toReal();
+    report("Scrolling the open session up from its end (40 px per frame, 1,500 frames)", frameIntervals(window, [&] {
+        list->setProperty("contentY", list->property("contentY").toReal() - 40);
         return ++frames < 1500;
     }, std::chrono::minutes(2)));
+    std::printf("Scrolled %.0f px\n", endY - list->property("contentY").toReal());
 
     // Streaming: the reply's pieces arrive at the given rate while the view stays at the end.
     QString answer;

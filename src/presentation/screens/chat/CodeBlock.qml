@@ -80,43 +80,17 @@ Item {
             color: Theme.onSurfaceVariant
         }
 
-        // A plain text button: a control's button costs more to make than the whole block.
-        Rectangle {
-            id: copyButton
-
-            readonly property string text: copiedTimer.running ? ChatText.copied : ChatText.copy
-
+        TextButton {
             objectName: "copyCodeButton"
             anchors.right: parent.right
             anchors.rightMargin: 6
             anchors.verticalCenter: parent.verticalCenter
-            width: copyLabel.implicitWidth + 20
             height: 26
-            radius: 6
-            color: copyHover.hovered ? Theme.hairline : "transparent"
-
-            Text {
-                id: copyLabel
-
-                anchors.centerIn: parent
-                text: copyButton.text
-                font.family: Theme.fontFamily
-                font.pixelSize: 12
-                font.weight: Font.Medium
-                color: Theme.onSurface
-            }
-
-            HoverHandler {
-                id: copyHover
-
-                cursorShape: Qt.PointingHandCursor
-            }
-
-            TapHandler {
-                onTapped: {
-                    root.copyRequested()
-                    copiedTimer.restart()
-                }
+            text: copiedTimer.running ? ChatText.copied : ChatText.copy
+            accessibleName: ChatText.copyCode
+            onClicked: {
+                root.copyRequested()
+                copiedTimer.restart()
             }
         }
 

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vantor
 
 // A message's actions under its body: copy the Markdown source, ask again for the last answer
@@ -18,31 +17,22 @@ Row {
     objectName: "messageActions"
     spacing: 4
 
-    ToolButton {
+    TextButton {
         objectName: "copyButton"
         text: ChatText.copy
-        Accessible.name: ChatText.copyMessage
-        font.pixelSize: 12
+        accessibleName: ChatText.copyMessage
         onClicked: root.copyClicked()
-
-        FocusRing {}
     }
-    ToolButton {
+    TextButton {
         objectName: "regenerateButton"
         visible: root.canRegenerate
         text: root.failed ? ChatText.retry : ChatText.regenerate
-        font.pixelSize: 12
         onClicked: root.regenerateClicked()
-
-        FocusRing {}
     }
-    ToolButton {
+    TextButton {
         objectName: "editButton"
         visible: root.canEdit
         text: ChatText.edit
-        font.pixelSize: 12
         onClicked: root.editClicked()
-
-        FocusRing {}
     }
 }

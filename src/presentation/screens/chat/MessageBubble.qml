@@ -75,71 +75,88 @@ Item {
         y: 12
         spacing: 6
 
+        // Plain texts, and what most messages never show made only when shown: a bubble is made
+        // for every message scrolled into view.
         Row {
             spacing: 8
 
-            Label {
+            Text {
                 objectName: "author"
                 text: root.authorName
+                font.family: Theme.fontFamily
                 font.pixelSize: 14
                 font.bold: true
                 color: Theme.onSurface
             }
-            Label {
+            Text {
                 objectName: "meta"
                 visible: root.meta.length > 0
                 text: root.meta
+                font.family: Theme.fontFamily
                 font.pixelSize: 12
                 color: Theme.outline
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Label {
+            Text {
                 objectName: "stoppedMark"
                 visible: root.stopped
                 text: ChatText.stopped
+                font.family: Theme.fontFamily
                 font.pixelSize: 12
                 font.italic: true
                 color: Theme.orange
                 anchors.verticalCenter: parent.verticalCenter
             }
-            VersionSwitcher {
-                visible: root.versionLabel.length > 0
-                label: root.versionLabel
+            Loader {
+                active: root.versionLabel.length > 0
+                visible: active
                 anchors.verticalCenter: parent.verticalCenter
-                onStep: by => root.versionStep(by)
-            }
-            Button {
-                objectName: "retrySaveButton"
-                visible: root.unsaved
-                text: ChatText.retrySaving
-                flat: true
-                anchors.verticalCenter: parent.verticalCenter
-                onClicked: root.retrySaveClicked()
 
-                FocusRing {}
+                sourceComponent: VersionSwitcher {
+                    label: root.versionLabel
+                    onStep: by => root.versionStep(by)
+                }
+            }
+            Loader {
+                active: root.unsaved
+                visible: active
+                anchors.verticalCenter: parent.verticalCenter
+
+                sourceComponent: Button {
+                    objectName: "retrySaveButton"
+                    text: ChatText.retrySaving
+                    flat: true
+                    onClicked: root.retrySaveClicked()
+
+                    FocusRing {}
+                }
             }
         }
 
-        Row {
+        Loader {
             objectName: "thinkingIndicator"
-            visible: root.thinking
-            spacing: 8
+            active: root.thinking
+            visible: active
 
-            ProgressRing {
-                width: 12
-                height: 12
-                implicitWidth: 12
-                implicitHeight: 12
-                lineWidth: 2
-                color: Theme.primary
-                running: root.thinking
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Label {
-                text: ChatText.thinking
-                font.pixelSize: 12
-                font.italic: true
-                color: Theme.onSurfaceVariant
+            sourceComponent: Row {
+                spacing: 8
+
+                ProgressRing {
+                    width: 12
+                    height: 12
+                    implicitWidth: 12
+                    implicitHeight: 12
+                    lineWidth: 2
+                    color: Theme.primary
+                    running: root.thinking
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Label {
+                    text: ChatText.thinking
+                    font.pixelSize: 12
+                    font.italic: true
+                    color: Theme.onSurfaceVariant
+                }
             }
         }
 

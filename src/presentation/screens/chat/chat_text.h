@@ -57,8 +57,10 @@ class ChatText : public QObject
     Q_PROPERTY(QString copied MEMBER copied CONSTANT)
     /// The menu of a link in a message.
     Q_PROPERTY(QString copyLink MEMBER copyLink CONSTANT)
-    /// The action that copies a whole message's Markdown.
+    /// The action that copies a whole message's Markdown, and a code block's copy button, as
+    /// screen readers name them.
     Q_PROPERTY(QString copyMessage MEMBER copyMessage CONSTANT)
+    Q_PROPERTY(QString copyCode MEMBER copyCode CONSTANT)
     /// The send button's tooltip, and its tooltip while it stops the answer in progress.
     Q_PROPERTY(QString send MEMBER send CONSTANT)
     Q_PROPERTY(QString stop MEMBER stop CONSTANT)
@@ -113,6 +115,7 @@ public:
     const QString copied = QStringLiteral("Copied");
     const QString copyLink = QStringLiteral("Copy link");
     const QString copyMessage = QStringLiteral("Copy message");
+    const QString copyCode = QStringLiteral("Copy code");
     const QString send = QStringLiteral("Send");
     const QString stop = QStringLiteral("Stop");
     const QString regenerate = QStringLiteral("Regenerate");
