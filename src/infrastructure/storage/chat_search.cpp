@@ -47,7 +47,7 @@ std::vector<std::size_t> entriesHolding(const ChatSearch::Texts &texts, const QB
 
 ChatSearch::Update ChatSearch::collect() const
 {
-    StoreTransaction txn = _store.engine().read();
+    StoreTransaction txn = _store.engine().readOnAnyThread();
     namespace S = ChatSessionProperty;
     namespace M = ChatMessageProperty;
 
