@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace Qt::StringLiterals;
 
@@ -197,6 +198,36 @@ private Q_SLOTS:
         QCOMPARE(model.data(model.index(2), MarkdownBlockModel::CodeRole).toString(), u"ls -l\ncd /tmp"_s);
     }
 
+    // A search's match is found in the text the rows draw, at the positions of their text items:
+    // past inline marks and entities, in a later row, inside highlighted code.
+    void findMatch_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("marked");
+        QTest::newRow("past marks and an entity") << u"CREME brulee"_s << 2 << u"Crème brûlée"_s;
+        QTest::newRow("in a heading") << u"titel"_s << 0 << u"Tïtel"_s;
+        QTest::newRow("in code") << u"int CREME"_s << 3 << u"int crème"_s;
+        QTest::newRow("only in the Markdown marks") << u"**bold"_s << -1 << QString();
+    }
+    void findMatch()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, row);
+        QFETCH(QString, marked);
+        MarkdownBlockModel model;
+        model.setMarkdown(u"# A Tïtel\n\nFirst paragraph.\n\nSome **bold** & `code`, then *Crème* brûlée.\n\n"
+                          "```c\nint crème = 1; // <ok>\n```\n"_s);
+        const QVariantMap match = model.findMatch(query);
+        QCOMPARE(match[u"row"_s].toInt(), row);
+        if (row < 0)
+            return;
+        // What the row's rich-text item holds, positions and all.
+        QTextDocument drawn;
+        drawn.setHtml(model.data(model.index(row), MarkdownBlockModel::RichTextRole).toString());
+        QCOMPARE(drawn.toPlainText().mid(match[u"start"_s].toInt(), match[u"length"_s].toInt()), marked);
+    }
+
     void languageNames_data()
     {
         QTest::addColumn<QString>("fence");
@@ -262,5 +293,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(MarkdownParserTest)
+QTEST_MAIN(MarkdownParserTest)
 #include "markdown_parser_test.moc"

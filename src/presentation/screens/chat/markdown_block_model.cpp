@@ -1,7 +1,10 @@
 #include "presentation/screens/chat/markdown_block_model.h"
 
+#include "infrastructure/storage/text_fold.h"
 #include "presentation/screens/chat/code_highlighter.h"
 #include "presentation/screens/chat/markdown_parser.h"
+
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -52,6 +55,28 @@ QString MarkdownBlockModel::codeOf(int row) const
     for (int i = first; i + 1 < _blocks.size() && _blocks[i].continues; ++i)
         code += u'\n' + _blocks[i + 1].text;
     return code;
+}
+
+QVariantMap MarkdownBlockModel::findMatch(const QString &query) const
+{
+    for (qsizetype row = 0; row < _blocks.size(); ++row) {
+        const MarkdownBlock &block = _blocks[row];
+        std::optional<TextFold::Span> match;
+        if (block.kind == MarkdownBlock::Kind::Code) {
+            // Highlighting draws the code's own characters: its plain lines are the item's text.
+            match = TextFold::find(block.text, query);
+        } else if (block.kind == MarkdownBlock::Kind::Paragraph || block.kind == MarkdownBlock::Kind::Heading) {
+            // The positions of a rich-text item are those of its document's plain text.
+            QTextDocument document;
+            document.setHtml(block.text);
+            match = TextFold::find(document.toPlainText(), query);
+        }
+        if (match)
+            return {{QStringLiteral("row"), int(row)},
+                    {QStringLiteral("start"), int(match->start)},
+                    {QStringLiteral("length"), int(match->length)}};
+    }
+    return {{QStringLiteral("row"), -1}, {QStringLiteral("start"), 0}, {QStringLiteral("length"), 0}};
 }
 
 int MarkdownBlockModel::rowCount(const QModelIndex &parent) const
