@@ -3,6 +3,8 @@
 #include "app_main.h"
 #include "warning_log.h"
 
+#include "infrastructure/storage/text_fold.h"
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -97,6 +99,65 @@ private Q_SLOTS:
         QTest::keyClick(world.window.get(), Qt::Key_F, Qt::ControlModifier);
         QTest::keyClick(world.window.get(), Qt::Key_Escape);
         QVERIFY(waitUntil([&] { return world.find(u"sessionList"_s) != nullptr; }));
+    }
+
+    // In a long message the words found are selected in the block that holds them, and that block
+    // (not only the message) is in view; the mark goes when another chat is shown.
+    void searchMarksTheMatchInALongMessage()
+    {
+        ScreenHarness world;
+        QStringList paragraphs;
+        for (int i = 0; i < 80; ++i)
+            paragraphs << (i == 60 ? u"Then **we** met at the Crème Brûlée stand, as planned."_s
+                                   : u"Paragraph %1 says nothing much, but it says it at some length."_s.arg(i));
+        const std::uint64_t target = storeChat(world, u"Notes"_s, {u"first"_s, paragraphs.join(u"\n\n"_s), u"last"_s});
+        const std::uint64_t other = storeChat(world, u"Other"_s, {u"nothing here"_s});
+        QVERIFY(world.show(u"ChatScreen"_s, 1000, 600));
+
+        const QString query = u"creme BRULEE"_s;
+        QTest::keyClick(world.window.get(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(waitUntil([&] { return world.find(u"searchField"_s)->hasActiveFocus(); }));
+        for (const QChar c : query)
+            QTest::keyClick(world.window.get(), c.toLatin1());
+        const SearchResultsModel *results = world.app->archive()->searchResults();
+        QVERIFY(waitUntil([&] { return !results->searching() && world.find(u"searchHit"_s) != nullptr; }));
+        QSignalSpy drawn(world.window.get(), &QQuickWindow::frameSwapped);
+        world.window->update();
+        QVERIFY(drawn.wait(2000));
+        world.click(world.find(u"searchHit"_s));
+
+        QQuickItem *list = world.find(u"messageList"_s);
+        const auto marked = [&] {
+            QList<QQuickItem *> found;
+            for (QQuickItem *edit : ScreenHarness::findAll(list, u"body"_s)) {
+                if (edit->isVisible() && !edit->property("selectedText").toString().isEmpty())
+                    found << edit;
+            }
+            return found;
+        };
+        QVERIFY(waitUntil([&] { return marked().size() == 1; }));
+        QCOMPARE(world.app->chatBloc().state().currentSession->id, target);
+        QQuickItem *edit = marked().front();
+        QCOMPARE(edit->property("selectedText").toString(), u"Crème Brûlée"_s);
+        QCOMPARE(TextFold::fold(edit->property("selectedText").toString()), TextFold::fold(query));
+        // The block of paragraph 60 (its item: the text, in a loader, in the block item).
+        QCOMPARE(edit->parentItem()->parentItem()->property("index").toInt(), 60);
+        const QRectF shown(list->mapToScene({0, 0}), list->size());
+        const QRectF block(edit->mapToScene({0, 0}), edit->size());
+        QVERIFY2(shown.contains(block), qPrintable(u"block %1,%2 %3x%4 outside the list %5,%6 %7x%8"_s.arg(block.x()).arg(block.y())
+                                               .arg(block.width()).arg(block.height()).arg(shown.x()).arg(shown.y())
+                                               .arg(shown.width()).arg(shown.height())));
+        screenshot(world.window.get(), u"search-mark-in-text"_s);
+
+        // Another chat, then this one again: nothing is marked any more.
+        world.app->chatBloc().add(SelectSession(other));
+        QVERIFY(waitUntil([&] { return world.app->chatBloc().state().currentSession->id == other; }));
+        world.app->chatBloc().add(SelectSession(target));
+        QVERIFY(waitUntil([&] { return world.app->chatBloc().state().currentSession->id == target; }));
+        QSignalSpy redrawn(world.window.get(), &QQuickWindow::frameSwapped);
+        world.window->update();
+        QVERIFY(redrawn.wait(2000));
+        QCOMPARE(marked().size(), 0);
     }
 
     void deleteAsksNamingTheChat()

@@ -11,6 +11,8 @@ Item {
     required property string language
     property bool first: true
     property bool last: true
+    /// The item that draws the code, for a search to mark its match in.
+    readonly property TextEdit textItem: code
 
     signal copyRequested()
 

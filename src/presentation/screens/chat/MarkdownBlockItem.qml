@@ -21,6 +21,10 @@ Item {
     required property int columns
     required property var alignments
     required property MarkdownBlockModel blockModel
+    /// The part of the block's text a search found, shown selected; markLength 0 for none.
+    property int markStart: 0
+    property int markLength: 0
+    property bool _marked: false
 
     readonly property real gap: index === 0 || continued ? 0
                                : kind === "heading" ? 18
@@ -28,6 +32,24 @@ Item {
     readonly property real indent: quoteDepth * 16 + listDepth * 22
 
     implicitHeight: gap + loader.height
+
+    // Later in the event loop: a reused item gets its new text and its mark in any order, and a
+    // new text drops the selection.
+    function _showMark() {
+        const edit = !loader.item ? null
+                   : root.kind === "code" ? loader.item.textItem
+                   : root.kind === "paragraph" || root.kind === "heading" ? loader.item : null
+        if (!edit)
+            return
+        if (root.markLength > 0)
+            edit.select(root.markStart, root.markStart + root.markLength)
+        else if (root._marked)
+            edit.deselect()
+        root._marked = root.markLength > 0
+    }
+    onMarkStartChanged: Qt.callLater(_showMark)
+    onMarkLengthChanged: Qt.callLater(_showMark)
+    onRichTextChanged: Qt.callLater(_showMark)
 
     Repeater {
         model: root.quoteDepth
@@ -80,6 +102,7 @@ Item {
         sourceComponent: root.kind === "code" ? codeBlock
                        : root.kind === "table" ? tableBlock
                        : root.kind === "rule" ? ruleBlock : textBlock
+        onLoaded: Qt.callLater(root._showMark)
     }
 
     Component {

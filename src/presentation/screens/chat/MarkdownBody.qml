@@ -11,6 +11,21 @@ Item {
     /// The part of the body the message list shows, in the body's own coordinates.
     property real visibleTop: 0
     property real visibleHeight: Number.MAX_VALUE
+    /// Text a search found in this message, marked where it is drawn; empty for none.
+    property string mark: ""
+    readonly property var _match: mark.length > 0 && parsed.markdown.length > 0 ? parsed.findMatch(mark)
+                                                                                : ({ "row": -1, "start": 0, "length": 0 })
+
+    /// The top of the block that holds the mark, in the body's own coordinates; -1 for none.
+    function markTop() {
+        if (_match.row < 0)
+            return -1
+        blocks.positionViewAtIndex(_match.row, ListView.Beginning)
+        const item = blocks.itemAtIndex(_match.row)
+        const top = item ? item.y - blocks.originY : -1
+        place()
+        return top
+    }
 
     // Placed by hand rather than by bindings: the list's height and position change what it
     // makes, which changes its content height, which would feed back into them.
@@ -60,6 +75,8 @@ Item {
         delegate: MarkdownBlockItem {
             width: blocks.width
             blockModel: parsed
+            markStart: index === root._match.row ? root._match.start : 0
+            markLength: index === root._match.row ? root._match.length : 0
         }
     }
 }
