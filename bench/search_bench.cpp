@@ -4,18 +4,20 @@
 //   (b) a snapshot with nothing new (every keystroke)
 //   (c) the scan: a rare word, a common word (50 results), an accented word, no match
 //   (d) a whole search as the sidebar runs it: snapshot, scan and the hits' snippets
-//   (e) the first search through the sidebar's model on a fresh store handle: how long the GUI
+//   (e) marking a chosen result: the match found in the drawn blocks of a 1 MB answer, at its end
+//   (f) the first search through the sidebar's model on a fresh store handle: how long the GUI
 //       thread is blocked (setQuery's own time, and the longest gap between 1 ms timer ticks
 //       until the results are in)
 // Usage: search_bench [DIR]   DIR: where the database goes (a temporary folder by default)
 
 #include "infrastructure/storage/chat_search.h"
 #include "presentation/archive/search_results_model.h"
+#include "presentation/screens/chat/markdown_block_model.h"
 #include "infrastructure/storage/objectbox_entities.h"
 #include "infrastructure/storage/text_fold.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -103,7 +105,10 @@ void firstSearchThroughModel(const Store &store, const QString &query)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Rich text is laid out by Qt GUI, which needs a platform; no window is shown.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QTemporaryDir temporary;
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
     const Store store = Store::open(dir, getObjectBoxModel());
@@ -167,6 +172,17 @@ int main(int argc, char *argv[])
     const std::vector<ChatSearch::Match> common = ChatSearch::find(*corpus, QStringLiteral("durability"), 50);
     std::printf("snippets of 50 hits (GUI thread):    %8.2f ms\n",
                 medianMs([&] { hits = search.hits(common, QStringLiteral("durability")).size(); }));
+    {
+        QString answer;
+        for (int i = 1; answer.size() < 1'000'000; ++i)
+            answer += text(i) + (i % 7 == 0 ? u"\n\n```cpp\nint x = 1;\n```\n\n"_qs : u"\n\n"_qs);
+        answer += u"The last paragraph names the Quokka."_qs;
+        MarkdownBlockModel blocks;
+        blocks.setMarkdown(answer);
+        int row = -1;
+        const double ms = medianMs([&] { row = blocks.findMatch(QStringLiteral("quokka"))[QStringLiteral("row")].toInt(); });
+        std::printf("mark in a 1 MB answer (%lld blocks): %8.1f ms (row %d)\n", static_cast<long long>(blocks.rowCount()), ms, row);
+    }
     for (int i = 0; i < 3; ++i)
         firstSearchThroughModel(store, QStringLiteral("durability"));
     return 0;
