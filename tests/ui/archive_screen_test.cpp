@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 using namespace vantor::test;
 using namespace Qt::StringLiterals;
 
@@ -110,6 +112,7 @@ private Q_SLOTS:
         for (int i = 0; i < 80; ++i)
             paragraphs << (i == 60 ? u"Then **we** met at the Crème Brûlée stand, as planned."_s
                                    : u"Paragraph %1 says nothing much, but it says it at some length."_s.arg(i));
+        paragraphs << u"| day | where |\n|---|---|\n| Monday | Bern |\n| Friday | *Zürich* |"_s;
         const std::uint64_t target = storeChat(world, u"Notes"_s, {u"first"_s, paragraphs.join(u"\n\n"_s), u"last"_s});
         const std::uint64_t other = storeChat(world, u"Other"_s, {u"nothing here"_s});
         QVERIFY(world.show(u"ChatScreen"_s, 1000, 600));
@@ -127,14 +130,16 @@ private Q_SLOTS:
         world.click(world.find(u"searchHit"_s));
 
         QQuickItem *list = world.find(u"messageList"_s);
-        const auto marked = [&] {
+        // Every text item in the list with a selection, whatever it draws.
+        const std::function<QList<QQuickItem *>(QQuickItem *)> selectedIn = [&](QQuickItem *item) {
             QList<QQuickItem *> found;
-            for (QQuickItem *edit : ScreenHarness::findAll(list, u"body"_s)) {
-                if (edit->isVisible() && !edit->property("selectedText").toString().isEmpty())
-                    found << edit;
-            }
+            if (item->isVisible() && !item->property("selectedText").toString().isEmpty())
+                found << item;
+            for (QQuickItem *child : item->childItems())
+                found += selectedIn(child);
             return found;
         };
+        const auto marked = [&] { return selectedIn(list); };
         QVERIFY(waitUntil([&] { return marked().size() == 1; }));
         QCOMPARE(world.app->chatBloc().state().currentSession->id, target);
         QQuickItem *edit = marked().front();
@@ -148,6 +153,15 @@ private Q_SLOTS:
                                                .arg(block.width()).arg(block.height()).arg(shown.x()).arg(shown.y())
                                                .arg(shown.width()).arg(shown.height())));
         screenshot(world.window.get(), u"search-mark-in-text"_s);
+
+        // Another result: the words in a table cell are marked, and only they.
+        world.find(u"searchField"_s)->setProperty("text", u"ZURICH"_s);
+        QVERIFY(waitUntil([&] { return !results->searching() && results->rowCount() == 1; }));
+        QVERIFY(waitUntil([&] { return world.find(u"searchHit"_s) != nullptr; }));
+        world.click(world.find(u"searchHit"_s));
+        QVERIFY(waitUntil([&] { return marked().size() == 1 && marked().front() != edit; }));
+        QCOMPARE(marked().front()->property("selectedText").toString(), u"Zürich"_s);
+        QVERIFY(shown.contains(marked().front()->mapToScene({0, 0})));
 
         // Another chat, then this one again: nothing is marked any more.
         world.app->chatBloc().add(SelectSession(other));

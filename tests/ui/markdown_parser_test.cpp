@@ -199,32 +199,38 @@ private Q_SLOTS:
     }
 
     // A search's match is found in the text the rows draw, at the positions of their text items:
-    // past inline marks and entities, in a later row, inside highlighted code.
+    // past inline marks and entities, in a later row, inside highlighted code, in a table's cell.
     void findMatch_data()
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<int>("row");
+        QTest::addColumn<int>("cell");
         QTest::addColumn<QString>("marked");
-        QTest::newRow("past marks and an entity") << u"CREME brulee"_s << 2 << u"Crème brûlée"_s;
-        QTest::newRow("in a heading") << u"titel"_s << 0 << u"Tïtel"_s;
-        QTest::newRow("in code") << u"int CREME"_s << 3 << u"int crème"_s;
-        QTest::newRow("only in the Markdown marks") << u"**bold"_s << -1 << QString();
+        QTest::newRow("past marks and an entity") << u"CREME brulee"_s << 2 << -1 << u"Crème brûlée"_s;
+        QTest::newRow("in a heading") << u"titel"_s << 0 << -1 << u"Tïtel"_s;
+        QTest::newRow("in code") << u"int CREME"_s << 3 << -1 << u"int crème"_s;
+        QTest::newRow("in a table cell") << u"zurich"_s << 4 << 5 << u"Zürich"_s;
+        QTest::newRow("only in the Markdown marks") << u"**bold"_s << -1 << -1 << QString();
     }
     void findMatch()
     {
         QFETCH(QString, query);
         QFETCH(int, row);
+        QFETCH(int, cell);
         QFETCH(QString, marked);
         MarkdownBlockModel model;
         model.setMarkdown(u"# A Tïtel\n\nFirst paragraph.\n\nSome **bold** & `code`, then *Crème* brûlée.\n\n"
-                          "```c\nint crème = 1; // <ok>\n```\n"_s);
+                          "```c\nint crème = 1; // <ok>\n```\n\n"
+                          "| city | note |\n|---|---|\n| Bern |\n| by train | to *Zürich* |\n"_s);
         const QVariantMap match = model.findMatch(query);
         QCOMPARE(match[u"row"_s].toInt(), row);
+        QCOMPARE(match[u"cell"_s].toInt(), cell);
         if (row < 0)
             return;
-        // What the row's rich-text item holds, positions and all.
+        // What the row's (or the cell's) rich-text item holds, positions and all.
         QTextDocument drawn;
-        drawn.setHtml(model.data(model.index(row), MarkdownBlockModel::RichTextRole).toString());
+        drawn.setHtml(cell < 0 ? model.data(model.index(row), MarkdownBlockModel::RichTextRole).toString()
+                               : model.data(model.index(row), MarkdownBlockModel::CellsRole).toStringList()[cell]);
         QCOMPARE(drawn.toPlainText().mid(match[u"start"_s].toInt(), match[u"length"_s].toInt()), marked);
     }
 

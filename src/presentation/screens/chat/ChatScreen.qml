@@ -69,6 +69,8 @@ Page {
         const row = root.pendingMessageId ? screenModel.messages.rowOf(root.pendingMessageId) : -1;
         root.pendingMessageId = 0;
         messageList.currentIndex = row;
+        // Set afresh, so that choosing the same result again marks it again.
+        messageList.markText = "";
         messageList.markText = row >= 0 ? root.pendingMark : "";
         if (row >= 0) {
             messageList.following = false;

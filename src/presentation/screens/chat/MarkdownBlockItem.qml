@@ -21,10 +21,12 @@ Item {
     required property int columns
     required property var alignments
     required property MarkdownBlockModel blockModel
-    /// The part of the block's text a search found, shown selected; markLength 0 for none.
+    /// The part of the block's text a search found, shown selected; markLength 0 for none. In a
+    /// table, in the cell at markCell.
     property int markStart: 0
     property int markLength: 0
-    property bool _marked: false
+    property int markCell: -1
+    property var _markedItem: null
 
     readonly property real gap: index === 0 || continued ? 0
                                : kind === "heading" ? 18
@@ -34,22 +36,30 @@ Item {
     implicitHeight: gap + loader.height
 
     // Later in the event loop: a reused item gets its new text and its mark in any order, and a
-    // new text drops the selection.
-    function _showMark() {
-        const edit = !loader.item ? null
-                   : root.kind === "code" ? loader.item.textItem
-                   : root.kind === "paragraph" || root.kind === "heading" ? loader.item : null
-        if (!edit)
-            return
-        if (root.markLength > 0)
-            edit.select(root.markStart, root.markStart + root.markLength)
-        else if (root._marked)
-            edit.deselect()
-        root._marked = root.markLength > 0
+    // new text drops the selection. A timer, not Qt.callLater: the item may be gone by then.
+    Timer {
+        id: markLater
+
+        interval: 0
+        onTriggered: root._showMark()
     }
-    onMarkStartChanged: Qt.callLater(_showMark)
-    onMarkLengthChanged: Qt.callLater(_showMark)
-    onRichTextChanged: Qt.callLater(_showMark)
+    function _showMark() {
+        const item = loader.item
+        const edit = !item || root.markLength <= 0 ? null
+                   : root.kind === "code" ? item.textItem
+                   : root.kind === "table" ? item.cellTextItem(root.markCell)
+                   : item
+        if (root._markedItem && root._markedItem !== edit)
+            root._markedItem.deselect()
+        if (edit)
+            edit.select(root.markStart, root.markStart + root.markLength)
+        root._markedItem = edit
+    }
+    onMarkStartChanged: markLater.restart()
+    onMarkLengthChanged: markLater.restart()
+    onMarkCellChanged: markLater.restart()
+    onRichTextChanged: markLater.restart()
+    onCellsChanged: markLater.restart()
 
     Repeater {
         model: root.quoteDepth
@@ -102,7 +112,7 @@ Item {
         sourceComponent: root.kind === "code" ? codeBlock
                        : root.kind === "table" ? tableBlock
                        : root.kind === "rule" ? ruleBlock : textBlock
-        onLoaded: Qt.callLater(root._showMark)
+        onLoaded: markLater.restart()
     }
 
     Component {

@@ -14,7 +14,7 @@ Item {
     /// Text a search found in this message, marked where it is drawn; empty for none.
     property string mark: ""
     readonly property var _match: mark.length > 0 && parsed.markdown.length > 0 ? parsed.findMatch(mark)
-                                                                                : ({ "row": -1, "start": 0, "length": 0 })
+                                                                                : ({ "row": -1, "cell": -1, "start": 0, "length": 0 })
 
     /// The top of the block that holds the mark, in the body's own coordinates; -1 for none.
     function markTop() {
@@ -77,6 +77,7 @@ Item {
             blockModel: parsed
             markStart: index === root._match.row ? root._match.start : 0
             markLength: index === root._match.row ? root._match.length : 0
+            markCell: index === root._match.row ? root._match.cell : -1
         }
     }
 }

@@ -59,24 +59,46 @@ QString MarkdownBlockModel::codeOf(int row) const
 
 QVariantMap MarkdownBlockModel::findMatch(const QString &query) const
 {
+    // The positions of a rich-text item are those of its document's plain text.
+    const auto inRichText = [&query](const QString &html) {
+        QTextDocument document;
+        document.setHtml(html);
+        return TextFold::find(document.toPlainText(), query);
+    };
+    const auto found = [](qsizetype row, qsizetype cell, TextFold::Span match) {
+        return QVariantMap{{QStringLiteral("row"), int(row)},
+                           {QStringLiteral("cell"), int(cell)},
+                           {QStringLiteral("start"), int(match.start)},
+                           {QStringLiteral("length"), int(match.length)}};
+    };
     for (qsizetype row = 0; row < _blocks.size(); ++row) {
         const MarkdownBlock &block = _blocks[row];
         std::optional<TextFold::Span> match;
-        if (block.kind == MarkdownBlock::Kind::Code) {
+        switch (block.kind) {
+        case MarkdownBlock::Kind::Code:
             // Highlighting draws the code's own characters: its plain lines are the item's text.
             match = TextFold::find(block.text, query);
-        } else if (block.kind == MarkdownBlock::Kind::Paragraph || block.kind == MarkdownBlock::Kind::Heading) {
-            // The positions of a rich-text item are those of its document's plain text.
-            QTextDocument document;
-            document.setHtml(block.text);
-            match = TextFold::find(document.toPlainText(), query);
+            break;
+        case MarkdownBlock::Kind::Paragraph:
+        case MarkdownBlock::Kind::Heading: match = inRichText(block.text); break;
+        case MarkdownBlock::Kind::Table: {
+            // Counted as the cells role lists them: each row filled up to the column count.
+            qsizetype first = 0;
+            for (const QStringList &cells : block.cells) {
+                for (qsizetype i = 0; i < cells.size(); ++i) {
+                    if (const auto inCell = inRichText(cells[i]))
+                        return found(row, first + i, *inCell);
+                }
+                first += std::max(cells.size(), block.alignments.size());
+            }
+            break;
+        }
+        case MarkdownBlock::Kind::Rule: break;
         }
         if (match)
-            return {{QStringLiteral("row"), int(row)},
-                    {QStringLiteral("start"), int(match->start)},
-                    {QStringLiteral("length"), int(match->length)}};
+            return found(row, -1, *match);
     }
-    return {{QStringLiteral("row"), -1}, {QStringLiteral("start"), 0}, {QStringLiteral("length"), 0}};
+    return found(-1, -1, {});
 }
 
 int MarkdownBlockModel::rowCount(const QModelIndex &parent) const
