@@ -1,16 +1,25 @@
 // Search across chats over 100,000 stored messages (about 40 MB of text):
-//   (a) the first snapshot: every text read (on the GUI thread) and folded (on the worker), once
-//       per run of the program
+//   (a) the first snapshot: every text read and folded (both on the worker), once per run of the
+//       program
 //   (b) a snapshot with nothing new (every keystroke)
 //   (c) the scan: a rare word, a common word (50 results), an accented word, no match
 //   (d) a whole search as the sidebar runs it: snapshot, scan and the hits' snippets
+//   (e) marking a chosen result: the match found in the drawn blocks of a 1 MB answer, at its end
+//   (f) the first search through the sidebar's model on a fresh store handle: how long the GUI
+//       thread is blocked (setQuery's own time, and the longest gap between 1 ms timer ticks
+//       until the results are in)
 // Usage: search_bench [DIR]   DIR: where the database goes (a temporary folder by default)
 
 #include "infrastructure/storage/chat_search.h"
+#include "presentation/archive/search_results_model.h"
+#include "presentation/screens/chat/markdown_block_model.h"
 #include "infrastructure/storage/objectbox_entities.h"
 #include "infrastructure/storage/text_fold.h"
 
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -66,10 +75,40 @@ double medianMs(const std::function<void()> &run)
     return times[times.size() / 2];
 }
 
+/// The first search of a fresh SearchResultsModel for @p query, as the GUI thread sees it.
+void firstSearchThroughModel(const Store &store, const QString &query)
+{
+    SearchResultsModel model(store);
+    QEventLoop loop;
+    QObject::connect(&model, &SearchResultsModel::resultsReady, &loop, &QEventLoop::quit);
+    QTimer ticks;
+    ticks.setInterval(1);
+    auto last = Clock::now();
+    double longestGap = 0;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, msSince(last));
+        last = Clock::now();
+    });
+    const auto start = Clock::now();
+    ticks.start();
+    last = Clock::now();
+    model.setQuery(query);
+    const double inSetQuery = msSince(start);
+    longestGap = std::max(longestGap, inSetQuery);
+    loop.exec();
+    std::printf("first search through the model: setQuery %.1f ms, longest GUI stall %.1f ms, results after "
+                "%.1f ms (%d rows)\n",
+                inSetQuery, longestGap, msSince(start), model.rowCount());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // Rich text is laid out by Qt GUI, which needs a platform; no window is shown.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QTemporaryDir temporary;
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
     const Store store = Store::open(dir, getObjectBoxModel());
@@ -109,7 +148,7 @@ int main(int argc, char *argv[])
     ChatSearch search(store);
     auto start = Clock::now();
     ChatSearch::Update update = search.collect();
-    std::printf("first collect (GUI thread):          %8.1f ms\n", msSince(start));
+    std::printf("first collect (worker thread):       %8.1f ms\n", msSince(start));
     start = Clock::now();
     auto corpus = ChatSearch::fold(std::move(update));
     std::printf("first fold (worker thread):          %8.1f ms\n", msSince(start));
@@ -130,5 +169,21 @@ int main(int argc, char *argv[])
     std::size_t hits = 0;
     const double whole = medianMs([&] { hits = search.search(QStringLiteral("durability")).size(); });
     std::printf("whole search with snippets:          %8.2f ms (%zu hits)\n", whole, hits);
+    const std::vector<ChatSearch::Match> common = ChatSearch::find(*corpus, QStringLiteral("durability"), 50);
+    std::printf("snippets of 50 hits (GUI thread):    %8.2f ms\n",
+                medianMs([&] { hits = search.hits(common, QStringLiteral("durability")).size(); }));
+    {
+        QString answer;
+        for (int i = 1; answer.size() < 1'000'000; ++i)
+            answer += text(i) + (i % 7 == 0 ? u"\n\n```cpp\nint x = 1;\n```\n\n"_qs : u"\n\n"_qs);
+        answer += u"The last paragraph names the Quokka."_qs;
+        MarkdownBlockModel blocks;
+        blocks.setMarkdown(answer);
+        int row = -1;
+        const double ms = medianMs([&] { row = blocks.findMatch(QStringLiteral("quokka"))[QStringLiteral("row")].toInt(); });
+        std::printf("mark in a 1 MB answer (%lld blocks): %8.1f ms (row %d)\n", static_cast<long long>(blocks.rowCount()), ms, row);
+    }
+    for (int i = 0; i < 3; ++i)
+        firstSearchThroughModel(store, QStringLiteral("durability"));
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "infrastructure/storage/chat_archive.h"
 #include "infrastructure/storage/chat_search.h"
 #include "infrastructure/storage/objectbox_entities.h"
+#include "infrastructure/storage/text_fold.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,6 +101,35 @@ private Q_SLOTS:
         QCOMPARE(hits[0].snippet, QStringLiteral("wombat three"));
         QCOMPARE(hits[1].snippet, QStringLiteral("wombat two"));
         QCOMPARE(hits[0].sessionId, id);
+    }
+
+    // A match in the folded text marks whole characters of the original, however many UTF-16
+    // units each one has and folds to.
+    void matchIsFoundInTheOriginal_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("marked"); // empty: no match
+        QTest::newRow("accent in the text") << QStringLiteral("Le Café Blau") << QStringLiteral("CAFE") << QStringLiteral("Café");
+        QTest::newRow("accent as a combining mark") << QStringLiteral("Café noir") << QStringLiteral("cafe")
+                                                    << QStringLiteral("Café");
+        QTest::newRow("half of a character that folds to two") << QStringLiteral("Hoǆa") << QStringLiteral("HOD")
+                                                               << QStringLiteral("Hoǆ");
+        QTest::newRow("after surrogate pairs") << QStringLiteral("🙂🙂 in Zürich") << QStringLiteral("ZURICH")
+                                               << QStringLiteral("Zürich");
+        QTest::newRow("ligature") << QStringLiteral("a ﬁne day") << QStringLiteral("fine") << QStringLiteral("ﬁne");
+        QTest::newRow("no match") << QStringLiteral("Café") << QStringLiteral("tea") << QString();
+        QTest::newRow("blank query") << QStringLiteral("Café") << QStringLiteral("  ") << QString();
+    }
+    void matchIsFoundInTheOriginal()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, query);
+        QFETCH(QString, marked);
+        const std::optional<TextFold::Span> match = TextFold::find(text, query);
+        QCOMPARE(match.has_value(), !marked.isEmpty());
+        if (match)
+            QCOMPARE(text.mid(match->start, match->length), marked);
     }
 
     void snippetIsCutAroundTheMatch()

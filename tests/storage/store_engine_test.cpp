@@ -7,13 +7,17 @@
 
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
+#include <thread>
 
 /// The store when things go wrong: damaged records and indexes, a disk that fills up, a writer
 /// killed at random moments.
@@ -222,6 +226,41 @@ private Q_SLOTS:
         QCOMPARE(runVantorDb(QStringLiteral("check"), _dir->path()).exitCode, 0);
         ChatSessionEntity after(QStringLiteral("m"), QStringLiteral("openai"));
         QCOMPARE(store.box<ChatSessionEntity>().put(after), sessions.back()->id + 1);
+    }
+
+    // A read on another thread (the search reads there) keeps the map where its records point: a
+    // write that needs a larger map waits until the read has ended, then grows it.
+    void mapGrowsOnlyAfterAReadOnAnotherThreadEnds()
+    {
+        const Store store = Store::open(_dir->path(), getObjectBoxModel(), {.initialMapSize = std::size_t{1} << 20});
+        ChatSessionEntity first(QStringLiteral("gpt-4o"), QStringLiteral("openai"), QStringLiteral("first"));
+        const std::uint64_t id = store.box<ChatSessionEntity>().put(first);
+        const std::size_t before = store.engine().mapSize();
+
+        QSemaphore holding;
+        QSemaphore checked;
+        QString seen;
+        std::thread reader([&] {
+            StoreTransaction txn = store.engine().readOnAnyThread();
+            const std::span<const char> title = txn.record(Box<ChatSessionEntity>::entity(), id)->utf8(ChatSessionProperty::title);
+            holding.release();
+            checked.acquire();
+            // Read from the map only now, after the writer tried to grow it.
+            seen = QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
+        });
+        holding.acquire();
+        std::future<void> writing = std::async(std::launch::async, [&] {
+            ChatSessionEntity big(QStringLiteral("gpt-4o"), QStringLiteral("openai"), QStringLiteral("big"));
+            big.messages.add(std::make_shared<ChatMessageEntity>(QString(1 << 20, u'x'), QStringLiteral("user")));
+            store.box<ChatSessionEntity>().put(big);
+        });
+        const std::future_status whileReading = writing.wait_for(std::chrono::milliseconds(500));
+        checked.release();
+        reader.join();
+        writing.get();
+        QCOMPARE(whileReading, std::future_status::timeout);
+        QCOMPARE(seen, QStringLiteral("first"));
+        QVERIFY(store.engine().mapSize() > before);
     }
 
     // A writer process is killed with SIGKILL at random moments while it stores sessions with their

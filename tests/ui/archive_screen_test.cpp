@@ -3,8 +3,12 @@
 #include "app_main.h"
 #include "warning_log.h"
 
+#include "infrastructure/storage/text_fold.h"
+
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 using namespace vantor::test;
 using namespace Qt::StringLiterals;
@@ -97,6 +101,78 @@ private Q_SLOTS:
         QTest::keyClick(world.window.get(), Qt::Key_F, Qt::ControlModifier);
         QTest::keyClick(world.window.get(), Qt::Key_Escape);
         QVERIFY(waitUntil([&] { return world.find(u"sessionList"_s) != nullptr; }));
+    }
+
+    // In a long message the words found are selected in the block that holds them, and that block
+    // (not only the message) is in view; the mark goes when another chat is shown.
+    void searchMarksTheMatchInALongMessage()
+    {
+        ScreenHarness world;
+        QStringList paragraphs;
+        // Long enough to be drawn only where it is seen, its blocks placed by estimate.
+        for (int i = 0; i < 400; ++i)
+            paragraphs << (i == 300 ? u"Then **we** met at the Crème Brûlée stand, as planned."_s
+                                   : u"Paragraph %1 says nothing much, but it says it at some length."_s.arg(i));
+        paragraphs << u"| day | where |\n|---|---|\n| Monday | Bern |\n| Friday | *Zürich* |"_s;
+        const std::uint64_t target = storeChat(world, u"Notes"_s, {u"first"_s, paragraphs.join(u"\n\n"_s), u"last"_s});
+        const std::uint64_t other = storeChat(world, u"Other"_s, {u"nothing here"_s});
+        QVERIFY(world.show(u"ChatScreen"_s, 1000, 600));
+
+        const QString query = u"creme BRULEE"_s;
+        QTest::keyClick(world.window.get(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(waitUntil([&] { return world.find(u"searchField"_s)->hasActiveFocus(); }));
+        for (const QChar c : query)
+            QTest::keyClick(world.window.get(), c.toLatin1());
+        const SearchResultsModel *results = world.app->archive()->searchResults();
+        QVERIFY(waitUntil([&] { return !results->searching() && world.find(u"searchHit"_s) != nullptr; }));
+        QSignalSpy drawn(world.window.get(), &QQuickWindow::frameSwapped);
+        world.window->update();
+        QVERIFY(drawn.wait(2000));
+        world.click(world.find(u"searchHit"_s));
+
+        QQuickItem *list = world.find(u"messageList"_s);
+        // Every text item in the list with a selection, whatever it draws.
+        const std::function<QList<QQuickItem *>(QQuickItem *)> selectedIn = [&](QQuickItem *item) {
+            QList<QQuickItem *> found;
+            if (item->isVisible() && !item->property("selectedText").toString().isEmpty())
+                found << item;
+            for (QQuickItem *child : item->childItems())
+                found += selectedIn(child);
+            return found;
+        };
+        const auto marked = [&] { return selectedIn(list); };
+        QVERIFY(waitUntil([&] { return marked().size() == 1; }));
+        QCOMPARE(world.app->chatBloc().state().currentSession->id, target);
+        QQuickItem *edit = marked().front();
+        QCOMPARE(edit->property("selectedText").toString(), u"Crème Brûlée"_s);
+        QCOMPARE(TextFold::fold(edit->property("selectedText").toString()), TextFold::fold(query));
+        // The block of paragraph 300 (its item: the text, in a loader, in the block item).
+        QCOMPARE(edit->parentItem()->parentItem()->property("index").toInt(), 300);
+        const QRectF shown(list->mapToScene({0, 0}), list->size());
+        const QRectF block(edit->mapToScene({0, 0}), edit->size());
+        QVERIFY2(shown.contains(block), qPrintable(u"block %1,%2 %3x%4 outside the list %5,%6 %7x%8"_s.arg(block.x()).arg(block.y())
+                                               .arg(block.width()).arg(block.height()).arg(shown.x()).arg(shown.y())
+                                               .arg(shown.width()).arg(shown.height())));
+        screenshot(world.window.get(), u"search-mark-in-text"_s);
+
+        // Another result: the words in a table cell are marked, and only they.
+        world.find(u"searchField"_s)->setProperty("text", u"ZURICH"_s);
+        QVERIFY(waitUntil([&] { return !results->searching() && results->rowCount() == 1; }));
+        QVERIFY(waitUntil([&] { return world.find(u"searchHit"_s) != nullptr; }));
+        world.click(world.find(u"searchHit"_s));
+        QVERIFY(waitUntil([&] { return marked().size() == 1 && marked().front() != edit; }));
+        QCOMPARE(marked().front()->property("selectedText").toString(), u"Zürich"_s);
+        QVERIFY(shown.contains(marked().front()->mapToScene({0, 0})));
+
+        // Another chat, then this one again: nothing is marked any more.
+        world.app->chatBloc().add(SelectSession(other));
+        QVERIFY(waitUntil([&] { return world.app->chatBloc().state().currentSession->id == other; }));
+        world.app->chatBloc().add(SelectSession(target));
+        QVERIFY(waitUntil([&] { return world.app->chatBloc().state().currentSession->id == target; }));
+        QSignalSpy redrawn(world.window.get(), &QQuickWindow::frameSwapped);
+        world.window->update();
+        QVERIFY(redrawn.wait(2000));
+        QCOMPARE(marked().size(), 0);
     }
 
     void deleteAsksNamingTheChat()

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace Qt::StringLiterals;
 
@@ -233,6 +234,42 @@ private Q_SLOTS:
         model.setMarkdown(answer + u"  and a longer last item that goes on"_s);
         QCOMPARE(model.rowTop(6), lastTop);
         QCOMPARE(MarkdownBlockModel().rowAt(0), -1);
+    }
+
+    // A search's match is found in the text the rows draw, at the positions of their text items:
+    // past inline marks and entities, in a later row, inside highlighted code, in a table's cell.
+    void findMatch_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("cell");
+        QTest::addColumn<QString>("marked");
+        QTest::newRow("past marks and an entity") << u"CREME brulee"_s << 2 << -1 << u"Crème brûlée"_s;
+        QTest::newRow("in a heading") << u"titel"_s << 0 << -1 << u"Tïtel"_s;
+        QTest::newRow("in code") << u"int CREME"_s << 3 << -1 << u"int crème"_s;
+        QTest::newRow("in a table cell") << u"zurich"_s << 4 << 5 << u"Zürich"_s;
+        QTest::newRow("only in the Markdown marks") << u"**bold"_s << -1 << -1 << QString();
+    }
+    void findMatch()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, row);
+        QFETCH(int, cell);
+        QFETCH(QString, marked);
+        MarkdownBlockModel model;
+        model.setMarkdown(u"# A Tïtel\n\nFirst paragraph.\n\nSome **bold** & `code`, then *Crème* brûlée.\n\n"
+                          "```c\nint crème = 1; // <ok>\n```\n\n"
+                          "| city | note |\n|---|---|\n| Bern |\n| by train | to *Zürich* |\n"_s);
+        const QVariantMap match = model.findMatch(query);
+        QCOMPARE(match[u"row"_s].toInt(), row);
+        QCOMPARE(match[u"cell"_s].toInt(), cell);
+        if (row < 0)
+            return;
+        // What the row's (or the cell's) rich-text item holds, positions and all.
+        QTextDocument drawn;
+        drawn.setHtml(cell < 0 ? model.data(model.index(row), MarkdownBlockModel::RichTextRole).toString()
+                               : model.data(model.index(row), MarkdownBlockModel::CellsRole).toStringList()[cell]);
+        QCOMPARE(drawn.toPlainText().mid(match[u"start"_s].toInt(), match[u"length"_s].toInt()), marked);
     }
 
     void languageNames_data()

@@ -47,7 +47,7 @@ std::vector<std::size_t> entriesHolding(const ChatSearch::Texts &texts, const QB
 
 ChatSearch::Update ChatSearch::collect() const
 {
-    StoreTransaction txn = _store.engine().read();
+    StoreTransaction txn = _store.engine().readOnAnyThread();
     namespace S = ChatSessionProperty;
     namespace M = ChatMessageProperty;
 
@@ -171,18 +171,11 @@ std::vector<SearchHit> ChatSearch::search(const QString &query, std::size_t limi
 
 void ChatSearch::cutSnippet(const QString &text, const QString &query, SearchHit &hit)
 {
-    std::vector<qsizetype> origin;
-    const QString folded = TextFold::fold(text, &origin);
-    const QString needle = TextFold::fold(query).trimmed();
-    const qsizetype at = needle.isEmpty() ? -1 : folded.indexOf(needle);
-    if (at < 0)
+    const std::optional<TextFold::Span> match = TextFold::find(text, query);
+    if (!match)
         return;
-    const qsizetype start = origin[static_cast<std::size_t>(at)];
-    const qsizetype lastFolded = at + needle.size();
-    qsizetype end = lastFolded < folded.size() ? origin[static_cast<std::size_t>(lastFolded)] : text.size();
-    // A folded unit may come from the middle of a decomposed character: keep that character whole.
-    if (end <= start)
-        end = start + 1;
+    const qsizetype start = match->start;
+    const qsizetype end = match->start + match->length;
     const qsizetype from = std::max<qsizetype>(0, start - snippetContext);
     const qsizetype to = std::min(text.size(), end + snippetContext);
     QString snippet = text.mid(from, to - from);

@@ -30,8 +30,8 @@ struct SearchHit {
  * case and accents (TextFold).
  *
  * Keeps the folded texts in memory and scans them: a new message is folded once, at the first
- * search after it was stored. snapshot() and the hit building read the store and run on its
- * thread; find() reads only a snapshot and may run on any thread.
+ * search after it was stored. collect(), fold() and find() may run on another thread than the
+ * store's; the hit building reads the store on its thread.
  */
 class ChatSearch
 {
@@ -60,8 +60,8 @@ public:
         std::uint64_t messageId;
     };
 
-    /// What changed in the store since the corpus last adopted: read on the store's thread,
-    /// folded by fold() on any thread.
+    /// What changed in the store since the corpus last adopted, read by collect() and folded by
+    /// fold(), both on any thread.
     struct Update {
         /// The corpus the update builds on; null to start afresh.
         std::shared_ptr<const Corpus> base;
@@ -73,13 +73,14 @@ public:
     explicit ChatSearch(Store store) : _store(std::move(store)) {}
 
     /// Reads what changed since the adopted corpus: the titles every time, the messages stored
-    /// since, or after a chat was deleted every message again.
+    /// since, or after a chat was deleted every message again. May run on any thread while the
+    /// store's thread goes on (not while adopt() runs); a copy of this object serves for that.
     [[nodiscard]] Update collect() const;
     /// The corpus of @p update, its new texts folded. Thread-safe.
     [[nodiscard]] static std::shared_ptr<const Corpus> fold(Update update);
     /// Builds on @p corpus from the next collect() on.
     void adopt(std::shared_ptr<const Corpus> corpus) { _corpus = std::move(corpus); }
-    /// collect(), fold() and adopt() in one call on the store's thread.
+    /// collect(), fold() and adopt() in one call.
     [[nodiscard]] std::shared_ptr<const Corpus> snapshot();
     /// The matches of @p query in @p corpus, at most @p limit: titles first, then messages,
     /// newest first. Thread-safe.

@@ -104,6 +104,27 @@ QString TextFold::fold(QStringView text, std::vector<qsizetype> *origin)
     return out;
 }
 
+std::optional<TextFold::Span> TextFold::find(QStringView text, QStringView query)
+{
+    const QString needle = fold(query).trimmed();
+    if (needle.isEmpty())
+        return std::nullopt;
+    std::vector<qsizetype> origin;
+    const QString folded = fold(text, &origin);
+    const qsizetype at = folded.indexOf(needle);
+    if (at < 0)
+        return std::nullopt;
+    // A character may fold to several units ("ß" to "ss"): the match ends after the character its
+    // last unit came from, and so keeps that character whole.
+    const qsizetype start = origin[static_cast<std::size_t>(at)];
+    const qsizetype last = origin[static_cast<std::size_t>(at + needle.size() - 1)];
+    qsizetype next = at + needle.size();
+    while (next < folded.size() && origin[static_cast<std::size_t>(next)] == last)
+        ++next;
+    const qsizetype end = next < folded.size() ? origin[static_cast<std::size_t>(next)] : text.size();
+    return Span{start, end - start};
+}
+
 void TextFold::appendFoldedUtf8(std::span<const char> utf8, QByteArray &out)
 {
     // Written through a pointer into room made up front: most texts are mostly ASCII, lowered

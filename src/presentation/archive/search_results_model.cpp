@@ -74,18 +74,16 @@ void SearchResultsModel::_start()
         Q_EMIT resultsReady();
         return;
     }
-    ChatSearch::Update update;
-    try {
-        update = _search.collect();
-    } catch (const StoreError &e) {
-        qCWarning(lcUi, "search: %s", e.what());
-        _searching = false;
-        Q_EMIT searchingChanged();
-        return;
-    }
     _searching = true;
-    _watcher.setFuture(QtConcurrent::run([update = std::move(update), query = _running]() mutable {
-        Scan scan{ChatSearch::fold(std::move(update)), {}};
+    // The worker reads through its own copy: this one is adopted into only when it is done.
+    _watcher.setFuture(QtConcurrent::run([search = _search, query = _running] {
+        Scan scan;
+        try {
+            scan.corpus = ChatSearch::fold(search.collect());
+        } catch (const StoreError &e) {
+            scan.error = QString::fromUtf8(e.what());
+            return scan;
+        }
         scan.matches = ChatSearch::find(*scan.corpus, query, maxResults);
         return scan;
     }));
@@ -95,10 +93,17 @@ void SearchResultsModel::_start()
 void SearchResultsModel::_finished()
 {
     const Scan scan = _watcher.result();
-    _search.adopt(scan.corpus);
+    if (scan.corpus)
+        _search.adopt(scan.corpus);
     const std::vector<ChatSearch::Match> &matches = scan.matches;
     if (_running != _query) {
         _start();
+        return;
+    }
+    if (!scan.error.isEmpty()) {
+        qCWarning(lcUi, "search: %s", qUtf8Printable(scan.error));
+        _searching = false;
+        Q_EMIT searchingChanged();
         return;
     }
     std::vector<SearchHit> hits;

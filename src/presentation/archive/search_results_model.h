@@ -12,9 +12,9 @@
 /**
  * @brief The sidebar's search: set `query` as the user types and the rows follow.
  *
- * What changed in the store is read on this thread; folding it and the scan run on a worker
- * thread, so that typing and a streaming answer go on meanwhile. A result that arrives after the
- * query changed again is dropped.
+ * Reading what changed in the store, folding it and the scan run on a worker thread, so that
+ * typing and a streaming answer go on meanwhile; only the snippets of the (at most 50) results
+ * are read here. A result that arrives after the query changed again is dropped.
  */
 class SearchResultsModel : public QAbstractListModel
 {
@@ -65,10 +65,11 @@ private:
     QString _query;
     QString _running;
     std::vector<SearchHit> _hits;
-    /// The corpus a scan folded, and what it found in it.
+    /// The corpus a scan folded and what it found in it, or why reading the store failed.
     struct Scan {
         std::shared_ptr<const ChatSearch::Corpus> corpus;
         std::vector<ChatSearch::Match> matches;
+        QString error;
     };
     QFutureWatcher<Scan> _watcher;
     bool _searching = false;

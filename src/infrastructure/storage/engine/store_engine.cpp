@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -157,6 +158,7 @@ std::pair<qint64, qint64> StoreEngine::compact()
     if (_readOnly)
         throw StoreError(
             QStringLiteral("The database in %1 is open read-only; it cannot be compacted.").arg(_directory), EACCES);
+    const std::unique_lock mapMoves(_mapInUse);
     const qint64 before = DatabaseCopy::dataFileSize(_directory);
     _idleReader.reset();
     const QString dataFile = QDir(_directory).filePath(QLatin1String(LmdbFileCheck::dataFileName));
@@ -175,7 +177,9 @@ std::pair<qint64, qint64> StoreEngine::compact()
 
 void StoreEngine::loadSchema()
 {
-    LmdbTxn txn = begin(_readOnly ? MDB_RDONLY : 0);
+    // Called on an environment just opened, which has the current map size: nothing to adopt
+    // (and compact() holds the lock that adopting takes).
+    LmdbTxn txn = LmdbTxn::begin(_env.handle(), _readOnly ? MDB_RDONLY : 0);
     // Only a database that has never been written to gets its tables made here; in any other
     // file, tables that cannot be found mean the file is not ours, or not whole.
     const bool fresh = !_readOnly && mdb_txn_id(txn.handle()) == 1;
@@ -306,6 +310,7 @@ LmdbTxn StoreEngine::begin(unsigned flags)
             throw;
     }
     // Another process grew the map: adopt its size and try again.
+    const std::unique_lock mapMoves(_mapInUse);
     _env.setMapSize(0);
     qCDebug(lcStore) << "adopted the map size another process set:" << _env.mapSize() << "bytes";
     return LmdbTxn::begin(_env.handle(), flags);
@@ -325,6 +330,13 @@ StoreTransaction StoreEngine::read()
         }
     }
     return StoreTransaction(*this, begin(MDB_RDONLY), false);
+}
+
+StoreTransaction StoreEngine::readOnAnyThread()
+{
+    std::shared_lock mapInUse(_mapInUse);
+    LmdbTxn txn = LmdbTxn::begin(_env.handle(), MDB_RDONLY);
+    return StoreTransaction(*this, std::move(txn), std::move(mapInUse));
 }
 
 void StoreEngine::recycle(LmdbTxn &&txn) noexcept
@@ -362,5 +374,6 @@ void StoreEngine::growMap()
 {
     const std::size_t size = _env.mapSize() * 2;
     qCDebug(lcStore) << "the map of" << _directory << "is full; growing it to" << size << "bytes";
+    const std::unique_lock mapMoves(_mapInUse);
     _env.setMapSize(size);
 }

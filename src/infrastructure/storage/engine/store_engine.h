@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <utility>
 #include <vector>
 
@@ -23,8 +24,9 @@ class StoreTransaction;
 /// The open database behind a Store: one LMDB environment holding, per entity, its records keyed
 /// by id, per index its entries, and a meta table with the model and the id sequences.
 ///
-/// Every call runs synchronously on the caller's thread. Reads take a snapshot each; writes run in
-/// one write transaction each, which grows the map and runs again when the map is full.
+/// Every call runs synchronously on the caller's thread, which is the engine's one thread except
+/// for readOnAnyThread(). Reads take a snapshot each; writes run in one write transaction each,
+/// which grows the map and runs again when the map is full.
 class StoreEngine
 {
 public:
@@ -61,6 +63,12 @@ public:
 
     /// A read transaction on the current snapshot.
     [[nodiscard]] StoreTransaction read();
+    /// A read transaction on the current snapshot that may be used on another thread while the
+    /// engine's thread goes on reading and writing. Until it ends the map is neither grown nor
+    /// replaced: a write that needs a larger map, and compact(), wait for it. A map another
+    /// process grew is adopted only by the engine's thread: until then this throws StoreError
+    /// with MDB_MAP_RESIZED.
+    [[nodiscard]] StoreTransaction readOnAnyThread();
 
     /// Runs @p work in a write transaction and commits it. When the map fills, the transaction is
     /// rolled back, the map doubled and @p work run again. On any other failure nothing is stored,
@@ -106,4 +114,6 @@ private:
     std::unique_ptr<flatbuffers::FlatBufferBuilder> _builder;
     TextCache _texts;
     std::optional<LmdbTxn> _idleReader;
+    /// Held shared by the transactions of readOnAnyThread(), exclusively while the map moves.
+    std::shared_mutex _mapInUse;
 };

@@ -55,7 +55,12 @@ bool skipsZero(const ModelProperty &p)
 } // namespace
 
 StoreTransaction::StoreTransaction(StoreEngine &engine, LmdbTxn txn, bool writable)
-    : _engine(engine), _txn(std::move(txn)), _writable(writable)
+    : _engine(engine), _txn(std::move(txn)), _writable(writable), _texts(&engine.texts())
+{
+}
+
+StoreTransaction::StoreTransaction(StoreEngine &engine, LmdbTxn txn, std::shared_lock<std::shared_mutex> mapInUse)
+    : _engine(engine), _mapInUse(std::move(mapInUse)), _txn(std::move(txn)), _writable(false), _texts(nullptr)
 {
 }
 
@@ -63,6 +68,8 @@ StoreTransaction::~StoreTransaction()
 {
     if (_writable)
         rollback();
+    else if (_mapInUse.owns_lock())
+        _txn.abort();
     else if (_txn.handle())
         _engine.recycle(std::move(_txn));
 }
@@ -82,7 +89,7 @@ std::optional<RecordView> StoreTransaction::record(const ModelEntity &entity, st
     const std::optional<MDB_val> value = _txn.get(recordsDbi(entity), idValue(id));
     if (!value)
         return std::nullopt;
-    return RecordView(entity, id, bytesOf(*value), _scratch, &_engine.texts());
+    return RecordView(entity, id, bytesOf(*value), _scratch, _texts);
 }
 
 void StoreTransaction::forEachRecord(const ModelEntity &entity, const std::function<void(const RecordView &)> &visit,
@@ -105,7 +112,7 @@ void StoreTransaction::forEachRecord(const ModelEntity &entity, const std::funct
         const std::optional<std::uint64_t> id = idOf(key);
         if (!id)
             throw StoreError::corruptRecord(entity.name, 0, QStringLiteral("a key of %1 bytes").arg(key.mv_size));
-        visit(RecordView(entity, *id, bytesOf(value), _scratch, &_engine.texts()));
+        visit(RecordView(entity, *id, bytesOf(value), _scratch, _texts));
         more = next;
         key = nextKey;
         value = nextValue;
@@ -158,7 +165,7 @@ void StoreTransaction::forEachIndexed(const ModelEntity &entity, const ModelProp
         try {
             std::optional<RecordView> record;
             if (found[i].mv_data)
-                record.emplace(entity, ids[i], bytesOf(found[i]), _scratch, &_engine.texts());
+                record.emplace(entity, ids[i], bytesOf(found[i]), _scratch, _texts);
             if (!record || static_cast<std::uint64_t>(record->integer(property.idUid.id)) != value)
                 throw StoreError::corruptRecord(entity.name, ids[i],
                                                 QStringLiteral("the index on %1 lists it under %2, but %3")

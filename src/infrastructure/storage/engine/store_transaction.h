@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <shared_mutex>
 #include <span>
 #include <vector>
 
@@ -16,6 +17,7 @@ class FlatBufferBuilder;
 
 class StoreEngine;
 class StoreError;
+class TextCache;
 
 /// One transaction on a StoreEngine, speaking in entities, ids and records. Made by
 /// StoreEngine::read() and StoreEngine::write(); a record it returns is valid until the next read
@@ -24,6 +26,10 @@ class StoreTransaction
 {
 public:
     StoreTransaction(StoreEngine &engine, LmdbTxn txn, bool writable);
+    /// A read transaction of its own, which may be used on another thread than the engine's: it
+    /// ends with itself, decodes no text through the engine's cache, and holds @p mapInUse until
+    /// it has ended, so that the map stays where its records point.
+    StoreTransaction(StoreEngine &engine, LmdbTxn txn, std::shared_lock<std::shared_mutex> mapInUse);
     StoreTransaction(const StoreTransaction &) = delete;
     StoreTransaction &operator=(const StoreTransaction &) = delete;
     ~StoreTransaction();
@@ -79,8 +85,11 @@ private:
     void updateIndexes(const ModelEntity &entity, std::uint64_t id, std::span<const std::uint8_t> bytes);
 
     StoreEngine &_engine;
+    // Declared before the transaction, so that it is released only after the transaction ended.
+    std::shared_lock<std::shared_mutex> _mapInUse;
     LmdbTxn _txn;
     bool _writable;
+    TextCache *_texts;
     std::vector<std::function<void()>> _undo;
     std::vector<std::uint64_t> _scratch;
     std::vector<std::uint64_t> _newScratch;

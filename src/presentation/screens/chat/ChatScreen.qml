@@ -50,12 +50,15 @@ Page {
         }
     }
 
-    /// The message a chosen search result waits to be shown at, once its chat is open.
+    /// The message a chosen search result waits to be shown at, once its chat is open, and the
+    /// text found in it.
     property var pendingMessageId: 0
+    property string pendingMark: ""
 
     /// Opens the chat @p sessionId and shows the message @p messageId (0: the chat's start) marked.
     function jumpTo(sessionId, messageId) {
         root.pendingMessageId = messageId;
+        root.pendingMark = VantorApp.archive.searchResults.query;
         if (screenModel.currentSessionId === sessionId)
             root.showPendingMessage();
         else
@@ -66,9 +69,22 @@ Page {
         const row = root.pendingMessageId ? screenModel.messages.rowOf(root.pendingMessageId) : -1;
         root.pendingMessageId = 0;
         messageList.currentIndex = row;
+        // Set afresh, so that choosing the same result again marks it again.
+        messageList.markText = "";
+        messageList.markText = row >= 0 ? root.pendingMark : "";
         if (row >= 0) {
             messageList.following = false;
             messageList.positionViewAtIndex(row, ListView.Center);
+            // In a long message, the block with the match is brought into view, not the message's middle.
+            const bubble = messageList.itemAtIndex(row);
+            const top = bubble ? bubble.markTop() : -1;
+            if (top >= 0) {
+                const at = bubble.y + top;
+                if (at < messageList.contentY || at + 48 > messageList.contentY + messageList.height) {
+                    const end = messageList.originY + messageList.contentHeight - messageList.height;
+                    messageList.contentY = Math.max(messageList.originY, Math.min(at - messageList.height / 3, end));
+                }
+            }
         }
     }
 
@@ -137,6 +153,8 @@ Page {
             // The message a search result opened, marked until another chat is shown.
             highlightFollowsCurrentItem: true
             highlightMoveDuration: 0
+            // The text found in it, selected where it is drawn.
+            property string markText: ""
             highlight: Rectangle {
                 objectName: "searchMark"
                 color: Theme.primaryContainer
@@ -183,6 +201,7 @@ Page {
                 onRegenerateClicked: screenModel.regenerate()
                 onEditClicked: editDialog.openFor(screenModel.messageText(index))
                 onVersionStep: by => screenModel.showVersion(index, by)
+                mark: index === messageList.currentIndex ? messageList.markText : ""
             }
 
             // Opening or switching to a chat shows its latest messages, with the input ready.
@@ -194,6 +213,7 @@ Page {
                     if (screenModel.currentSessionId === messageList.shownSessionId)
                         return;
                     messageList.shownSessionId = screenModel.currentSessionId;
+                    messageList.markText = "";
                     // A search result opens its chat at the message found, not at the end.
                     if (root.pendingMessageId)
                         messageList.following = false;

@@ -17,6 +17,8 @@ Item {
     /// The block's first row, and where the pieces of the message's code blocks keep their scroll.
     property int group: -1
     property CodeSides sides: null
+    /// The item that draws the code, for a search to mark its match in.
+    readonly property TextEdit textItem: code
 
     signal copyRequested()
 

@@ -25,6 +25,12 @@ Item {
     required property MarkdownBlockModel blockModel
     /// Keeps the pieces of one code block scrolled sideways together.
     required property CodeSides codeSides
+    /// The part of the block's text a search found, shown selected; markLength 0 for none. In a
+    /// table, in the cell at markCell.
+    property int markStart: 0
+    property int markLength: 0
+    property int markCell: -1
+    property var _markedItem: null
 
     readonly property real gap: index === 0 || continued ? 0
                                : kind === "heading" ? 18
@@ -32,6 +38,32 @@ Item {
     readonly property real indent: quoteDepth * 16 + listDepth * 22
 
     implicitHeight: gap + loader.height
+
+    // Later in the event loop: a reused item gets its new text and its mark in any order, and a
+    // new text drops the selection. A timer, not Qt.callLater: the item may be gone by then.
+    Timer {
+        id: markLater
+
+        interval: 0
+        onTriggered: root._showMark()
+    }
+    function _showMark() {
+        const item = loader.item
+        const edit = !item || root.markLength <= 0 ? null
+                   : root.kind === "code" ? item.textItem
+                   : root.kind === "table" ? item.cellTextItem(root.markCell)
+                   : item
+        if (root._markedItem && root._markedItem !== edit)
+            root._markedItem.deselect()
+        if (edit)
+            edit.select(root.markStart, root.markStart + root.markLength)
+        root._markedItem = edit
+    }
+    onMarkStartChanged: markLater.restart()
+    onMarkLengthChanged: markLater.restart()
+    onMarkCellChanged: markLater.restart()
+    onRichTextChanged: markLater.restart()
+    onCellsChanged: markLater.restart()
 
     Repeater {
         model: root.quoteDepth
@@ -84,6 +116,7 @@ Item {
         sourceComponent: root.kind === "code" ? codeBlock
                        : root.kind === "table" ? tableBlock
                        : root.kind === "rule" ? ruleBlock : textBlock
+        onLoaded: markLater.restart()
     }
 
     Component {

@@ -19,7 +19,23 @@ Item {
     /// Whether only the part in view is made: above a few screens of estimated height.
     readonly property bool lazy: parsed.estimatedHeight > 6000
 
+    /// Text a search found in this message, marked where it is drawn; empty for none.
+    property string mark: ""
+    readonly property var _match: mark.length > 0 && parsed.markdown.length > 0 ? parsed.findMatch(mark)
+                                                                                : ({ "row": -1, "cell": -1, "start": 0, "length": 0 })
+
     implicitHeight: lazy ? Math.ceil(parsed.estimatedHeight) : blocks.contentHeight
+
+    /// The top of the block that holds the mark, in the body's own coordinates; -1 for none. A
+    /// long message's blocks stand where the estimates put them.
+    function markTop() {
+        if (_match.row < 0)
+            return -1
+        if (lazy)
+            return parsed.rowTop(_match.row)
+        const item = blocks.itemAtIndex(_match.row)
+        return item ? item.y - blocks.originY : -1
+    }
 
     // Placed by hand rather than by bindings: the list's height and position change what it
     // makes, which changes its content height, which would feed back into them.
@@ -83,6 +99,9 @@ Item {
             width: blocks.width
             blockModel: parsed
             codeSides: sides
+            markStart: index === root._match.row ? root._match.start : 0
+            markLength: index === root._match.row ? root._match.length : 0
+            markCell: index === root._match.row ? root._match.cell : -1
         }
     }
 }

@@ -22,6 +22,14 @@ Item {
     required property string versionLabel
     property bool canRegenerate: false
     property bool canEdit: false
+    /// Text a search found in this message, marked where it is drawn; empty for none.
+    property string mark: ""
+
+    /// The top of the block that holds the mark, in the bubble's coordinates; -1 for none.
+    function markTop() {
+        const top = body.markTop()
+        return top < 0 ? -1 : body.mapToItem(root, 0, top).y
+    }
 
     signal retrySaveClicked()
     signal copyClicked()
@@ -170,6 +178,7 @@ Item {
             markdown: root.thinking ? "" : root.markdown
             visibleTop: root.visibleTop - column.y - y
             visibleHeight: root.visibleHeight
+            mark: root.mark
         }
 
         MessageActions {

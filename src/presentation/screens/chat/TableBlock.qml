@@ -15,6 +15,12 @@ Item {
     property var columnWidths: []
     property var rowHeights: []
 
+    /// The text item of the cell at @p index (row by row), for a search to mark its match in.
+    function cellTextItem(index) {
+        const cell = cellRepeater.itemAt(index)
+        return cell ? cell.textItem : null
+    }
+
     function layOut() {
         const widths = new Array(columns).fill(0)
         const heights = new Array(Math.ceil(cells.length / Math.max(1, columns))).fill(0)
@@ -68,6 +74,7 @@ Item {
                     readonly property bool header: index < root.columns
                     readonly property real naturalWidth: edit.implicitWidth + 24
                     readonly property real neededHeight: edit.contentHeight + 14
+                    readonly property TextEdit textItem: edit
 
                     objectName: "tableCell"
                     width: root.columnWidths[index % root.columns] ?? 0

@@ -1,7 +1,10 @@
 #include "presentation/screens/chat/markdown_block_model.h"
 
+#include "infrastructure/storage/text_fold.h"
 #include "presentation/screens/chat/code_highlighter.h"
 #include "presentation/screens/chat/markdown_parser.h"
+
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -103,6 +106,50 @@ QString MarkdownBlockModel::codeOf(int row) const
     for (int i = first; i + 1 < _blocks.size() && _blocks[i].continues; ++i)
         code += u'\n' + _blocks[i + 1].text;
     return code;
+}
+
+QVariantMap MarkdownBlockModel::findMatch(const QString &query) const
+{
+    // The positions of a rich-text item are those of its document's plain text.
+    const auto inRichText = [&query](const QString &html) {
+        QTextDocument document;
+        document.setHtml(html);
+        return TextFold::find(document.toPlainText(), query);
+    };
+    const auto found = [](qsizetype row, qsizetype cell, TextFold::Span match) {
+        return QVariantMap{{QStringLiteral("row"), int(row)},
+                           {QStringLiteral("cell"), int(cell)},
+                           {QStringLiteral("start"), int(match.start)},
+                           {QStringLiteral("length"), int(match.length)}};
+    };
+    for (qsizetype row = 0; row < _blocks.size(); ++row) {
+        const MarkdownBlock &block = _blocks[row];
+        std::optional<TextFold::Span> match;
+        switch (block.kind) {
+        case MarkdownBlock::Kind::Code:
+            // Highlighting draws the code's own characters: its plain lines are the item's text.
+            match = TextFold::find(block.text, query);
+            break;
+        case MarkdownBlock::Kind::Paragraph:
+        case MarkdownBlock::Kind::Heading: match = inRichText(block.text); break;
+        case MarkdownBlock::Kind::Table: {
+            // Counted as the cells role lists them: each row filled up to the column count.
+            qsizetype first = 0;
+            for (const QStringList &cells : block.cells) {
+                for (qsizetype i = 0; i < cells.size(); ++i) {
+                    if (const auto inCell = inRichText(cells[i]))
+                        return found(row, first + i, *inCell);
+                }
+                first += std::max(cells.size(), block.alignments.size());
+            }
+            break;
+        }
+        case MarkdownBlock::Kind::Rule: break;
+        }
+        if (match)
+            return found(row, -1, *match);
+    }
+    return found(-1, -1, {});
 }
 
 int MarkdownBlockModel::rowCount(const QModelIndex &parent) const

@@ -66,6 +66,11 @@ public:
 
     /// The whole code block that row @p row is a piece of.
     [[nodiscard]] Q_INVOKABLE QString codeOf(int row) const;
+    /// The first match of @p query, ignoring case and accents as the search does, in the text the
+    /// rows draw: {row, cell, start, length}, with start and length in the positions of the row's
+    /// text item (its plain text); in a table, of the text item of the cell at `cell` in the
+    /// cells role, else cell is -1. row is -1 when no row shows the match.
+    [[nodiscard]] Q_INVOKABLE QVariantMap findMatch(const QString &query) const;
 
     [[nodiscard]] const QList<MarkdownBlock> &blocks() const { return _blocks; }
 
