@@ -177,7 +177,7 @@ QList<MessageListModel::Row> MessageListModel::_rowsOf(const ChatState &state) c
     return rows;
 }
 
-void MessageListModel::update(const ChatState &state)
+bool MessageListModel::update(const ChatState &state)
 {
     const SessionPtr &session = state.currentSession;
     const std::size_t stored = session ? session->messages.size() : 0;
@@ -194,12 +194,12 @@ void MessageListModel::update(const ChatState &state)
     const bool wasStreaming = !_rows.isEmpty() && _rows.constLast().streaming();
     if (session == _session && stored == _stored && unsaved == _unsaved && streaming && wasStreaming
         && replacing == _replacing) {
-        if (_partial != answer->text) {
-            _partial = answer->text;
-            if (!_streamingRowTimer.isActive())
-                _streamingRowTimer.start();
-        }
-        return;
+        if (_partial == answer->text)
+            return false;
+        _partial = answer->text;
+        if (!_streamingRowTimer.isActive())
+            _streamingRowTimer.start();
+        return true;
     }
     _streamingRowTimer.stop();
 
@@ -216,9 +216,10 @@ void MessageListModel::update(const ChatState &state)
         _unsaved = std::move(unsaved);
         _rows = std::move(rows);
         endResetModel();
-        return;
+        return false;
     }
     _grow(std::move(rows));
+    return false;
 }
 
 void MessageListModel::_grow(QList<Row> rows)

@@ -48,7 +48,8 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
-    void update(const ChatState &state);
+    /// Follows @p state. Returns whether it only grew the answer in progress, nothing else shown.
+    bool update(const ChatState &state);
 
     /// The row of the stored message @p messageId, -1 when the current session has none.
     Q_INVOKABLE [[nodiscard]] int rowOf(qint64 messageId) const;
