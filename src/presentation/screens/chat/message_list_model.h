@@ -16,8 +16,8 @@
  * Follows each chat state in small steps so that a long session stays cheap to show: a stored
  * message adds a row, a streamed piece changes only the last row, and the finished answer takes
  * the place of the row that showed it growing. Only a different session object resets the list.
- * Pieces that arrive faster than frames are drawn are announced together, at most once per
- * frame interval, so that the growing answer is laid out once per frame and not once per piece
+ * Pieces are announced together, at most about 30 times a second, so that the growing answer is
+ * laid out and drawn at that pace and not once per piece or per frame
  * (the bubble draws it as Markdown blocks, see MarkdownBlockModel, so a piece lays out only its last block).
  */
 class MessageListModel : public QAbstractListModel
