@@ -151,6 +151,36 @@ private Q_SLOTS:
         QVERIFY(world.sentMessages(0).size() == 1); // the first prompt goes with no history
     }
 
+    // Past its first pieces a long answer is published once for the pieces read together (per
+    // piece, each would copy the whole text): far fewer states, the same text shown and stored.
+    void aLongAnswerIsPublishedPerArrival()
+    {
+        ChatWorld world;
+        world.seedKey(QStringLiteral("openai"));
+        const auto session = world.newSession();
+        world.log.states.clear();
+        const QStringList first = QStringList{QString(ChatBloc::publishedPerPieceBelow, u'a')} + QStringList(30, QStringLiteral("b"));
+        const QStringList second(30, QStringLiteral("c"));
+        const QByteArray done = "data: [DONE]\n\n";
+        const qsizetype firstEnd = openAiEvents(first).size() - done.size();
+        const QByteArray body = openAiEvents(first + second);
+        ScriptedReply reply = ScriptedReply::eventStream(body, {firstEnd, body.size() - done.size()});
+        reply.pause = std::chrono::milliseconds(50);
+        world.server.enqueue(reply);
+        world.exchange(QStringLiteral("Long"));
+        QVERIFY(waitUntil([&] { return world.box<ChatSessionEntity>().get(session->id)->messages.size() == 2; }));
+
+        const QString whole = (first + second).join(QString());
+        QStringList shown;
+        for (const ChatState &state : std::as_const(world.log.states)) {
+            if (!state.partialResponse.isEmpty())
+                shown.append(state.partialResponse);
+        }
+        QVERIFY2(shown.size() >= 2 && shown.size() < 10, qPrintable(QString::number(shown.size())));
+        QCOMPARE(shown.last(), whole);
+        QCOMPARE(storedMessage(world, session->id, 1)->content, whole);
+    }
+
     void secondPromptCarriesTheFirstExchange()
     {
         ChatWorld world;

@@ -133,6 +133,7 @@ private Q_SLOTS:
         QSignalSpy resets(messages, &QAbstractItemModel::modelReset);
         QSignalSpy inserts(messages, &QAbstractItemModel::rowsInserted);
         QSignalSpy changes(messages, &QAbstractItemModel::dataChanged);
+        QSignalSpy chatChanges(&model, &ChatScreenModel::chatChanged);
         world.holdReply();
         QVERIFY(model.sendMessage(u"Say hi"_s));
         QVERIFY(waitUntil([&] { return model.isStreaming(); }));
@@ -143,6 +144,8 @@ private Q_SLOTS:
         QCOMPARE(cell(messages, 1, "meta").toString(), QString());
         QCOMPARE(cell(messages, 1, "authorName").toString(), u"Vantor"_s);
 
+        // The pieces wake no binding on the screen's own properties; the answer's end does.
+        chatChanges.clear();
         QVERIFY(world.sendPiece(u"Hel"_s));
         QVERIFY(waitUntil([&] { return cell(messages, 1, "content").toString() == u"Hel"_s; }));
         QVERIFY(!cell(messages, 1, "thinking").toBool());
@@ -154,8 +157,11 @@ private Q_SLOTS:
             QCOMPARE(change.at(1).value<QModelIndex>().row(), 1);
         }
 
+        QCOMPARE(chatChanges.size(), 0);
+
         world.endReply();
         QVERIFY(waitUntil([&] { return !model.isStreaming(); }));
+        QVERIFY(!chatChanges.isEmpty());
         QCOMPARE(messages->rowCount(), 2);
         QCOMPARE(cell(messages, 1, "markdown").toString(), u"Hello"_s);
         QVERIFY(!cell(messages, 1, "isStreaming").toBool());

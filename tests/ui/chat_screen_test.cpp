@@ -57,17 +57,26 @@ struct Screen {
     QQuickWindow *window = nullptr;
     QObject *page = nullptr;
 
-    explicit Screen(const QStringList &providers = {})
+    /// The chat screen alone, or as the window shows it: the first page of a stack that opens
+    /// the settings page over it.
+    enum class Layout { alone, stacked };
+
+    explicit Screen(const QStringList &providers = {}, Layout layout = Layout::alone)
         : world(providers)
     {
         world.loadSettings();
         engine.addImportPath(u"qrc:/"_s);
         QQmlComponent component(&engine);
+        const QByteArray chat = layout == Layout::alone
+            ? "ChatScreen { anchors.fill: parent }"
+            : "StackView { id: pages; objectName: \"pages\"; anchors.fill: parent;"
+              " initialItem: ChatScreen { onOpenSettings: pages.push(settingsPage) }"
+              " Component { id: settingsPage; SettingsScreen {} } }";
         component.setData("import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Controls.Material\nimport Vantor\n"
                           "ApplicationWindow { width: 1000; height: 700; visible: true; color: Theme.pageBackground;"
                           " font.family: Theme.fontFamily; Material.theme: Material.Dark;"
-                          " Material.accent: Theme.primary; Material.primary: Theme.primary;"
-                          " ChatScreen { anchors.fill: parent } }",
+                          " Material.accent: Theme.primary; Material.primary: Theme.primary; "
+                              + chat + " }",
                           QUrl(u"qrc:/Vantor/ChatScreenProbe.qml"_s));
         QObject *root = component.create();
         if (!root)
@@ -722,6 +731,33 @@ private Q_SLOTS:
         QTRY_VERIFY(!shown(screen.find(u"jumpToLatest"_s)));
         QTRY_VERIFY(shown(inside(screen.bubbles().constLast(), u"stoppedMark"_s)));
         screen.screenshot(u"chat-stopped-answer"_s);
+    }
+
+    // Esc belongs to the page in front: over a streaming answer it leaves the settings page and
+    // the answer goes on; on the chat screen itself it stops the answer.
+    void escLeavesSettingsWithoutStoppingTheAnswer()
+    {
+        Screen screen({u"openai"_s}, Screen::Layout::stacked);
+        const auto id = screen.world.storeSession({0.001});
+        screen.world.app->chatBloc().add(LoadSessions{});
+        screen.select(id);
+        screen.world.holdReply();
+        screen.type(u"messageField"_s, u"more"_s, true);
+        QVERIFY(screen.world.sendPiece(u"so far"_s));
+        const ChatBloc &chat = screen.world.app->chatBloc();
+        QTRY_COMPARE(chat.state().partialResponse, u"so far"_s);
+
+        QQuickItem *pages = screen.item(u"pages"_s);
+        screen.click(u"settingsEntry"_s);
+        QTRY_COMPARE(pages->property("depth").toInt(), 2);
+        QTRY_VERIFY(!pages->property("busy").toBool());
+        QTest::keyClick(screen.window, Qt::Key_Escape);
+        QTRY_COMPARE(pages->property("depth").toInt(), 1);
+        QVERIFY(chat.state().isStreaming);
+
+        QTRY_VERIFY(!pages->property("busy").toBool());
+        QTest::keyClick(screen.window, Qt::Key_Escape);
+        QTRY_VERIFY(!chat.state().isStreaming);
     }
 
     // Shift+Enter starts a line, Enter sends; a pasted text keeps its line breaks and is sent and

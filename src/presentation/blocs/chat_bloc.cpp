@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <stdexcept>
 #include <tuple>
@@ -341,6 +342,12 @@ QCoro::Task<> ChatBloc::_run(Exchange exchange)
 
     QString reply;
     QString failure;
+    // Every state holds the whole text, and adding a piece to a text a state still shares copies
+    // it: a long answer is published once for the pieces that arrived together, not per piece,
+    // or its cost would grow with the square of its length.
+    QTimer publishLater;
+    publishLater.setSingleShot(true);
+    connect(&publishLater, &QTimer::timeout, this, [&publish, &reply] { publish(reply); });
     try {
         auto stream = provider->sendMessageStream(*apiKey, history, exchange.model, exchange.prompt, report);
         auto it = co_await stream.begin();
@@ -352,7 +359,10 @@ QCoro::Task<> ChatBloc::_run(Exchange exchange)
                 break;
             }
             reply += *it;
-            publish(reply);
+            if (reply.size() < publishedPerPieceBelow)
+                publish(reply);
+            else if (!publishLater.isActive())
+                publishLater.start(0);
             co_await ++it;
         }
     } catch (const std::exception &e) {
@@ -360,6 +370,7 @@ QCoro::Task<> ChatBloc::_run(Exchange exchange)
     }
     if (!self)
         co_return;
+    publishLater.stop();
 
     MessagePtr answer;
     if (!failure.isEmpty()) {

@@ -34,6 +34,10 @@ public:
              const ProviderEndpoints &endpoints = ProviderEndpoints::defaults(), QObject *parent = nullptr);
     ~ChatBloc() override;
 
+    /// An answer shorter than this (in UTF-16 units) is published with each piece; a longer one
+    /// once for the pieces that arrived together.
+    static constexpr qsizetype publishedPerPieceBelow = 16 * 1024;
+
     /// A message of @p content and @p role priced for @p model: a prompt ("user") as input
     /// tokens, anything else as output tokens.
     [[nodiscard]] static MessagePtr pricedMessage(const QString &content, const QString &role, const QString &model);

@@ -334,9 +334,10 @@ Page {
         sequence: "Ctrl+L"
         onActivated: inputStrip.focusField()
     }
+    // Only while the chat screen is the page shown: a page over it takes Esc to go back.
     Shortcut {
         sequence: "Esc"
-        enabled: screenModel.isStreaming
+        enabled: screenModel.isStreaming && (root.StackView.view === null || root.StackView.view.currentItem === root)
         onActivated: screenModel.stopAnswer()
     }
 

@@ -248,7 +248,9 @@ void ChatScreenModel::_onChatState()
 {
     const ChatState &state = _chat->state();
     _sessions.update(state.sessions, state.currentSession ? state.currentSession->id : 0);
-    _messages.update(state);
+    // A streamed piece changes none of this model's own properties: the bindings on them are not
+    // woken for each piece.
+    const bool onlyTheAnswerGrew = _messages.update(state);
     // Only a new total can move the budget: streamed pieces leave the banner alone.
     if (state.totalSpend != _totalSpend || state.spendUnknown != _spendUnknown
         || state.spendEstimated != _spendEstimated || state.month.startMs != _month.startMs) {
@@ -261,7 +263,8 @@ void ChatScreenModel::_onChatState()
     // A notice and a returned prompt each come in one state only.
     if (!state.notice.isEmpty())
         _setNotice(state.notice, state.keyMissing);
-    Q_EMIT chatChanged();
+    if (!onlyTheAnswerGrew)
+        Q_EMIT chatChanged();
     if (!state.returnedPrompt.isEmpty())
         Q_EMIT promptReturned(state.returnedPrompt);
 }

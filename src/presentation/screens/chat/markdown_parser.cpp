@@ -17,6 +17,23 @@ QString escaped(const char *text, MD_SIZE size)
     return QString::fromUtf8(text, qsizetype(size)).toHtmlEscaped();
 }
 
+/// Appends @p text to @p out escaped as toHtmlEscaped escapes it, each run between the four
+/// characters that need it in one copy: a long answer is read again at every piece.
+void appendEscaped(QString &out, QStringView text)
+{
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const char *entity = c == u'<' ? "&lt;" : c == u'>' ? "&gt;" : c == u'&' ? "&amp;" : c == u'"' ? "&quot;" : nullptr;
+        if (!entity)
+            continue;
+        out += text.mid(from, i - from);
+        out += QLatin1String(entity);
+        from = i + 1;
+    }
+    out += text.mid(from);
+}
+
 QString attribute(const MD_ATTRIBUTE &attribute)
 {
     return QString::fromUtf8(attribute.text, qsizetype(attribute.size));
@@ -321,13 +338,12 @@ private:
                 text.indexOf(u' ', from + std::max<qsizetype>(0, MarkdownParser::paragraphPiece - _length));
             if (space < 0)
                 break;
-            _out() += QStringView(text).mid(from, space - from).toString().toHtmlEscaped();
+            appendEscaped(_out(), QStringView(text).mid(from, space - from));
             _continue();
             from = space + 1;
         }
-        const QString rest = text.mid(from);
-        _out() += rest.toHtmlEscaped();
-        _length += rest.size();
+        appendEscaped(_out(), QStringView(text).mid(from));
+        _length += text.size() - from;
     }
 
     /// The indent of a code line that starts at @p text, as written. The parser reports it as

@@ -8,7 +8,9 @@ MessageListModel::MessageListModel(QObject *parent)
     : QAbstractListModel(parent)
 {
     _streamingRowTimer.setSingleShot(true);
-    _streamingRowTimer.setInterval(16);
+    // About 30 times a second: the text grows as smoothly to the eye as at every frame, and each
+    // announcement lays out the growing block and, with the list following it, draws the view anew.
+    _streamingRowTimer.setInterval(33);
     connect(&_streamingRowTimer, &QTimer::timeout, this, &MessageListModel::_announceStreamingRow);
 }
 
@@ -177,7 +179,7 @@ QList<MessageListModel::Row> MessageListModel::_rowsOf(const ChatState &state) c
     return rows;
 }
 
-void MessageListModel::update(const ChatState &state)
+bool MessageListModel::update(const ChatState &state)
 {
     const SessionPtr &session = state.currentSession;
     const std::size_t stored = session ? session->messages.size() : 0;
@@ -194,12 +196,12 @@ void MessageListModel::update(const ChatState &state)
     const bool wasStreaming = !_rows.isEmpty() && _rows.constLast().streaming();
     if (session == _session && stored == _stored && unsaved == _unsaved && streaming && wasStreaming
         && replacing == _replacing) {
-        if (_partial != answer->text) {
-            _partial = answer->text;
-            if (!_streamingRowTimer.isActive())
-                _streamingRowTimer.start();
-        }
-        return;
+        if (_partial == answer->text)
+            return false;
+        _partial = answer->text;
+        if (!_streamingRowTimer.isActive())
+            _streamingRowTimer.start();
+        return true;
     }
     _streamingRowTimer.stop();
 
@@ -216,9 +218,10 @@ void MessageListModel::update(const ChatState &state)
         _unsaved = std::move(unsaved);
         _rows = std::move(rows);
         endResetModel();
-        return;
+        return false;
     }
     _grow(std::move(rows));
+    return false;
 }
 
 void MessageListModel::_grow(QList<Row> rows)

@@ -16,8 +16,8 @@
  * Follows each chat state in small steps so that a long session stays cheap to show: a stored
  * message adds a row, a streamed piece changes only the last row, and the finished answer takes
  * the place of the row that showed it growing. Only a different session object resets the list.
- * Pieces that arrive faster than frames are drawn are announced together, at most once per
- * frame interval, so that the growing answer is laid out once per frame and not once per piece
+ * Pieces are announced together, at most about 30 times a second, so that the growing answer is
+ * laid out and drawn at that pace and not once per piece or per frame
  * (the bubble draws it as Markdown blocks, see MarkdownBlockModel, so a piece lays out only its last block).
  */
 class MessageListModel : public QAbstractListModel
@@ -48,7 +48,8 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
-    void update(const ChatState &state);
+    /// Follows @p state. Returns whether it only grew the answer in progress, nothing else shown.
+    bool update(const ChatState &state);
 
     /// The row of the stored message @p messageId, -1 when the current session has none.
     Q_INVOKABLE [[nodiscard]] int rowOf(qint64 messageId) const;
