@@ -40,7 +40,10 @@ Item {
     objectName: "messageBubble"
     Accessible.role: Accessible.ListItem
     Accessible.name: root.meta.length > 0 ? root.authorName + " " + root.meta : root.authorName
-    Accessible.description: root.thinking ? ChatText.thinking : ChatText.plainText(root.markdown)
+    // While an answer streams its words are read as they come, Markdown marks and all: reading
+    // the whole answer again for each piece would cost more than drawing it.
+    Accessible.description: root.thinking ? ChatText.thinking
+                          : root.isStreaming ? root.markdown : ChatText.plainText(root.markdown)
     implicitHeight: Math.max(avatar.height, column.implicitHeight) + 24
 
     // A failed exchange is drawn as an error, not as an answer.
