@@ -93,6 +93,8 @@ Item {
 
             Text {
                 objectName: "author"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: root.authorName
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
@@ -101,6 +103,8 @@ Item {
             }
             Text {
                 objectName: "meta"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: root.meta.length > 0
                 text: root.meta
                 font.family: Theme.fontFamily
@@ -110,6 +114,8 @@ Item {
             }
             Text {
                 objectName: "stoppedMark"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: root.stopped
                 text: ChatText.stopped
                 font.family: Theme.fontFamily
