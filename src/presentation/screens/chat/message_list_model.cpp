@@ -8,9 +8,9 @@ MessageListModel::MessageListModel(QObject *parent)
     : QAbstractListModel(parent)
 {
     _streamingRowTimer.setSingleShot(true);
-    // About 30 times a second: the text grows as smoothly to the eye as at every frame, and each
+    // About 20 times a second: the text grows as smoothly to the eye as at every frame, and each
     // announcement lays out the growing block and, with the list following it, draws the view anew.
-    _streamingRowTimer.setInterval(33);
+    _streamingRowTimer.setInterval(50);
     connect(&_streamingRowTimer, &QTimer::timeout, this, &MessageListModel::_announceStreamingRow);
 }
 
