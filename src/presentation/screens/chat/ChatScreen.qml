@@ -232,7 +232,27 @@ Page {
             anchors.bottomMargin: 12
             text: "\u2193 " + ChatText.jumpToLatest
             font.pixelSize: 12
+            leftPadding: 16
+            rightPadding: 16
+            // Filled, so that it reads over the text it floats on (a drawn fill: the style's own
+            // comes from an effect that not every renderer draws).
+            background: Rectangle {
+                implicitHeight: 36
+                radius: height / 2
+                color: Theme.primaryContainer
+            }
+            contentItem: Text {
+                text: parent.text
+                font.family: Theme.fontFamily
+                font.pixelSize: 12
+                font.weight: Font.Medium
+                color: Theme.onPrimaryContainer
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
             onClicked: messageList.jumpToLatest()
+
+            FocusRing {}
         }
 
         // A prompt or answer that could not be stored, said where the user looks.
