@@ -189,7 +189,6 @@ FrameTimes frameIntervals(QQuickWindow *window, Step step, std::chrono::millisec
         if (last >= 0) {
             intervals.wall.append((now - last) / 1e6);
             intervals.cpu.append((cpu - lastCpu) / 1e6);
-            if (qEnvironmentVariableIsSet("DBG_FRAMES") && (cpu - lastCpu) / 1e6 > 12) std::printf("DBG frame %lld cpu %.1f\n", (long long)intervals.cpu.size(), (cpu - lastCpu) / 1e6);
         }
         last = now;
         lastCpu = cpu;
@@ -296,7 +295,8 @@ int runScenario(int argc, char *argv[])
         waitUntil([&] { return drawn; }, std::chrono::minutes(5));
         std::printf("Opening a session with a %.0f MB answer: %lld ms to the first frame\n", megabytes,
                     static_cast<long long>(opening.elapsed()));
-        // Left alone at its end, as it opened: nothing should be drawn or made again.
+        // Left alone at its end, as it opened: nothing should be laid out or made again (the
+        // focused field's blinking cursor still asks for frames).
         int idleFrames = 0;
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++idleFrames; });
         const double idleBefore = cpuSeconds();
