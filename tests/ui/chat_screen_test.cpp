@@ -426,6 +426,43 @@ private Q_SLOTS:
         QCOMPARE(std::count_if(bars.begin(), bars.end(), shown), 1);
     }
 
+    // The bubble of a message scrolled out of view is used again for another: the other's code
+    // starts unscrolled.
+    void aReusedBubbleStartsItsCodeUnscrolled()
+    {
+        Screen screen;
+        ChatSessionEntity session(u"gpt-4o"_s, u"openai"_s, u"Wide code"_s);
+        for (int i = 0; i < 40; ++i)
+            session.messages.add(std::make_shared<ChatMessageEntity>(u"```python\nx%1 = 1  # "_s.arg(i) + QString(300, u'w') + u"\n```\n"_s,
+                                                                     u"assistant"_s, currentDateTime(), 10, 0.001));
+        const auto id = screen.world.sessions().put(session);
+        screen.world.app->chatBloc().add(LoadSessions{});
+        screen.select(id);
+        auto *list = screen.item(u"messageList"_s);
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+        QTRY_VERIFY(!screen.bubbles().isEmpty());
+        QTest::qWait(100);
+        // The code blocks in view (a bubble kept for reuse stays where it was, out of view).
+        const auto scrolls = [&] {
+            QList<QObject *> found;
+            for (QQuickItem *bubble : screen.bubbles()) {
+                const QRectF at = bubble->mapRectToItem(list, QRectF(0, 0, bubble->width(), bubble->height()));
+                if (at.bottom() > 0 && at.top() < list->height())
+                    collect(bubble, u"codeScroll"_s, found);
+            }
+            return found;
+        };
+        for (QObject *scroll : scrolls())
+            scroll->setProperty("contentX", 120.0);
+        list->setProperty("following", false);
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        QTRY_VERIFY(list->property("atYBeginning").toBool());
+        QTest::qWait(100);
+        QVERIFY(!scrolls().isEmpty());
+        for (QObject *scroll : scrolls())
+            QCOMPARE(scroll->property("contentX").toReal(), 0.0);
+    }
+
     // A very long answer makes only the blocks near the view: it opens at its end, shows its start
     // when scrolled there, and holds still while read. A shorter one is drawn whole, and the
     // estimate a long one is placed by comes near what the drawn blocks measure.

@@ -127,6 +127,9 @@ Item {
                 if (group === root.group && scroll.contentX !== x)
                     scroll.contentX = Math.min(x, Math.max(0, scroll.contentWidth - scroll.width))
             }
+            function onForgotten() {
+                scroll.contentX = 0
+            }
         }
 
         FontMetrics {

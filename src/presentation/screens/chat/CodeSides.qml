@@ -8,9 +8,16 @@ QtObject {
     property var _offsets: ({})
 
     signal moved(int group, real x)
+    signal forgotten()
 
     function offset(group) {
         return _offsets[group] ?? 0
+    }
+
+    /// Back to the start: the body shows another message.
+    function forget() {
+        _offsets = {}
+        forgotten()
     }
 
     function move(group, x) {

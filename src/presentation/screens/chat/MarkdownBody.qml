@@ -37,6 +37,11 @@ Item {
         return item ? item.y - blocks.originY : -1
     }
 
+    /// Scrolls every code block back to its start, for a body that now shows another message.
+    function forgetSideScroll() {
+        sides.forget()
+    }
+
     // Placed by hand rather than by bindings: the list's height and position change what it
     // makes, which changes its content height, which would feed back into them.
     function place() {

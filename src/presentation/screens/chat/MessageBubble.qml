@@ -46,6 +46,9 @@ Item {
                           : root.isStreaming ? root.markdown : ChatText.plainText(root.markdown)
     implicitHeight: Math.max(avatar.height, column.implicitHeight) + 24
 
+    // Made again for another message: its code blocks start unscrolled.
+    ListView.onReused: body.forgetSideScroll()
+
     // A failed exchange is drawn as an error, not as an answer.
     Rectangle {
         objectName: "errorFrame"
