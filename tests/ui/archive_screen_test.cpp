@@ -95,6 +95,11 @@ private Q_SLOTS:
         const QRectF shown(list->mapToScene({0, 0}), list->size());
         QVERIFY(shown.contains(mark->mapToScene({mark->width() / 2, mark->height() / 2})));
         QCOMPARE(world.app->chatBloc().state().currentSession->id, target);
+        // The mark stands beside that message alone.
+        QQuickItem *marked = qvariant_cast<QQuickItem *>(list->property("currentItem"));
+        QTest::qWait(50);
+        QCOMPARE(mark->height(), marked->height());
+        QCOMPARE(mark->y(), marked->y());
         screenshot(world.window.get(), u"search-jump"_s);
 
         // Clearing the field brings the chat list back.

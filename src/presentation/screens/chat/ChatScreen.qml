@@ -153,13 +153,23 @@ Page {
             // The message a search result opened, marked until another chat is shown.
             highlightFollowsCurrentItem: true
             highlightMoveDuration: 0
+            highlightResizeDuration: 0
+            highlightResizeVelocity: -1
             // The text found in it, selected where it is drawn.
             property string markText: ""
-            highlight: Rectangle {
+            // A bar beside the message: the words themselves are shown selected, and a tint over
+            // a long message would colour the whole view.
+            highlight: Item {
                 objectName: "searchMark"
-                color: Theme.primaryContainer
-                opacity: 0.35
-                radius: 8
+
+                Rectangle {
+                    x: 4
+                    y: 12
+                    width: 3
+                    height: parent.height - 24
+                    radius: 1.5
+                    color: Theme.primary
+                }
             }
 
             // While at its end the list follows new messages and streamed text; once the user
