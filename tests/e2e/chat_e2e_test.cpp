@@ -118,11 +118,28 @@ class ChatEndToEndTest : public QObject
             QSKIP(qPrintable(why));
         }
 
-        // A display of its own: Xvfb tells on the given descriptor which number it took.
-        xvfb.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1200x800x24"_s, u"-nolisten"_s, u"tcp"_s});
-        QVERIFY(xvfb.waitForStarted());
-        QVERIFY(waitUntil([&] { return xvfb.canReadLine(); }));
-        const QString display = u":"_s + QString::fromLatin1(xvfb.readLine().trimmed());
+        // A display of its own: Xvfb tells on the given descriptor which number it took. It is
+        // used once it answers; a server that does not (its socket gone with an earlier server of
+        // the same number) is replaced, a few times at most.
+        QString display;
+        for (int attempt = 0; attempt < 3 && display.isEmpty(); ++attempt) {
+            if (xvfb.state() != QProcess::NotRunning) {
+                xvfb.kill();
+                xvfb.waitForFinished();
+            }
+            xvfb.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1200x800x24"_s, u"-nolisten"_s, u"tcp"_s});
+            QVERIFY(xvfb.waitForStarted());
+            QVERIFY(waitUntil([&] { return xvfb.canReadLine(); }));
+            const QString number = u":"_s + QString::fromLatin1(xvfb.readLine().trimmed());
+            const bool answers = waitUntil([&] {
+                QProcess probe;
+                probe.start(u"xdpyinfo"_s, {u"-display"_s, number});
+                return probe.waitForFinished(5000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+            }, std::chrono::seconds(10));
+            if (answers)
+                display = number;
+        }
+        QVERIFY2(!display.isEmpty(), "no Xvfb display answered");
         env.insert(u"DISPLAY"_s, display);
 
         QProcessEnvironment programEnv = env;
@@ -267,9 +284,13 @@ private Q_SLOTS:
                 program.kill();
             program.waitForFinished();
         }
+        // Wholly ended before the next test starts its own: an X server that ends late removes
+        // the socket of the next one that took the same display number.
         if (xvfb.state() != QProcess::NotRunning) {
             xvfb.terminate();
-            xvfb.waitForFinished(5000);
+            if (!xvfb.waitForFinished(5000))
+                xvfb.kill();
+            xvfb.waitForFinished();
         }
         try {
             runTask(keys.deleteApiKey(u"openai"_s));
