@@ -118,16 +118,17 @@ class ChatEndToEndTest : public QObject
             QSKIP(qPrintable(why));
         }
 
-        // A display of its own: Xvfb tells on the given descriptor which number it took. It is
-        // used once it answers; a server that does not (its socket gone with an earlier server of
-        // the same number) is replaced, a few times at most.
+        // A display of its own: Xvfb tells on the given descriptor which number it took. It must
+        // not reset when its last client leaves (as X servers do by default): during a reset a
+        // new client cannot connect, and the probe below, xdotool and the accessibility bus come
+        // and go. It is used once it answers; one that does not is replaced, a few times at most.
         QString display;
         for (int attempt = 0; attempt < 3 && display.isEmpty(); ++attempt) {
             if (xvfb.state() != QProcess::NotRunning) {
                 xvfb.kill();
                 xvfb.waitForFinished();
             }
-            xvfb.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1200x800x24"_s, u"-nolisten"_s, u"tcp"_s});
+            xvfb.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1200x800x24"_s, u"-nolisten"_s, u"tcp"_s, u"-noreset"_s});
             QVERIFY(xvfb.waitForStarted());
             QVERIFY(waitUntil([&] { return xvfb.canReadLine(); }));
             const QString number = u":"_s + QString::fromLatin1(xvfb.readLine().trimmed());
