@@ -14,7 +14,8 @@ QtObject {
         return _offsets[group] ?? 0
     }
 
-    /// Back to the start: the body shows another message.
+    /// Back to the start: the body shows another message. Said as a signal too: a piece moved
+    /// along with another has had its offset set, no longer bound.
     function forget() {
         _offsets = {}
         forgotten()

@@ -59,11 +59,16 @@ Item {
             edit.select(root.markStart, root.markStart + root.markLength)
         root._markedItem = edit
     }
-    onMarkStartChanged: markLater.restart()
-    onMarkLengthChanged: markLater.restart()
-    onMarkCellChanged: markLater.restart()
-    onRichTextChanged: markLater.restart()
-    onCellsChanged: markLater.restart()
+    // Only an item with a mark to show or to take away: every streamed piece changes a text.
+    function _markLater() {
+        if (root.markLength > 0 || root._markedItem)
+            markLater.restart()
+    }
+    onMarkStartChanged: _markLater()
+    onMarkLengthChanged: _markLater()
+    onMarkCellChanged: _markLater()
+    onRichTextChanged: _markLater()
+    onCellsChanged: _markLater()
 
     Repeater {
         model: root.quoteDepth
@@ -116,7 +121,7 @@ Item {
         sourceComponent: root.kind === "code" ? codeBlock
                        : root.kind === "table" ? tableBlock
                        : root.kind === "rule" ? ruleBlock : textBlock
-        onLoaded: markLater.restart()
+        onLoaded: root._markLater()
     }
 
     Component {
