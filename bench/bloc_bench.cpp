@@ -7,6 +7,7 @@
 #include "in_memory_credential_backend.h"
 #include "test_http_server.h"
 
+#include "application/app_services.h"
 #include "infrastructure/providers/provider_endpoints.h"
 #include "infrastructure/storage/objectbox_store.h"
 #include "infrastructure/storage/secure_storage_service.h"
@@ -102,8 +103,9 @@ int main(int argc, char *argv[])
     backend->seed(QStringLiteral("vantor_key_openai"), QStringLiteral("bench-key"));
     SecureStorageService keys(std::move(backend));
 
-    ChatBloc chat(store, keys, endpoints);
-    UsageBloc usage(store);
+    AppServices services(store, keys, endpoints);
+    ChatBloc chat(services);
+    UsageBloc usage(services.ledger);
     const int runs = 9;
 
     std::printf("State machines, %d sessions, %d messages\n\n", sessions, sessions * perSession);
@@ -111,7 +113,8 @@ int main(int argc, char *argv[])
     // The month's total from nothing: a new machine reads every session's messages, as at start
     // and on the first load of a month.
     std::printf("| Month total, every session read (first LoadSessions) | %.2f ms |\n", medianMs(runs, [&] {
-        ChatBloc fresh(store, keys, endpoints);
+        AppServices freshServices(store, keys, endpoints); // no tallies kept from before
+        ChatBloc fresh(freshServices);
         addAndWait(fresh, LoadSessions{}, 1);
     }));
     std::printf("| LoadSessions | %.2f ms |\n", medianMs(runs, [&] { addAndWait(chat, LoadSessions{}, 1); }));

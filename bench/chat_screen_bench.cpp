@@ -24,7 +24,7 @@
 #include "test_http_server.h"
 
 #include "infrastructure/storage/objectbox_store.h"
-#include "presentation/screens/chat/code_highlighter.h"
+#include "presentation/markdown/code_highlighter.h"
 #include "infrastructure/storage/secure_storage_service.h"
 #include "presentation/blocs/chat_bloc.h"
 #include "presentation/blocs/settings_bloc.h"

@@ -12,9 +12,9 @@
 
 #include "infrastructure/storage/chat_search.h"
 #include "presentation/archive/search_results_model.h"
-#include "presentation/screens/chat/markdown_block_model.h"
+#include "presentation/markdown/markdown_block_model.h"
 #include "infrastructure/storage/objectbox_entities.h"
-#include "infrastructure/storage/text_fold.h"
+#include "core/text/text_fold.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -78,7 +78,7 @@ double medianMs(const std::function<void()> &run)
 /// The first search of a fresh SearchResultsModel for @p query, as the GUI thread sees it.
 void firstSearchThroughModel(const Store &store, const QString &query)
 {
-    SearchResultsModel model(store);
+    SearchResultsModel model{ChatFinder(store)};
     QEventLoop loop;
     QObject::connect(&model, &SearchResultsModel::resultsReady, &loop, &QEventLoop::quit);
     QTimer ticks;

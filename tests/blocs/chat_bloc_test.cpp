@@ -3,7 +3,7 @@
 
 #include "core/pricing/price_book.h"
 #include "core/pricing/price_table.h"
-#include "core/utils/cost_estimator.h"
+#include "core/pricing/cost_estimator.h"
 #include "infrastructure/storage/session_tally.h"
 #include "presentation/blocs/chat_bloc.h"
 #include "presentation/formatting/display_text.h"
@@ -27,11 +27,11 @@ namespace {
 struct ChatWorld : BlocWorld {
     explicit ChatWorld(const std::function<void(const QString &)> &prepare = {}) : BlocWorld(prepare) {}
 
-    ChatBloc bloc{*store, *keys, endpoints};
+    ChatBloc bloc{services()};
     StateLog<ChatBloc> log{bloc};
 
     /// Creates a session through the machine and waits until it is current.
-    SessionPtr newSession(const QString &provider = QStringLiteral("openai"),
+    OpenSessionRef newSession(const QString &provider = QStringLiteral("openai"),
                           const QString &model = QStringLiteral("gpt-4o"))
     {
         const auto before = bloc.state().currentSession;
@@ -46,7 +46,10 @@ struct ChatWorld : BlocWorld {
         const auto session = bloc.state().currentSession;
         const auto stored = session->messages.size();
         bloc.add(SendMessage(prompt, session->selectedProvider, model));
-        QVERIFY(waitUntil([&] { return session->messages.size() == stored + 2 && !bloc.state().isStreaming; }));
+        QVERIFY(waitUntil([&] {
+            const auto &now = bloc.state().currentSession;
+            return now && now->id == session->id && now->messages.size() == stored + 2 && !bloc.state().isStreaming;
+        }));
     }
 
     QJsonArray sentMessages(int request) const
@@ -136,7 +139,8 @@ private Q_SLOTS:
         QVERIFY(!states[3].isStreaming);
         QCOMPARE(states[3].partialResponse, QString());
         QCOMPARE(states[4].sessions.size(), 1);
-        QCOMPARE(states[4].sessions[0]->messages.size(), std::size_t(2)); // the reload sees both
+        QCOMPARE(states[4].sessions.size(), 1);
+        QCOMPARE(states[3].currentSession->messages.size(), 2); // the stored answer joins the chat
 
         const auto prompt = storedMessage(world, session->id, 0);
         QCOMPARE(prompt->role, QStringLiteral("user"));
@@ -312,7 +316,7 @@ private Q_SLOTS:
         QVERIFY(told.keyMissing);
         QCOMPARE(told.returnedPrompt, QStringLiteral("kept"));
         QVERIFY(!told.isStreaming);
-        QCOMPARE(session->messages.size(), std::size_t(0));
+        QCOMPARE(world.bloc.state().currentSession->messages.size(), 0);
         QCOMPARE(world.box<ChatMessageEntity>().getAll().size(), std::size_t(0));
         QVERIFY(world.server.requests().isEmpty());
     }
@@ -369,7 +373,7 @@ private Q_SLOTS:
 
         QVERIFY(world.server.sendOnHeldReply("data: [DONE]\n\n"));
         world.server.endHeldReply();
-        QVERIFY(waitUntil([&] { return world.bloc.state().answers.isEmpty() && streamingIn->messages.size() == 2; }));
+        QVERIFY(waitUntil([&] { return world.bloc.state().answers.isEmpty() && world.box<ChatSessionEntity>().get(first->id)->messages.size() == 2; }));
         QCOMPARE(world.box<ChatSessionEntity>().get(first->id)->messages.size(), std::size_t(2));
         QCOMPARE(world.box<ChatSessionEntity>().get(second->id)->messages.size(), std::size_t(0));
         QCOMPARE(storedMessage(world, first->id, 1)->content, QStringLiteral("par"));
@@ -388,7 +392,7 @@ private Q_SLOTS:
         world.exchange(QStringLiteral("hello"));
         QCOMPARE(world.box<ChatSessionEntity>().get(session->id)->title, QStringLiteral("Mine"));
         QCOMPARE(world.box<ChatSessionEntity>().get(session->id)->messages.size(), std::size_t(2));
-        QVERIFY(waitUntil([&] { return world.bloc.state().sessions.at(0)->messages.storedCount() == 2; }));
+        QVERIFY(waitUntil([&] { return world.bloc.state().sessions.at(0)->lastMessageAt.has_value(); }));
         QCOMPARE(world.bloc.state().sessions.at(0)->title, QStringLiteral("Mine"));
     }
 
@@ -403,8 +407,7 @@ private Q_SLOTS:
                 const Store store = Store::open(directory, getObjectBoxModel());
                 ChatSessionEntity session(QStringLiteral("gpt-4o"), QStringLiteral("openai"));
                 for (const char *text : {"fine", "to be damaged"})
-                    session.messages.add(
-                        ChatBloc::pricedMessage(QString::fromLatin1(text), QStringLiteral("user"), QStringLiteral("gpt-4o")));
+                    session.messages.add(std::make_shared<ChatMessageEntity>(QString::fromLatin1(text), QStringLiteral("user")));
                 store.box<ChatSessionEntity>().put(session);
                 sessionId = session.id;
                 damagedId = session.messages.at(1)->id;
@@ -460,7 +463,7 @@ private Q_SLOTS:
                                            [&](const ChatState &s) { return s.returnedPrompt == bigPrompt; });
         QVERIFY2(returned->notice.contains(QStringLiteral("not sent")), qPrintable(returned->notice));
         QVERIFY(!returned->isStreaming);
-        QCOMPARE(session->messages.size(), std::size_t(0));
+        QCOMPARE(world.bloc.state().currentSession->messages.size(), 0);
         QVERIFY(world.server.requests().isEmpty());
 
         const QString bigAnswer(512 * 1024, QLatin1Char('a'));
@@ -469,7 +472,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return world.bloc.state().unsavedReplies.size() == 1; }));
         QVERIFY(!world.bloc.state().isStreaming);
         QCOMPARE(world.bloc.state().unsavedReplies.at(0).message->content, bigAnswer);
-        QCOMPARE(session->messages.size(), std::size_t(1)); // the prompt, stored
+        QCOMPARE(world.bloc.state().currentSession->messages.size(), 1); // the prompt, stored
         QCOMPARE(world.sentMessages(0).size(), 1);           // no history: the failed prompt was never kept
 
         world.bloc.add(RetrySave(session->id)); // still full: kept, and said again
@@ -479,7 +482,7 @@ private Q_SLOTS:
         limit.release();
         world.bloc.add(RetrySave(session->id));
         QVERIFY(waitUntil([&] { return world.bloc.state().unsavedReplies.isEmpty(); }));
-        QCOMPARE(session->messages.size(), std::size_t(2));
+        QCOMPARE(world.bloc.state().currentSession->messages.size(), 2);
         QCOMPARE(storedMessage(world, session->id, 1)->content, bigAnswer);
     }
 
@@ -610,7 +613,7 @@ private Q_SLOTS:
 
         world.server.enqueue(ScriptedReply::eventStream(openAiEvents({QStringLiteral("It is Paris.")})));
         world.bloc.add(Regenerate(session->id));
-        QVERIFY(waitUntil([&] { return session->messages.size() == 3 && world.bloc.state().answers.isEmpty(); }));
+        QVERIFY(waitUntil([&] { return world.bloc.state().currentSession->messages.size() == 3 && world.bloc.state().answers.isEmpty(); }));
         QCOMPARE(world.sentMessages(1).size(), 1); // the prompt alone: the old answer is not history
         auto stored = world.box<ChatSessionEntity>().get(session->id);
         const auto first = stored->messages.at(1);
@@ -623,7 +626,7 @@ private Q_SLOTS:
 
         world.server.enqueue(ScriptedReply::eventStream(openAiEvents({QStringLiteral("Rome.")})));
         world.bloc.add(EditPrompt(session->id, QStringLiteral("Capital of Italy?")));
-        QVERIFY(waitUntil([&] { return session->messages.size() == 5 && world.bloc.state().answers.isEmpty(); }));
+        QVERIFY(waitUntil([&] { return world.bloc.state().currentSession->messages.size() == 5 && world.bloc.state().answers.isEmpty(); }));
         stored = world.box<ChatSessionEntity>().get(session->id);
         QStringList shown;
         for (const auto &message : stored->messages) {
@@ -664,11 +667,11 @@ private Q_SLOTS:
 
         world.bloc.add(SelectSession(named->id));
         QVERIFY(waitUntil([&] { return world.bloc.state().currentSession->id == named->id; }));
-        ChatBloc restarted(*world.store, *world.keys, world.endpoints);
+        ChatBloc restarted(world.services());
         restarted.add(LoadSessions{});
         QVERIFY(waitUntil([&] { return restarted.state().currentSession != nullptr; }));
         QCOMPARE(restarted.state().currentSession->id, named->id);
-        QCOMPARE(restarted.state().currentSession->messages.size(), std::size_t(4));
+        QCOMPARE(restarted.state().currentSession->messages.size(), 4);
     }
 };
 

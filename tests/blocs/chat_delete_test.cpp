@@ -25,7 +25,7 @@ std::uint64_t storePricedChat(BlocWorld &world, const QString &title, double cos
 /// The usage screen's cost per model, as "model=cost" lines.
 QStringList usageByModel(BlocWorld &world)
 {
-    UsageBloc usage(*world.store);
+    UsageBloc usage(world.services().ledger);
     usage.add(LoadUsage{});
     waitUntil([&] { return !usage.state().items.isEmpty(); });
     QStringList out;
@@ -47,7 +47,7 @@ private Q_SLOTS:
         BlocWorld world;
         const std::uint64_t kept = storePricedChat(world, QStringLiteral("kept"), 0.01);
         const std::uint64_t doomed = storePricedChat(world, QStringLiteral("doomed"), 0.1);
-        ChatBloc bloc(*world.store, *world.keys, world.endpoints);
+        ChatBloc bloc(world.services());
         bloc.add(LoadSessions{});
         bloc.add(SelectSession(doomed));
         QVERIFY(waitUntil([&] { return bloc.state().currentSession && bloc.state().currentSession->id == doomed; }));
@@ -59,7 +59,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return !bloc.state().currentSession; }));
         QVERIFY(waitUntil([&] {
             const auto &sessions = bloc.state().sessions;
-            return std::any_of(sessions.begin(), sessions.end(), [&](const SessionPtr &s) { return s->deletedAt.has_value(); });
+            return std::any_of(sessions.begin(), sessions.end(), [&](const SessionRef &s) { return s->deletedAt.has_value(); });
         }));
         QCOMPARE(bloc.state().totalSpend, spend);
         QCOMPARE(usageByModel(world), usageBefore);
@@ -80,7 +80,7 @@ private Q_SLOTS:
     {
         BlocWorld world;
         world.seedKey(QStringLiteral("openai"));
-        ChatBloc bloc(*world.store, *world.keys, world.endpoints);
+        ChatBloc bloc(world.services());
         bloc.add(NewSession(QStringLiteral("openai"), QStringLiteral("gpt-4o")));
         QVERIFY(waitUntil([&] { return bloc.state().currentSession != nullptr; }));
         const std::uint64_t id = bloc.state().currentSession->id;

@@ -10,7 +10,7 @@ using namespace vantor::test;
 namespace {
 
 struct SettingsWorld : BlocWorld {
-    SettingsBloc bloc{*keys, *store, endpoints};
+    SettingsBloc bloc{services()};
     StateLog<SettingsBloc> log{bloc};
 
     /// Adds LoadSettings and waits for the state that ends it.

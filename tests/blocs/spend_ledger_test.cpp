@@ -1,7 +1,7 @@
 #include "bloc_world.h"
 
 #include "core/pricing/price_table.h"
-#include "core/utils/cost_estimator.h"
+#include "core/pricing/cost_estimator.h"
 #include "presentation/blocs/chat_bloc.h"
 #include "presentation/blocs/usage_bloc.h"
 
@@ -20,8 +20,8 @@ const QByteArray streamWithUsage(R"(data: {"choices":[{"index":0,"delta":{"conte
                                  "\n\ndata: [DONE]\n\n");
 
 struct LedgerWorld : BlocWorld {
-    ChatBloc chat{*store, *keys, endpoints};
-    UsageBloc usage{*store};
+    ChatBloc chat{services()};
+    UsageBloc usage{services().ledger};
 
     /// Loads the sessions and waits for the new total.
     const ChatState &loadSessions()
@@ -123,7 +123,7 @@ private Q_SLOTS:
         const auto session = world.chat.state().currentSession;
         world.server.enqueue(ScriptedReply::eventStream(streamWithUsage));
         world.chat.add(SendMessage(QStringLiteral("hello"), QStringLiteral("openai"), QStringLiteral("gpt-4.1")));
-        QVERIFY(waitUntil([&] { return session->messages.size() == 2 && !world.chat.state().isStreaming; }));
+        QVERIFY(waitUntil([&] { return world.chat.state().currentSession->messages.size() == 2 && !world.chat.state().isStreaming; }));
 
         const double spent = world.loadSessions().totalSpend;
         const auto price = PriceTable::shipped().find(QStringLiteral("gpt-4.1"));

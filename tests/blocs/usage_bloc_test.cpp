@@ -18,7 +18,7 @@ QDateTime local(int y, int mo, int d, int h = 12, int mi = 0, int s = 0, int ms 
 }
 
 struct UsageWorld : BlocWorld {
-    UsageBloc bloc{*store};
+    UsageBloc bloc{services().ledger};
 
     std::uint64_t session(const QString &provider, const QString &model)
     {

@@ -1,5 +1,5 @@
 #include "core/providers/base_ai_provider.h"
-#include "core/utils/cost_estimator.h"
+#include "core/pricing/cost_estimator.h"
 
 #include <QTest>
 

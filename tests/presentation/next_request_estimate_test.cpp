@@ -1,6 +1,6 @@
-#include "presentation/screens/chat/next_request_estimate.h"
-
-#include "core/utils/cost_estimator.h"
+#include "application/next_request_cost.h"
+#include "core/pricing/cost_estimator.h"
+#include "application/chat_ledger.h"
 #include "presentation/formatting/spend_text.h"
 
 #include <QTest>
@@ -9,19 +9,27 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-/// A chat of @p model holding "abcd" (1 token) as a prompt, a damaged stand-in, a replaced
-/// answer of 40 characters and a current one of 8.
-ChatSessionEntity chat(const QString &model)
+MessageRef message(const QString &content, const QString &role, void (*mark)(MessageRecord &) = nullptr)
 {
-    ChatSessionEntity session(model, u"openai"_s);
-    session.messages.add(std::make_shared<ChatMessageEntity>(u"abcd"_s, u"user"_s));
-    auto damaged = std::make_shared<ChatMessageEntity>(QString(40, u'x'), u"damaged"_s);
-    damaged->damaged = true;
-    session.messages.add(damaged);
-    auto replaced = std::make_shared<ChatMessageEntity>(QString(40, u'y'), u"assistant"_s);
-    replaced->superseded = true;
-    session.messages.add(replaced);
-    session.messages.add(std::make_shared<ChatMessageEntity>(u"12345678"_s, u"assistant"_s));
+    MessageRecord record{.content = content, .role = role};
+    if (mark)
+        mark(record);
+    return std::make_shared<const MessageRecord>(std::move(record));
+}
+
+/// A chat of @p model holding "abcd" (1 token) as a prompt, a damaged stand-in, a replaced
+/// answer of 40 characters, a failed one of 40, and a current one of 8: only the prompt and the
+/// current answer are sent again.
+OpenSession chat(const QString &model)
+{
+    OpenSession session;
+    session.selectedModel = model;
+    session.selectedProvider = u"openai"_s;
+    session.messages = {message(u"abcd"_s, u"user"_s),
+                        message(QString(40, u'x'), u"damaged"_s, [](MessageRecord &m) { m.damaged = true; }),
+                        message(QString(40, u'y'), u"assistant"_s, [](MessageRecord &m) { m.superseded = true; }),
+                        message(QString(40, u'z'), u"assistant"_s, [](MessageRecord &m) { m.outcome = MessageRecord::failedOutcome; }),
+                        message(u"12345678"_s, u"assistant"_s)};
     return session;
 }
 
@@ -59,8 +67,8 @@ private Q_SLOTS:
         QFETCH(double, dollars);
         QFETCH(bool, pastLimit);
         ModelPrice price{.provider = u"openai"_s, .model = u"mine"_s, .base = PriceRate{10.0, 1.0, 20.0}, .userSet = true};
-        const PriceBook prices(PriceTable::shipped(), {price});
-        const auto cost = NextRequestEstimate::costOf(chat(model), u"123456789"_s, prices, spent, limit);
+        const auto cost = NextRequestCost::of(chat(model), u"123456789"_s, priceBookWith({price}),
+                                              MonthSpend{.dollars = spent}, BudgetSettings{.limit = limit});
         QCOMPARE(cost.inputTokens, std::int64_t(6));
         QCOMPARE(cost.dollars.value_or(-1.0), dollars);
         QCOMPARE(cost.pastLimit, pastLimit);

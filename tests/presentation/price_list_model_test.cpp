@@ -1,5 +1,7 @@
 #include "presentation/screens/settings/price_list_model.h"
 
+#include "core/pricing/price_table.h"
+
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -16,7 +18,8 @@ private Q_SLOTS:
         ChatState state;
         for (const auto &[provider, model] : {std::pair{u"openai"_s, u"gpt-4.1"_s}, {u"gemini"_s, u"my-own-model"_s},
                                               {u"openai"_s, u"gpt-4.1"_s}, {u"openai"_s, u"gpt-4o"_s}})
-            state.sessions.append(std::make_shared<ChatSessionEntity>(model, provider));
+            state.sessions.append(std::make_shared<const SessionRecord>(
+                SessionRecord{.selectedModel = model, .selectedProvider = provider}));
         state.userPrices.append(ModelPrice{.provider = u"openai"_s, .model = u"gpt-4o"_s, .effective = QDate(2026, 12, 1),
                                            .base = PriceRate{3.0, 0.125, 9.0}, .userSet = true});
 

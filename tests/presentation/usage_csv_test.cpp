@@ -23,18 +23,19 @@ private Q_SLOTS:
     // quoted; absent counts stay empty; the basis of each cost is named.
     void oneLinePerAnswerQuotedWhereNeeded()
     {
-        auto session = std::make_shared<ChatSessionEntity>(u"gpt-4.1"_s, u"openai"_s, u"Plans, \"big\" ones"_s);
-        session->id = 7;
+        const auto session = std::make_shared<const SessionRecord>(SessionRecord{
+            .id = 7, .title = u"Plans, \"big\" ones"_s, .selectedModel = u"gpt-4.1"_s, .selectedProvider = u"openai"_s});
         const DateTime at = fromQDateTime(QDateTime(QDate(2026, 3, 29), QTime(3, 30, 0, 250)));
-        auto prompt = std::make_shared<ChatMessageEntity>(u"hi"_s, u"user"_s, at);
-        auto answer = std::make_shared<ChatMessageEntity>(u"Hi"_s, u"assistant"_s, at);
+        auto prompt = std::make_shared<MessageRecord>(MessageRecord{.content = u"hi"_s, .role = u"user"_s, .timestamp = at});
+        auto answer = std::make_shared<MessageRecord>(MessageRecord{.content = u"Hi"_s, .role = u"assistant"_s, .timestamp = at});
         answer->inputTokens = 1200;
         answer->cachedInputTokens = 1024;
         answer->outputTokens = 300;
         answer->reasoningTokens = 256;
         answer->cost = 0.0012;
         answer->priceEntry = u"gpt-4.1 (price list, 2025-04-14): $2.00 input\nper 1M"_s;
-        auto old = std::make_shared<ChatMessageEntity>(u"old"_s, u"assistant"_s, at, 3, 0.5);
+        auto old = std::make_shared<MessageRecord>(MessageRecord{
+            .content = u"old"_s, .role = u"assistant"_s, .timestamp = at, .estimatedTokens = 3, .estimatedCost = 0.5});
         old->superseded = true;
 
         UsageState state;

@@ -1,4 +1,4 @@
-#include "core/utils/cost_estimator.h"
+#include "core/pricing/cost_estimator.h"
 #include "infrastructure/storage/objectbox_entities.h"
 #include "infrastructure/storage/session_tally.h"
 

@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -15,15 +16,41 @@
 
 namespace {
 
+/// A copy of vantor-db and its library in a folder every user may enter: the build tree may sit
+/// in a folder only root may enter (a clone under /root), where nobody could not run the tool.
+const QString &toolCopyFolder()
+{
+    static QTemporaryDir folder;
+    static const bool copied = [] {
+        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                 | QFileDevice::ReadOther | QFileDevice::ExeOther
+                                                 | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+        for (const QString &file : {QStringLiteral(VANTOR_DB_TOOL), QStringLiteral(VANTOR_APP_LIBRARY)}) {
+            const QString to = folder.filePath(QFileInfo(file).fileName());
+            if (!QFile::copy(file, to))
+                return false;
+            QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                          | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+        }
+        return true;
+    }();
+    if (!copied)
+        qFatal("vantor-db could not be copied for the unprivileged runs");
+    static const QString path = folder.path();
+    return path;
+}
+
 /// Runs vantor-db as a user without special rights: as nobody when the tests run as root, for
 /// whom no file is closed.
 ProgramResult runUnprivileged(const QString &command, const QString &directory)
 {
     if (::geteuid() != 0)
         return runVantorDb(command, directory);
+    const QString &tools = toolCopyFolder();
     return runProgram(QStringLiteral("setpriv"),
         { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-            QStringLiteral(VANTOR_DB_TOOL), command, directory });
+            QStringLiteral("env"), QStringLiteral("LD_LIBRARY_PATH=") + tools,
+            tools + u'/' + QFileInfo(QStringLiteral(VANTOR_DB_TOOL)).fileName(), command, directory });
 }
 
 /// Every file in @p directory with its bytes and its modification time, to compare.

@@ -4,6 +4,7 @@
 #include "in_memory_credential_backend.h"
 #include "test_http_server.h"
 
+#include "application/app_services.h"
 #include "infrastructure/providers/provider_endpoints.h"
 #include "infrastructure/storage/objectbox_store.h"
 #include "infrastructure/storage/secure_storage_service.h"
@@ -42,6 +43,15 @@ struct BlocWorld {
         endpoints = ProviderEndpoints::allAt(server.url());
     }
 
+    /// The application layer over this world, made at the first call with the endpoints as they
+    /// are then.
+    AppServices &services()
+    {
+        if (!_services)
+            _services = std::make_unique<AppServices>(*store, *keys, endpoints);
+        return *_services;
+    }
+
     void seedKey(const QString &providerId, const QString &key = QStringLiteral("sk-test-key"))
     {
         credentials->seed(QStringLiteral("vantor_key_") + providerId, key);
@@ -52,6 +62,9 @@ struct BlocWorld {
     {
         return store->store().box<E>();
     }
+
+private:
+    std::unique_ptr<AppServices> _services;
 };
 
 /// Every state a machine emits, in order.

@@ -3,7 +3,7 @@
 #include "app_main.h"
 #include "warning_log.h"
 
-#include "infrastructure/storage/text_fold.h"
+#include "core/text/text_fold.h"
 
 #include <QSignalSpy>
 #include <QTest>

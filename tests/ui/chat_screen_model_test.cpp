@@ -12,11 +12,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-SessionPtr sessionWithCosts(const QList<std::optional<double>> &costs)
+OpenSessionRef sessionWithCosts(const QList<std::optional<double>> &costs)
 {
-    auto session = std::make_shared<ChatSessionEntity>(u"gpt-4o"_s, u"openai"_s);
+    auto session = std::make_shared<OpenSession>();
+    session->selectedModel = u"gpt-4o"_s;
+    session->selectedProvider = u"openai"_s;
     for (const auto &cost : costs)
-        session->messages.add(std::make_shared<ChatMessageEntity>(u"m"_s, u"user"_s, currentDateTime(), 1, cost));
+        session->messages.append(std::make_shared<const MessageRecord>(
+            MessageRecord{.content = u"m"_s, .role = u"user"_s, .estimatedTokens = 1, .estimatedCost = cost}));
     return session;
 }
 

@@ -1,6 +1,6 @@
-#include "presentation/screens/chat/code_highlighter.h"
-#include "presentation/screens/chat/markdown_block_model.h"
-#include "presentation/screens/chat/markdown_parser.h"
+#include "presentation/markdown/code_highlighter.h"
+#include "presentation/markdown/markdown_block_model.h"
+#include "presentation/markdown/markdown_parser.h"
 #include "presentation/theme/theme.h"
 
 #include <QAbstractItemModelTester>

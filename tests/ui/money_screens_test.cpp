@@ -1,7 +1,7 @@
 #include "screen_harness.h"
 
 #include "core/pricing/price_table.h"
-#include "core/utils/cost_estimator.h"
+#include "core/pricing/cost_estimator.h"
 #include "infrastructure/storage/objectbox_entities.h"
 #include "presentation/blocs/chat_bloc.h"
 #include "presentation/blocs/settings_bloc.h"

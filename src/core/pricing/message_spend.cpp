@@ -1,6 +1,6 @@
 #include "core/pricing/message_spend.h"
 
-#include "core/utils/cost_estimator.h"
+#include "core/pricing/cost_estimator.h"
 
 MessageSpend MessageSpend::of(const Figures &figures, const QString &model)
 {

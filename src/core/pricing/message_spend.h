@@ -29,3 +29,16 @@ struct MessageSpend {
     /// the fixed table for @p model; else its `estimatedCost` (0 when absent).
     [[nodiscard]] static MessageSpend of(const Figures &figures, const QString &model);
 };
+
+/// What @p message (a stored message, or a record of one: anything with the fields MessageSpend
+/// reads) counts for in spend, in a session with @p model.
+template<class Message>
+[[nodiscard]] MessageSpend spendOf(const Message &message, const QString &model)
+{
+    return MessageSpend::of({.cost = message.cost,
+                             .inputTokens = message.inputTokens,
+                             .outputTokens = message.outputTokens,
+                             .tokensEstimated = message.tokensEstimated,
+                             .estimatedCost = message.estimatedCost},
+                            model);
+}

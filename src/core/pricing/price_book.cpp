@@ -1,6 +1,6 @@
 #include "core/pricing/price_book.h"
 
-#include "core/utils/cost_estimator.h"
+#include "core/pricing/cost_estimator.h"
 
 #include <QLocale>
 

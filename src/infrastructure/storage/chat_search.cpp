@@ -1,7 +1,7 @@
 #include "infrastructure/storage/chat_search.h"
 
 #include "infrastructure/storage/objectbox_entities.h"
-#include "infrastructure/storage/text_fold.h"
+#include "core/text/text_fold.h"
 #include "infrastructure/storage/engine/box.h"
 
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "infrastructure/storage/date_time.h"
+#include "core/search/search_hit.h"
 #include "infrastructure/storage/engine/store.h"
 
 #include <QByteArray>
@@ -10,20 +10,6 @@
 #include <memory>
 #include <vector>
 
-/// One chat or message that a search found.
-struct SearchHit {
-    std::uint64_t sessionId = 0;
-    /// 0 when the match is in the chat's title.
-    std::uint64_t messageId = 0;
-    QString title;
-    /// The message's time; the chat's creation for a match in the title.
-    DateTime time;
-    /// The text around the match, on one line.
-    QString snippet;
-    /// Where the match stands in `snippet`.
-    qsizetype matchStart = 0;
-    qsizetype matchLength = 0;
-};
 
 /**
  * @brief Finds text in the titles and message texts of the chats that are not deleted, ignoring

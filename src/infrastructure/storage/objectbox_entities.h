@@ -1,6 +1,6 @@
 #pragma once
 
-#include "infrastructure/storage/date_time.h"
+#include "core/time/date_time.h"
 #include "infrastructure/storage/objectbox.g.h"
 #include "infrastructure/storage/engine/to_many.h"
 #include "infrastructure/storage/engine/to_one.h"

@@ -2,13 +2,17 @@
 
 #include "infrastructure/storage/objectbox_entities.h"
 
+#include <algorithm>
+
 SessionTally tallyStoredMessages(const ChatSessionEntity &session, const MonthWindow &month)
 {
     SessionTally tally;
     tally.month = month;
     session.messages.forEachStoredRecord([&](const RecordView &r) {
         ++tally.messages;
-        if (!month.contains(r.integer(ChatMessageProperty::timestamp)))
+        const std::int64_t at = r.integer(ChatMessageProperty::timestamp);
+        tally.lastMessageMs = std::max(tally.lastMessageMs.value_or(at), at);
+        if (!month.contains(at))
             return;
         const MessageSpend spend = MessageSpend::of({.cost = r.optionalReal(ChatMessageProperty::cost),
                                                      .inputTokens = r.optionalInteger(ChatMessageProperty::inputTokens),
@@ -20,14 +24,4 @@ SessionTally tallyStoredMessages(const ChatSessionEntity &session, const MonthWi
         tally.priceUnknown = tally.priceUnknown || spend.priceUnknown;
     });
     return tally;
-}
-
-MessageSpend spendOf(const ChatMessageEntity &message, const QString &model)
-{
-    return MessageSpend::of({.cost = message.cost,
-                             .inputTokens = message.inputTokens,
-                             .outputTokens = message.outputTokens,
-                             .tokensEstimated = message.tokensEstimated,
-                             .estimatedCost = message.estimatedCost},
-                            model);
 }

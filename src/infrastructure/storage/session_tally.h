@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 
 class ChatMessageEntity;
 class ChatSessionEntity;
@@ -20,6 +22,8 @@ struct SessionTally {
     double cost = 0.0;
     /// Part of `cost` is an answer's counts at the fixed table: no price is known for its model.
     bool priceUnknown = false;
+    /// The time of the newest stored message (milliseconds since the epoch), in any month.
+    std::optional<std::int64_t> lastMessageMs;
 };
 
 /// Counts the stored messages of @p session and sums the spend of those stamped in @p month, in
@@ -28,5 +32,3 @@ struct SessionTally {
 /// session but not stored yet are not counted. Throws StoreError when a record is damaged.
 [[nodiscard]] SessionTally tallyStoredMessages(const ChatSessionEntity &session, const MonthWindow &month);
 
-/// What @p message counts for in spend, in a session with @p model.
-[[nodiscard]] MessageSpend spendOf(const ChatMessageEntity &message, const QString &model);

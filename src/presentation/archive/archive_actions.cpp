@@ -1,12 +1,9 @@
 #include "presentation/archive/archive_actions.h"
 
-#include "infrastructure/storage/chat_archive.h"
-#include "infrastructure/storage/objectbox_store.h"
-#include "infrastructure/storage/engine/database_copy.h"
-#include "infrastructure/storage/engine/store_error.h"
+#include "application/archive_service.h"
+#include "application/ledger_error.h"
 #include "presentation/archive/archive_text.h"
 
-#include <QJsonDocument>
 #include <QSaveFile>
 
 namespace {
@@ -21,7 +18,7 @@ QString writeFile(const QUrl &file, const std::function<int(QSaveFile &)> &fill)
     int chats = 0;
     try {
         chats = fill(out);
-    } catch (const StoreError &e) {
+    } catch (const LedgerError &e) {
         out.cancelWriting();
         return ArchiveText::exportFailed(path, QString::fromUtf8(e.what()));
     }
@@ -32,26 +29,24 @@ QString writeFile(const QUrl &file, const std::function<int(QSaveFile &)> &fill)
 
 } // namespace
 
-ArchiveActions::ArchiveActions(ObjectBoxStore &store, QObject *parent)
+ArchiveActions::ArchiveActions(ArchiveService &archive, QObject *parent)
     : QObject(parent)
-    , _store(store)
-    , _search(store.store())
+    , _archive(archive)
+    , _search(archive.finder())
 {
 }
 
 QString ArchiveActions::databaseSize() const
 {
-    return ArchiveText::fileSize(DatabaseCopy::dataFileSize(_store.store().directory()));
+    return ArchiveText::fileSize(_archive.dataFileSize());
 }
 
 QString ArchiveActions::exportChat(qint64 sessionId, const QUrl &file, const QString &format)
 {
     return writeFile(file, [&](QSaveFile &out) {
-        const auto session = _store.store().box<ChatSessionEntity>().get(static_cast<std::uint64_t>(sessionId));
-        if (!session || session->deletedAt)
-            throw StoreError(QStringLiteral("the chat no longer exists"));
-        out.write(format == QLatin1String("json") ? QJsonDocument(ChatArchive::json(*session)).toJson()
-                                                  : ChatArchive::markdown(*session).toUtf8());
+        out.write(_archive.exportChat(static_cast<std::uint64_t>(sessionId), format == QLatin1String("json")
+                                                                                  ? ArchiveService::Format::json
+                                                                                  : ArchiveService::Format::markdown));
         return 1;
     });
 }
@@ -59,22 +54,17 @@ QString ArchiveActions::exportChat(qint64 sessionId, const QUrl &file, const QSt
 QString ArchiveActions::exportAll(const QUrl &file)
 {
     return writeFile(file, [&](QSaveFile &out) {
-        int chats = 0;
-        ChatArchive::forEachJsonLine(_store.store(), [&](const QByteArray &line) {
-            out.write(line);
-            ++chats;
-        });
-        return chats;
+        return _archive.exportAll([&](const QByteArray &line) { out.write(line); });
     });
 }
 
 QString ArchiveActions::compact()
 {
     try {
-        const auto [before, after] = _store.store().engine().compact();
+        const auto [before, after] = _archive.compact();
         Q_EMIT databaseSizeChanged();
         return ArchiveText::compacted(before, after);
-    } catch (const StoreError &e) {
+    } catch (const LedgerError &e) {
         return QString::fromUtf8(e.what());
     }
 }

@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
-class ObjectBoxStore;
+class ArchiveService;
 
 /**
  * @brief What the screens can do with the stored data as a whole: search it, export chats to
@@ -24,7 +24,7 @@ class ArchiveActions : public QObject
     Q_PROPERTY(QString databaseSize READ databaseSize NOTIFY databaseSizeChanged)
 
 public:
-    explicit ArchiveActions(ObjectBoxStore &store, QObject *parent = nullptr);
+    explicit ArchiveActions(ArchiveService &archive, QObject *parent = nullptr);
 
     [[nodiscard]] SearchResultsModel *searchResults() { return &_search; }
     [[nodiscard]] QString databaseSize() const;
@@ -40,6 +40,6 @@ Q_SIGNALS:
     void databaseSizeChanged();
 
 private:
-    ObjectBoxStore &_store;
+    ArchiveService &_archive;
     SearchResultsModel _search;
 };

@@ -2,7 +2,7 @@
 
 #include "presentation/formatting/display_text.h"
 #include "presentation/ui_log.h"
-#include "infrastructure/storage/engine/store_error.h"
+#include "application/ledger_error.h"
 
 #include <QLocale>
 #include <QtConcurrent/QtConcurrentRun>
@@ -11,9 +11,9 @@ namespace {
 constexpr std::size_t maxResults = 50;
 }
 
-SearchResultsModel::SearchResultsModel(Store store, QObject *parent)
+SearchResultsModel::SearchResultsModel(ChatFinder finder, QObject *parent)
     : QAbstractListModel(parent)
-    , _search(std::move(store))
+    , _finder(std::move(finder))
 {
     connect(&_watcher, &QFutureWatcherBase::finished, this, &SearchResultsModel::_finished);
 }
@@ -76,40 +76,28 @@ void SearchResultsModel::_start()
     }
     _searching = true;
     // The worker reads through its own copy: this one is adopted into only when it is done.
-    _watcher.setFuture(QtConcurrent::run([search = _search, query = _running] {
-        Scan scan;
-        try {
-            scan.corpus = ChatSearch::fold(search.collect());
-        } catch (const StoreError &e) {
-            scan.error = QString::fromUtf8(e.what());
-            return scan;
-        }
-        scan.matches = ChatSearch::find(*scan.corpus, query, maxResults);
-        return scan;
-    }));
+    _watcher.setFuture(QtConcurrent::run([finder = _finder, query = _running] { return finder.scan(query, maxResults); }));
     Q_EMIT searchingChanged();
 }
 
 void SearchResultsModel::_finished()
 {
-    const Scan scan = _watcher.result();
-    if (scan.corpus)
-        _search.adopt(scan.corpus);
-    const std::vector<ChatSearch::Match> &matches = scan.matches;
+    const std::shared_ptr<const ChatFinder::Scan> scan = _watcher.result();
+    _finder.adopt(*scan);
     if (_running != _query) {
         _start();
         return;
     }
-    if (!scan.error.isEmpty()) {
-        qCWarning(lcUi, "search: %s", qUtf8Printable(scan.error));
+    if (const QString failure = ChatFinder::failure(*scan); !failure.isEmpty()) {
+        qCWarning(lcUi, "search: %s", qUtf8Printable(failure));
         _searching = false;
         Q_EMIT searchingChanged();
         return;
     }
     std::vector<SearchHit> hits;
     try {
-        hits = _search.hits(matches, _running);
-    } catch (const StoreError &e) {
+        hits = _finder.hits(*scan, _running);
+    } catch (const LedgerError &e) {
         qCWarning(lcUi, "search: %s", e.what());
     }
     beginResetModel();

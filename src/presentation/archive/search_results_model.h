@@ -1,6 +1,6 @@
 #pragma once
 
-#include "infrastructure/storage/chat_search.h"
+#include "application/chat_finder.h"
 
 #include <QAbstractListModel>
 #include <QFutureWatcher>
@@ -35,7 +35,7 @@ public:
         PlainSnippetRole,
     };
 
-    explicit SearchResultsModel(Store store, QObject *parent = nullptr);
+    explicit SearchResultsModel(ChatFinder finder, QObject *parent = nullptr);
     ~SearchResultsModel() override;
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
@@ -61,16 +61,10 @@ private:
     void _start();
     void _finished();
 
-    ChatSearch _search;
+    ChatFinder _finder;
     QString _query;
     QString _running;
     std::vector<SearchHit> _hits;
-    /// The corpus a scan folded and what it found in it, or why reading the store failed.
-    struct Scan {
-        std::shared_ptr<const ChatSearch::Corpus> corpus;
-        std::vector<ChatSearch::Match> matches;
-        QString error;
-    };
-    QFutureWatcher<Scan> _watcher;
+    QFutureWatcher<std::shared_ptr<const ChatFinder::Scan>> _watcher;
     bool _searching = false;
 };

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "core/pricing/price_book.h"
+#include "application/exchange_runner.h"
 #include "core/providers/base_ai_provider.h"
-#include "infrastructure/providers/provider_endpoints.h"
-#include "infrastructure/storage/session_tally.h"
 #include "presentation/blocs/bloc.h"
 #include "presentation/blocs/chat_event.h"
 #include "presentation/blocs/chat_state.h"
@@ -13,16 +11,16 @@
 #include <cstdint>
 #include <QtQml/qqmlregistration.h>
 
-class ObjectBoxStore;
-class SecureStorageService;
+class AppServices;
 
 /**
  * @brief The state machine behind the chat screen: sessions, the current session, and the
- * exchange with a provider while a reply streams in.
+ * exchanges under way.
  *
- * Every prompt and every reply is stored with its estimated tokens and cost. Exchanges run side
- * by side; each writes to the session that was current when it began. Each load of the
- * sessions also totals the spend of the current calendar month (`totalSpend`).
+ * It turns events into states: the ledger reads and writes the chats, the exchange runner runs
+ * each request. Exchanges run side by side, one per session at most; each writes to the session
+ * it began in. Each load of the sessions also totals the spend of the current calendar month
+ * (`totalSpend`).
  */
 class ChatBloc : public Bloc<ChatState, ChatEvent>
 {
@@ -30,19 +28,12 @@ class ChatBloc : public Bloc<ChatState, ChatEvent>
     QML_ANONYMOUS
 
 public:
-    ChatBloc(ObjectBoxStore &store, SecureStorageService &keys,
-             const ProviderEndpoints &endpoints = ProviderEndpoints::defaults(), QObject *parent = nullptr);
+    explicit ChatBloc(AppServices &services, QObject *parent = nullptr);
     ~ChatBloc() override;
 
     /// An answer shorter than this (in UTF-16 units) is published with each piece; a longer one
     /// once for the pieces that arrived together.
     static constexpr qsizetype publishedPerPieceBelow = 16 * 1024;
-
-    /// A message of @p content and @p role priced for @p model: a prompt ("user") as input
-    /// tokens, anything else as output tokens.
-    [[nodiscard]] static MessagePtr pricedMessage(const QString &content, const QString &role, const QString &model);
-    /// Puts the counts, the cost and the price entry of @p cost on @p answer.
-    static void recordCost(ChatMessageEntity &answer, const ExchangeCost &cost);
 
 private:
     QCoro::Task<> _onLoadSessions(const LoadSessions &event);
@@ -57,55 +48,20 @@ private:
     QCoro::Task<> _onRegenerate(const Regenerate &event);
     QCoro::Task<> _onEditPrompt(const EditPrompt &event);
 
-    /// One request and its answer, as a handler has prepared it.
-    struct Exchange {
-        /// The session object the exchange runs in, whatever is selected later.
-        SessionPtr session;
-        QString providerId;
-        QString model;
-        /// The prompt sent after the history.
-        QString prompt;
-        /// The messages sent before the prompt.
-        QList<MessagePtr> history;
-        /// The answer the new one replaces (kept as an earlier version); null for none.
-        MessagePtr replacing;
-        /// A new version of the last prompt to store before asking (edit): it replaces that prompt.
-        MessagePtr replacingPrompt;
-    };
-    /// Reads the key and runs @p exchange: stores the prompt when it is new, streams the answer
-    /// into the state and stores it, marked when it failed or was stopped. The session must be
-    /// reserved in `_running`; it is released at the end.
-    QCoro::Task<> _run(Exchange exchange);
-    /// The session's messages as the conversation now stands: earlier versions left out.
-    [[nodiscard]] static QList<MessagePtr> _conversation(const ChatSessionEntity &session);
-    /// Stores @p replaced as an earlier version of @p replacement, which becomes the newest one.
-    void _storeAsEarlierVersion(ChatSessionEntity &session, const MessagePtr &replaced, const MessagePtr &replacement);
-    /// Gives a session's first prompt's title to a chat that still has the default one.
-    void _titleFromFirstPrompt(std::uint64_t sessionId, const QString &prompt);
-    /// Remembers @p sessionId as the chat open last.
-    void _rememberOpen(std::uint64_t sessionId);
+    /// Runs @p plan through the exchange runner and turns what happens into states: the answer
+    /// growing, then the stored records, or why nothing was sent or stored.
+    QCoro::Task<> _run(ExchangePlan plan);
     /// The current session when it is @p sessionId and no answer is in progress in it; else null.
-    [[nodiscard]] SessionPtr _idleCurrent(std::uint64_t sessionId) const;
+    [[nodiscard]] OpenSessionRef _idleCurrent(std::uint64_t sessionId) const;
+    /// The current session with @p records put in place (a record with a known id replaces it,
+    /// a new one is appended) when it is @p sessionId; null when another session is shown.
+    [[nodiscard]] OpenSessionRef _withRecords(std::uint64_t sessionId, const QList<MessageRef> &records) const;
 
-    /// The prices answers are costed at now: the user's own (stored) over the shipped table.
-    [[nodiscard]] PriceBook _priceBook() const;
-    /// Stores @p message in @p session and adds it to the session's list; throws StoreError,
-    /// leaving the list as it was, when it cannot be stored.
-    void _storeMessage(ChatSessionEntity &session, const MessagePtr &message);
-    /// The spend in @p month of the stored messages of every session in @p sessions, read without
-    /// loading the messages; @p estimated tells whether part of it is a fixed-table estimate for
-    /// a model without a known price. When they cannot be read, @p unknownBecause says why and
-    /// the previous total is returned.
-    [[nodiscard]] double _spendOf(const QList<SessionPtr> &sessions, const MonthWindow &month, bool &estimated,
-                                  QString &unknownBecause);
-
-    ObjectBoxStore &_store;
-    SecureStorageService &_keys;
-    std::vector<std::unique_ptr<BaseAIProvider>> _providers;
-    /// What each listed session's stored messages added up to when last read.
-    QHash<std::uint64_t, SessionTally> _tallies;
+    AppServices &_services;
     /// The sessions with an exchange under way (from the key read on), and how to stop each.
     QHash<std::uint64_t, std::shared_ptr<ReplyReport>> _running;
+    /// Numbers each opening of a session (OpenSession::opening).
+    std::uint64_t _openings = 0;
     /// The chat open last has been opened again (once, at the first load).
     bool _reopened = false;
 };

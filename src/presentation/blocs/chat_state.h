@@ -1,8 +1,9 @@
 #pragma once
 
+#include "application/chat_records.h"
+#include "application/month_spend.h"
 #include "core/pricing/model_price.h"
 #include "core/utils/month_window.h"
-#include "infrastructure/storage/objectbox_entities.h"
 
 #include <QHash>
 #include <QList>
@@ -12,16 +13,15 @@
 #include <memory>
 #include <optional>
 
-using SessionPtr = std::shared_ptr<ChatSessionEntity>;
-using MessagePtr = std::shared_ptr<ChatMessageEntity>;
-
 /// An answer that arrived but could not be stored: kept here, shown in its session, until
 /// `RetrySave` stores it.
 struct UnsavedReply {
-    /// The session object the exchange ran in.
-    SessionPtr session;
+    /// The session the exchange ran in.
+    std::uint64_t sessionId = 0;
     /// The priced answer, not stored (id 0).
-    MessagePtr message;
+    MessageRef message;
+    /// The answer it replaces (kept as an earlier version once it is stored); null for none.
+    MessageRef replacing;
     /// Why it could not be stored.
     QString error;
 };
@@ -36,11 +36,11 @@ struct AnswerInProgress {
 
 /// What the chat screen draws: the stored sessions, the one being shown, and the answers in progress.
 struct ChatState {
-    /// Every stored session as last loaded, ascending id. A QList, so that the copy each new
-    /// state makes (one per streamed piece) shares it instead of copying a thousand pointers.
-    QList<SessionPtr> sessions;
-    /// The session shown and written to; an object of its own, not one of `sessions`.
-    SessionPtr currentSession;
+    /// Every stored session as last loaded, ascending id, deleted ones too. A QList, so that the
+    /// copy each new state makes (one per streamed piece) shares it.
+    QList<SessionRef> sessions;
+    /// The session shown, with its messages; null until one is opened.
+    OpenSessionRef currentSession;
     /// The answers in progress, by session id: each is drawn only in its own session, and a
     /// session in this map takes no other prompt.
     QHash<std::uint64_t, AnswerInProgress> answers;
@@ -74,7 +74,7 @@ struct ChatState {
     bool keyMissing = false;
 
     struct Changes {
-        std::optional<QList<SessionPtr>> sessions;
+        std::optional<QList<SessionRef>> sessions;
         std::optional<double> totalSpend;
         std::optional<MonthWindow> month;
         std::optional<bool> spendEstimated;
@@ -84,12 +84,18 @@ struct ChatState {
         QString notice;
         QString returnedPrompt;
         bool keyMissing = false;
-        SessionPtr currentSession; ///< null keeps the current one: it is never cleared
+        OpenSessionRef currentSession; ///< null keeps the current one
         std::optional<QHash<std::uint64_t, AnswerInProgress>> answers;
     };
 
     /// Whether an answer is in progress in session @p sessionId.
     [[nodiscard]] bool streamsIn(std::uint64_t sessionId) const { return answers.contains(sessionId); }
+
+    /// The month's spend as the budget policy reads it.
+    [[nodiscard]] MonthSpend monthSpend() const
+    {
+        return MonthSpend{.month = month, .dollars = totalSpend, .estimated = spendEstimated, .unknownBecause = spendUnknown};
+    }
 
     /// A copy with every given field replaced.
     [[nodiscard]] ChatState copyWith(Changes changes) const

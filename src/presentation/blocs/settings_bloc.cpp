@@ -1,17 +1,13 @@
 #include "presentation/blocs/settings_bloc.h"
 
-#include "infrastructure/storage/objectbox_store.h"
-#include "infrastructure/storage/secure_storage_service.h"
+#include "application/app_services.h"
 #include "presentation/formatting/display_text.h"
 
 #include <QPointer>
 
-SettingsBloc::SettingsBloc(SecureStorageService &keys, ObjectBoxStore &store, const ProviderEndpoints &endpoints,
-                           QObject *parent)
+SettingsBloc::SettingsBloc(AppServices &services, QObject *parent)
     : Bloc(QStringLiteral("SettingsBloc"), SettingsState{}, parent)
-    , _keys(keys)
-    , _store(store)
-    , _providers(makeProviders(endpoints))
+    , _services(services)
 {
     on(&SettingsBloc::_onLoadSettings);
     on(&SettingsBloc::_onSaveApiKey);
@@ -20,12 +16,6 @@ SettingsBloc::SettingsBloc(SecureStorageService &keys, ObjectBoxStore &store, co
 }
 
 SettingsBloc::~SettingsBloc() = default;
-
-std::shared_ptr<AppSettingsEntity> SettingsBloc::_firstSettingsRecord()
-{
-    auto all = _store.store().box<AppSettingsEntity>().getAll();
-    return all.empty() ? nullptr : all.front();
-}
 
 void SettingsBloc::_publishFailure(const std::exception &failure)
 {
@@ -40,8 +30,8 @@ QCoro::Task<> SettingsBloc::_onLoadSettings(const LoadSettings &)
         QMap<QString, QString> keys;
         bool storeMissing = false;
         try {
-            keys = co_await _keys.getAllKeys();
-        } catch (const CredentialStoreError &failure) {
+            keys = co_await _services.keys.all();
+        } catch (const KeyStoreError &failure) {
             if (!failure.unavailable())
                 throw;
             // Without a credential store the budget still loads; no key can be read.
@@ -51,7 +41,7 @@ QCoro::Task<> SettingsBloc::_onLoadSettings(const LoadSettings &)
             co_return;
         OrderedMap<QString, QStringList> models;
         // One provider after the other, never in parallel.
-        for (const auto &provider : _providers) {
+        for (const auto &provider : _services.providers.providers()) {
             const auto key = keys.constFind(provider->id());
             if (key == keys.cend())
                 continue;
@@ -60,15 +50,11 @@ QCoro::Task<> SettingsBloc::_onLoadSettings(const LoadSettings &)
                 co_return;
             models.insert(provider->id(), std::move(list));
         }
-        auto record = _firstSettingsRecord();
-        if (!record) {
-            record = std::make_shared<AppSettingsEntity>();
-            _store.store().box<AppSettingsEntity>().put(*record);
-        }
+        const BudgetSettings budget = _services.ledger.budget();
         emitState(state().copyWith({.apiKeys = keys,
                                     .availableModels = std::move(models),
-                                    .budgetLimit = record->budgetLimit,
-                                    .blockOnLimit = record->blockOnLimit,
+                                    .budgetLimit = budget.limit,
+                                    .blockOnLimit = budget.blockOnLimit,
                                     .isLoading = false,
                                     .credentialStoreMissing = storeMissing,
                                     .error = storeMissing ? std::optional(DisplayText::noCredentialStore())
@@ -82,12 +68,12 @@ QCoro::Task<> SettingsBloc::_onLoadSettings(const LoadSettings &)
 
 QCoro::Task<> SettingsBloc::_onSaveApiKey(const SaveApiKey &event)
 {
-    co_await _reloadAfter(_keys.saveApiKey(event.providerId, event.apiKey));
+    co_await _reloadAfter(_services.keys.save(event.providerId, event.apiKey));
 }
 
 QCoro::Task<> SettingsBloc::_onDeleteApiKey(const DeleteApiKey &event)
 {
-    co_await _reloadAfter(_keys.deleteApiKey(event.providerId));
+    co_await _reloadAfter(_services.keys.remove(event.providerId));
 }
 
 QCoro::Task<> SettingsBloc::_reloadAfter(QCoro::Task<> keyChange)
@@ -95,7 +81,7 @@ QCoro::Task<> SettingsBloc::_reloadAfter(QCoro::Task<> keyChange)
     QPointer<SettingsBloc> self(this);
     try {
         co_await std::move(keyChange);
-    } catch (const CredentialStoreError &failure) {
+    } catch (const KeyStoreError &failure) {
         if (self && failure.unavailable())
             emitState(state().copyWith({.credentialStoreMissing = true, .error = DisplayText::noCredentialStore()}));
         else if (self)
@@ -113,12 +99,7 @@ QCoro::Task<> SettingsBloc::_reloadAfter(QCoro::Task<> keyChange)
 QCoro::Task<> SettingsBloc::_onUpdateBudget(const UpdateBudget &event)
 {
     try {
-        auto record = _firstSettingsRecord();
-        if (!record)
-            record = std::make_shared<AppSettingsEntity>(event.budgetLimit, event.blockOnLimit);
-        record->budgetLimit = event.budgetLimit;
-        record->blockOnLimit = event.blockOnLimit;
-        _store.store().box<AppSettingsEntity>().put(*record);
+        _services.ledger.saveBudget(BudgetSettings{.limit = event.budgetLimit, .blockOnLimit = event.blockOnLimit});
     } catch (const std::exception &failure) {
         _publishFailure(failure);
         co_return;

@@ -1,7 +1,6 @@
 #include "presentation/blocs/usage_bloc.h"
 
-#include "infrastructure/storage/objectbox_store.h"
-#include "infrastructure/storage/session_tally.h"
+#include "application/chat_ledger.h"
 
 #include <QHash>
 
@@ -44,9 +43,9 @@ private:
 
 } // namespace
 
-UsageBloc::UsageBloc(ObjectBoxStore &store, QObject *parent)
+UsageBloc::UsageBloc(ChatLedger &ledger, QObject *parent)
     : Bloc(QStringLiteral("UsageBloc"), UsageState{}, parent)
-    , _store(store)
+    , _ledger(ledger)
 {
     on(&UsageBloc::_onLoadUsage);
 }
@@ -61,21 +60,12 @@ QCoro::Task<> UsageBloc::_onLoadUsage(const LoadUsage &event)
         const std::optional<std::int64_t> until
             = event.end ? std::optional(toMicros(event.end->date().addDays(1).startOfDay())) : std::nullopt;
 
-        // Each session is read once per load, not once per message: the usual history holds
-        // far more messages than sessions.
-        QHash<std::uint64_t, std::shared_ptr<ChatSessionEntity>> sessions;
-        for (auto &session : _store.store().box<ChatSessionEntity>().getAll())
-            sessions.insert(session->id, std::move(session));
-
         UsageState next;
         DayKeys dayKeys;
-        for (auto &message : _store.store().box<ChatMessageEntity>().getAll()) {
+        for (UsageEntry &entry : _ledger.usage(from, until, event.provider)) {
+            const MessageRef &message = entry.message;
+            const SessionRef &session = entry.session;
             const std::int64_t at = message->timestamp.time_since_epoch().count();
-            if ((from && at < *from) || (until && at >= *until))
-                continue;
-            const SessionRef session = sessions.value(message->session.targetId());
-            if (event.provider && (!session || session->selectedProvider != *event.provider))
-                continue;
             // Replaced versions and the messages of deleted chats count like any other.
             const MessageSpend spend = spendOf(*message, session ? session->selectedModel : unknownKey);
             const double cost = spend.dollars;
@@ -89,8 +79,8 @@ QCoro::Task<> UsageBloc::_onLoadUsage(const LoadUsage &event)
             next.tokens.output += message->outputTokens.value_or(0);
             next.tokens.reasoning += message->reasoningTokens.value_or(0);
             next.itemSpends.append(spend);
-            next.items.append(std::move(message));
-            next.itemSessions.append(session);
+            next.items.append(std::move(entry.message));
+            next.itemSessions.append(std::move(entry.session));
         }
         next.start = event.start;
         next.end = event.end;

@@ -6,7 +6,7 @@
 
 #include <QtQml/qqmlregistration.h>
 
-class ObjectBoxStore;
+class ChatLedger;
 
 /**
  * @brief The state machine behind the usage history: reads every stored message, keeps those
@@ -20,10 +20,10 @@ class UsageBloc : public Bloc<UsageState, UsageEvent>
     QML_ANONYMOUS
 
 public:
-    explicit UsageBloc(ObjectBoxStore &store, QObject *parent = nullptr);
+    explicit UsageBloc(ChatLedger &ledger, QObject *parent = nullptr);
 
 private:
     QCoro::Task<> _onLoadUsage(const LoadUsage &event);
 
-    ObjectBoxStore &_store;
+    ChatLedger &_ledger;
 };

@@ -2,8 +2,8 @@
 
 #include "core/pricing/message_spend.h"
 #include "core/pricing/token_usage.h"
+#include "application/chat_records.h"
 #include "core/utils/ordered_map.h"
-#include "infrastructure/storage/objectbox_entities.h"
 
 #include <QDateTime>
 #include <QList>
@@ -12,14 +12,12 @@
 #include <memory>
 #include <optional>
 
-using MessagePtr = std::shared_ptr<ChatMessageEntity>;
-using SessionRef = std::shared_ptr<const ChatSessionEntity>;
 using CostMap = OrderedMap<QString, double>;
 
 /// Spending figures over the stored messages that passed the last load's filters.
 struct UsageState {
     /// The counted messages, oldest first.
-    QList<MessagePtr> items;
+    QList<MessageRef> items;
     /// The session of each item, in the same order, as the load read it; null for a message
     /// whose session is gone. The screens name a message's provider and model from it.
     QList<SessionRef> itemSessions;
@@ -46,7 +44,7 @@ struct UsageState {
 
     struct Changes {
         bool isLoading = false;
-        std::optional<QList<MessagePtr>> items;
+        std::optional<QList<MessageRef>> items;
         std::optional<QList<SessionRef>> itemSessions;
         std::optional<CostMap> costByProvider;
         std::optional<CostMap> costByModel;

@@ -1,7 +1,5 @@
 #include "presentation/formatting/display_text.h"
 
-#include "infrastructure/storage/engine/store_error.h"
-
 #include "core/providers/provider_catalog.h"
 
 #include <QLocale>
@@ -36,48 +34,36 @@ QString DisplayText::shortestDecimal(double value)
 
 BudgetStatus DisplayText::budgetStatus(double total, double limit, bool blockOnLimit, const QString &unknownBecause)
 {
+    const BudgetVerdict verdict = BudgetPolicy::assess(
+        MonthSpend{.dollars = total, .unknownBecause = unknownBecause}, BudgetSettings{limit, blockOnLimit});
     BudgetStatus status;
-    if (!(limit > 0.0)) // also NaN
+    status.level = verdict.level;
+    status.inputBlocked = verdict.blocksRequests;
+    if (verdict.level == BudgetVerdict::Level::none)
         return status;
-    if (!unknownBecause.isEmpty()) {
+    if (verdict.spendUnknown) {
         const QString advice = QStringLiteral("Run vantor-db check.");
-        if (blockOnLimit) {
-            status.level = BudgetStatus::Level::exceeded;
-            status.inputBlocked = true;
-            status.bannerText = QLatin1String("Spending cannot be totalled: ") + unknownBecause + QLatin1String(". ")
-                + advice;
+        status.bannerText = (blockOnLimit ? QLatin1String("Spending cannot be totalled: ") : QLatin1String("Total spend unknown: "))
+            + unknownBecause + QLatin1String(". ") + advice;
+        if (verdict.blocksRequests)
             status.blockedText = status.bannerText;
-        } else {
-            status.level = BudgetStatus::Level::approaching;
-            status.bannerText = QLatin1String("Total spend unknown: ") + unknownBecause + QLatin1String(". ") + advice;
-        }
         return status;
     }
     const QString figures = dollars(total, 4) + QLatin1String(" / $") + shortestDecimal(limit) + QLatin1Char(')');
-    if (total >= limit) {
-        status.level = BudgetStatus::Level::exceeded;
-        status.inputBlocked = blockOnLimit;
-        if (blockOnLimit)
+    if (verdict.level == BudgetVerdict::Level::exceeded) {
+        if (verdict.blocksRequests)
             status.blockedText = QStringLiteral("Input blocked: Budget limit reached.");
         status.bannerText = QLatin1String("Budget limit exceeded! (") + figures;
-    } else if (total >= 0.85 * limit) {
-        status.level = BudgetStatus::Level::approaching;
+    } else {
         status.bannerText = QLatin1String("Approaching budget limit! (") + figures;
     }
     return status;
 }
 
-QString DisplayText::storeFailureCause(const StoreError &error)
+QString DisplayText::budgetRefused(bool spendUnknown)
 {
-    if (error.damagedEntity().isEmpty())
-        return QString::fromUtf8(error.what());
-    QString entity = error.damagedEntity();
-    if (entity.endsWith(QLatin1String("Entity")))
-        entity.chop(6);
-    const QString what = entity == QLatin1String("ChatMessage") ? QStringLiteral("a stored message")
-                                                                 : QStringLiteral("a stored record");
-    return what + QLatin1String(" is damaged (") + entity + QLatin1Char(' ') + QString::number(error.damagedId())
-        + QLatin1Char(')');
+    return spendUnknown ? QStringLiteral("Not sent: spending cannot be totalled and the budget blocks requests. Run vantor-db check.")
+                        : QStringLiteral("Not sent: the monthly budget limit is reached. Raise the limit or turn off blocking in Settings.");
 }
 
 QString DisplayText::damagedMessage(std::uint64_t id)

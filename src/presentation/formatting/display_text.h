@@ -1,15 +1,15 @@
 #pragma once
 
-#include <QString>
+#include "application/budget_policy.h"
 
-class StoreError;
+#include <QString>
 
 #include <cstdint>
 #include <optional>
 
 /// How the spending of all stored messages stands against the budget.
 struct BudgetStatus {
-    enum class Level { none, approaching, exceeded };
+    using Level = BudgetVerdict::Level;
     Level level = Level::none;
     /// The input is replaced by a notice: exceeded and blocking is on.
     bool inputBlocked = false;
@@ -37,9 +37,8 @@ public:
     [[nodiscard]] static BudgetStatus budgetStatus(double total, double limit, bool blockOnLimit,
                                                    const QString &unknownBecause = {});
 
-    /// Why a total could not be read from the store: "a stored message is damaged (ChatMessage
-    /// 12)" for a damaged record, else the error's own text.
-    [[nodiscard]] static QString storeFailureCause(const StoreError &error);
+    /// The chat's notice for a request the budget refused (BudgetPolicy): nothing was sent.
+    [[nodiscard]] static QString budgetRefused(bool spendUnknown);
 
     /// The body of a message that is stored damaged and cannot be read.
     [[nodiscard]] static QString damagedMessage(std::uint64_t id);

@@ -1,6 +1,6 @@
 #include "presentation/formatting/usage_text.h"
 
-#include "infrastructure/storage/objectbox_entities.h"
+#include "application/chat_records.h"
 #include "presentation/formatting/display_text.h"
 
 #include <QLocale>
@@ -93,7 +93,7 @@ QString UsageText::costBasis(const MessageSpend &spend)
     return spend.estimated ? QStringLiteral("estimated") : QStringLiteral("reported");
 }
 
-QString UsageText::chatName(const ChatSessionEntity *session)
+QString UsageText::chatName(const SessionRecord *session)
 {
     if (!session)
         return QStringLiteral("unknown");

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-class ChatSessionEntity;
+struct SessionRecord;
 
 /// The fixed and computed texts and sizes of the usage history screen; QML reads the fixed ones
 /// from the singleton `UsageText`.
@@ -83,7 +83,7 @@ public:
 
     /// A chat as the cost-by-chat chart names it: its title ("Untitled Chat" when empty),
     /// "Deleted chat" once deleted, "unknown" without a session.
-    [[nodiscard]] static QString chatName(const ChatSessionEntity *session);
+    [[nodiscard]] static QString chatName(const SessionRecord *session);
 
     /// "Exported 12 answers to /home/me/usage.csv", or why the file could not be written.
     [[nodiscard]] static QString exported(qsizetype answers, const QString &path);

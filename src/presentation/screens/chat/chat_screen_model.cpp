@@ -1,6 +1,6 @@
 #include "presentation/screens/chat/chat_screen_model.h"
 
-#include "infrastructure/storage/session_tally.h"
+#include "application/chat_ledger.h"
 #include "presentation/formatting/spend_text.h"
 
 #include <QDateTime>
@@ -62,7 +62,7 @@ bool ChatScreenModel::priceUnknown() const
     if (!hasSession())
         return false;
     const ChatState &state = _chat->state();
-    return !PriceBook(PriceTable::shipped(), state.userPrices).find(state.currentSession->selectedModel);
+    return !priceBookWith(state.userPrices).find(state.currentSession->selectedModel);
 }
 
 bool ChatScreenModel::isStreaming() const
@@ -136,7 +136,7 @@ bool ChatScreenModel::sendMessage(const QString &text)
 {
     if (!_chat || text.trimmed().isEmpty())
         return false;
-    const SessionPtr session = _chat->state().currentSession;
+    const OpenSessionRef session = _chat->state().currentSession;
     if (!session || _chat->state().isStreaming || !_keyIsThere())
         return false;
     _setNotice(QString());
@@ -147,7 +147,7 @@ bool ChatScreenModel::sendMessage(const QString &text)
 bool ChatScreenModel::_keyIsThere()
 {
     // The settings state knows the stored keys once loaded; the chat state machine checks again.
-    const SessionPtr &session = _chat->state().currentSession;
+    const OpenSessionRef &session = _chat->state().currentSession;
     if (!_settings || _settings->state().isLoading || _settings->state().apiKeys.contains(session->selectedProvider))
         return true;
     _setNotice(DisplayText::noApiKey(session->selectedProvider), true);
@@ -234,7 +234,7 @@ void ChatScreenModel::_setNotice(const QString &notice, bool opensSettings)
     Q_EMIT noticeChanged();
 }
 
-double ChatScreenModel::sessionCost(const SessionPtr &session)
+double ChatScreenModel::sessionCost(const OpenSessionRef &session)
 {
     double total = 0.0;
     if (session) {

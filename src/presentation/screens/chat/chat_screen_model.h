@@ -1,7 +1,7 @@
 #pragma once
 
 #include "presentation/screens/chat/message_list_model.h"
-#include "presentation/screens/chat/session_list_model.h"
+#include "presentation/screens/chat/sidebar/session_list_model.h"
 
 #include "presentation/blocs/chat_bloc.h"
 #include "presentation/blocs/settings_bloc.h"
@@ -132,7 +132,7 @@ public:
     Q_INVOKABLE void dismissNotice();
 
     /// What the messages of @p session spent, each by the one spend rule; 0 without one.
-    [[nodiscard]] static double sessionCost(const SessionPtr &session);
+    [[nodiscard]] static double sessionCost(const OpenSessionRef &session);
 
 Q_SIGNALS:
     void chatBlocChanged();

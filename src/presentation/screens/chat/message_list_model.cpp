@@ -33,9 +33,9 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
         return {};
     const Row &row = _rows.at(index.row());
     const bool streaming = row.streaming();
-    const MessagePtr message = streaming ? nullptr : row.message();
+    const MessageRef message = streaming ? nullptr : row.message();
     const bool damaged = message && message->damaged;
-    const bool failed = message && message->outcome == ChatMessageEntity::failedOutcome;
+    const bool failed = message && message->outcome == MessageRecord::failedOutcome;
     const QString messageRole = message ? message->role : QStringLiteral("assistant");
     const QString content = streaming ? _partial : damaged ? DisplayText::damagedMessage(message->id) : message->content;
     switch (role) {
@@ -63,7 +63,7 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
     case FailedRole:
         return failed;
     case StoppedRole:
-        return message && message->outcome == ChatMessageEntity::stoppedOutcome;
+        return message && message->outcome == MessageRecord::stoppedOutcome;
     case VersionCountRole:
         return std::max<int>(1, static_cast<int>(row.versions.size()));
     case VersionLabelRole:
@@ -115,7 +115,7 @@ int MessageListModel::lastAnswerRow() const
     const int last = static_cast<int>(_rows.size()) - 1;
     if (last < 1 || _rows.at(last).streaming() || _rows.at(last).unsaved)
         return -1;
-    const MessagePtr &answer = _rows.at(last).message();
+    const MessageRef &answer = _rows.at(last).message();
     return answer->role != QLatin1String("user") && !answer->damaged && lastPromptRow() == last - 1 ? last : -1;
 }
 
@@ -129,7 +129,7 @@ QString MessageListModel::contentAt(int row) const
 QList<MessageListModel::Row> MessageListModel::_rowsOf(const ChatState &state) const
 {
     QList<Row> rows;
-    const SessionPtr &session = state.currentSession;
+    const OpenSessionRef &session = state.currentSession;
     if (!session)
         return rows;
     const auto answer = state.answers.constFind(session->id);
@@ -140,7 +140,7 @@ QList<MessageListModel::Row> MessageListModel::_rowsOf(const ChatState &state) c
     QHash<std::uint64_t, qsizetype> rowOfFirst;
     rows.reserve(static_cast<qsizetype>(session->messages.size()) + 1);
     qsizetype hidden = -1;
-    for (const MessagePtr &message : session->messages) {
+    for (const MessageRef &message : session->messages) {
         const std::uint64_t first = message->versionOf != 0 ? message->versionOf : message->id;
         const auto known = message->versionOf != 0 ? rowOfFirst.constFind(first) : rowOfFirst.cend();
         qsizetype at = known != rowOfFirst.cend() ? *known : -1;
@@ -155,15 +155,15 @@ QList<MessageListModel::Row> MessageListModel::_rowsOf(const ChatState &state) c
             hidden = at;
     }
     // The newest version is shown, unless the user flipped a row that has not changed since.
-    QHash<const ChatMessageEntity *, const Row *> before;
+    QHash<std::uint64_t, const Row *> before;
     for (const Row &row : _rows) {
         if (!row.streaming() && row.versions.size() > 1)
-            before.insert(row.versions.constFirst().get(), &row);
+            before.insert(row.versions.constFirst()->id, &row);
     }
     for (Row &row : rows) {
         row.shown = row.versions.size() - 1;
         if (row.versions.size() > 1) {
-            const Row *old = before.value(row.versions.constFirst().get());
+            const Row *old = before.value(row.versions.constFirst()->id);
             if (old && old->versions == row.versions)
                 row.shown = old->shown;
         }
@@ -171,7 +171,7 @@ QList<MessageListModel::Row> MessageListModel::_rowsOf(const ChatState &state) c
     if (hidden >= 0)
         rows.removeAt(hidden);
     for (const UnsavedReply &reply : state.unsavedReplies) {
-        if (reply.session->id == session->id)
+        if (reply.sessionId == session->id)
             rows.append(Row{.versions = {reply.message}, .shown = 0, .unsaved = true});
     }
     if (streaming)
@@ -181,20 +181,23 @@ QList<MessageListModel::Row> MessageListModel::_rowsOf(const ChatState &state) c
 
 bool MessageListModel::update(const ChatState &state)
 {
-    const SessionPtr &session = state.currentSession;
-    const std::size_t stored = session ? session->messages.size() : 0;
+    const OpenSessionRef &session = state.currentSession;
+    const qsizetype stored = session ? session->messages.size() : 0;
+    // The same opening of the same chat grows the list; another one is a new list.
+    const bool sameChat = session && _session ? session->id == _session->id && session->opening == _session->opening
+                                              : session == _session;
     const auto answer = session ? state.answers.constFind(session->id) : state.answers.cend();
     const bool streaming = answer != state.answers.cend();
     const std::uint64_t replacing = streaming ? answer->replacing : 0;
-    QList<MessagePtr> unsaved;
+    QList<MessageRef> unsaved;
     for (const UnsavedReply &reply : state.unsavedReplies) {
-        if (session && reply.session->id == session->id)
+        if (session && reply.sessionId == session->id)
             unsaved.append(reply.message);
     }
 
     // Only a new piece of the answer in progress: announced with the next ones.
     const bool wasStreaming = !_rows.isEmpty() && _rows.constLast().streaming();
-    if (session == _session && stored == _stored && unsaved == _unsaved && streaming && wasStreaming
+    if (sameChat && stored == _stored && unsaved == _unsaved && streaming && wasStreaming
         && replacing == _replacing) {
         if (_partial == answer->text)
             return false;
@@ -206,7 +209,8 @@ bool MessageListModel::update(const ChatState &state)
     _streamingRowTimer.stop();
 
     QList<Row> rows = _rowsOf(state);
-    const bool rebuild = session != _session || unsaved != _unsaved || !unsaved.isEmpty();
+    const bool rebuild = !sameChat || unsaved != _unsaved || !unsaved.isEmpty();
+    _session = session;
     _stored = stored;
     _replacing = replacing;
     _partial = streaming ? answer->text : QString();
@@ -214,7 +218,6 @@ bool MessageListModel::update(const ChatState &state)
     // is rebuilt rather than grown (they are rare).
     if (rebuild) {
         beginResetModel();
-        _session = session;
         _unsaved = std::move(unsaved);
         _rows = std::move(rows);
         endResetModel();
@@ -255,7 +258,7 @@ int MessageListModel::rowOf(qint64 messageId) const
     if (!_session)
         return -1;
     for (int row = 0; row < _stored; ++row) {
-        if (_session->messages.at(static_cast<std::size_t>(row))->id == static_cast<std::uint64_t>(messageId))
+        if (_session->messages.at(row)->id == static_cast<std::uint64_t>(messageId))
             return row;
     }
     return -1;

@@ -67,12 +67,12 @@ private:
     /// One row: the versions of a stored message, oldest first, or an unsaved answer, or the
     /// answer in progress (no versions).
     struct Row {
-        QList<MessagePtr> versions;
+        QList<MessageRef> versions;
         qsizetype shown = 0;
         bool unsaved = false;
 
         [[nodiscard]] bool streaming() const { return versions.isEmpty(); }
-        [[nodiscard]] const MessagePtr &message() const { return versions.at(shown); }
+        [[nodiscard]] const MessageRef &message() const { return versions.at(shown); }
         [[nodiscard]] bool sameAs(const Row &other) const
         {
             return versions == other.versions && unsaved == other.unsaved;
@@ -85,11 +85,11 @@ private:
     void _grow(QList<Row> rows);
 
     QTimer _streamingRowTimer;
-    SessionPtr _session;
+    OpenSessionRef _session;
     /// The stored messages the rows were built from, and the answer being replaced.
-    std::size_t _stored = 0;
+    qsizetype _stored = 0;
     std::uint64_t _replacing = 0;
-    QList<MessagePtr> _unsaved;
+    QList<MessageRef> _unsaved;
     QList<Row> _rows;
     QString _partial;
 };

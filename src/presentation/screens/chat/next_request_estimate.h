@@ -7,11 +7,11 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-#include <optional>
 
 /**
- * @brief What sending the text being typed would cost: the current chat's history and the
- * prompt as input tokens, at the model's price, and whether that takes the month past the limit.
+ * @brief What sending the text being typed would cost (NextRequestCost: the history the exchange
+ * would send and the prompt as input tokens, at the model's price), and whether that takes the
+ * month past the limit.
  */
 class NextRequestEstimate : public QObject
 {
@@ -27,22 +27,7 @@ class NextRequestEstimate : public QObject
     Q_PROPERTY(bool pastLimit READ pastLimit NOTIFY changed)
 
 public:
-    /// The figures of one request about to be sent.
-    struct Cost {
-        std::int64_t inputTokens = 0;
-        /// Absent when the model has no known price.
-        std::optional<double> dollars;
-        /// The month's spend and this request reach past a limit above 0 (priced at the fixed
-        /// table when the model has no known price).
-        bool pastLimit = false;
-    };
-
     explicit NextRequestEstimate(QObject *parent = nullptr);
-
-    /// Sending @p draft in @p session (its messages that are sent again: not damaged, not
-    /// replaced) at @p prices, with @p monthSpend spent of @p limit.
-    [[nodiscard]] static Cost costOf(const ChatSessionEntity &session, const QString &draft, const PriceBook &prices,
-                                     double monthSpend, double limit);
 
     [[nodiscard]] ChatBloc *chatBloc() const { return _chat; }
     void setChatBloc(ChatBloc *bloc);

@@ -1,5 +1,6 @@
 #include "presentation/screens/settings/price_list_model.h"
 
+#include "application/chat_ledger.h"
 #include "presentation/formatting/spend_text.h"
 
 #include <QSet>
@@ -13,10 +14,10 @@ PriceListModel::PriceListModel(QObject *parent)
 
 QList<PriceRow> PriceListModel::rowsFor(const ChatState &state)
 {
-    const PriceBook prices(PriceTable::shipped(), state.userPrices);
+    const PriceBook prices = priceBookWith(state.userPrices);
     QList<PriceRow> rows;
     QSet<QString> seen;
-    for (const SessionPtr &session : state.sessions) {
+    for (const SessionRef &session : state.sessions) {
         if (seen.contains(session->selectedModel))
             continue;
         seen.insert(session->selectedModel);

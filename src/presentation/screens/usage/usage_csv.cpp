@@ -1,6 +1,6 @@
 #include "presentation/screens/usage/usage_csv.h"
 
-#include "infrastructure/storage/date_time.h"
+#include "core/time/date_time.h"
 #include "presentation/formatting/usage_text.h"
 
 #include <QLocale>

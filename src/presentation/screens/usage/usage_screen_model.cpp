@@ -124,7 +124,7 @@ QString UsageScreenModel::exportCsv(const QUrl &file) const
     if (!out.open(QIODevice::WriteOnly) || out.write(csv) != csv.size() || !out.commit())
         return UsageText::exportFailed(path, out.errorString());
     const auto answers = std::count_if(state.items.cbegin(), state.items.cend(),
-                                       [](const MessagePtr &m) { return m->role != QLatin1String("user"); });
+                                       [](const MessageRef &m) { return m->role != QLatin1String("user"); });
     return UsageText::exported(answers, path);
 }
 
@@ -152,7 +152,7 @@ void UsageScreenModel::_apply()
     std::int64_t tokens = 0;
     QList<UsageLogRow> log;
     for (qsizetype i = 0; i < state.items.size(); ++i) {
-        const MessagePtr &message = state.items.at(i);
+        const MessageRef &message = state.items.at(i);
         tokens += message->estimatedTokens.value_or(0);
         const SessionRef session = state.itemSessions.value(i);
         const QString time = UsageText::logTime(toLocalQDateTime(message->timestamp));

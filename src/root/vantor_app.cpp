@@ -1,5 +1,7 @@
 #include "vantor_app.h"
 
+#include "application/app_services.h"
+#include "infrastructure/providers/provider_endpoints.h"
 #include "infrastructure/storage/objectbox_store.h"
 #include "infrastructure/storage/secure_storage_service.h"
 
@@ -10,11 +12,11 @@ VantorApp *runningRoot = nullptr;
 }
 
 VantorApp::VantorApp(std::unique_ptr<ObjectBoxStore> store, std::unique_ptr<SecureStorageService> keys,
-                     ProviderEndpoints endpoints, QObject *parent)
+                     const ProviderEndpoints &endpoints, QObject *parent)
     : QObject(parent)
     , _store(std::move(store))
     , _keys(std::move(keys))
-    , _endpoints(std::move(endpoints))
+    , _services(std::make_unique<AppServices>(*_store, *_keys, endpoints))
 {
     runningRoot = this;
 }
@@ -35,7 +37,7 @@ VantorApp *VantorApp::create(QQmlEngine *, QJSEngine *)
 ChatBloc &VantorApp::chatBloc()
 {
     if (!_chat) {
-        _chat = std::make_unique<ChatBloc>(*_store, *_keys, _endpoints);
+        _chat = std::make_unique<ChatBloc>(*_services);
         _chat->add(LoadSessions{});
     }
     return *_chat;
@@ -44,7 +46,7 @@ ChatBloc &VantorApp::chatBloc()
 SettingsBloc &VantorApp::settingsBloc()
 {
     if (!_settings) {
-        _settings = std::make_unique<SettingsBloc>(*_keys, *_store, _endpoints);
+        _settings = std::make_unique<SettingsBloc>(*_services);
         _settings->add(LoadSettings{});
     }
     return *_settings;
@@ -53,7 +55,7 @@ SettingsBloc &VantorApp::settingsBloc()
 UsageBloc &VantorApp::usageBloc()
 {
     if (!_usage) {
-        _usage = std::make_unique<UsageBloc>(*_store);
+        _usage = std::make_unique<UsageBloc>(_services->ledger);
         _usage->add(LoadUsage{});
     }
     return *_usage;
@@ -62,6 +64,6 @@ UsageBloc &VantorApp::usageBloc()
 ArchiveActions *VantorApp::archive()
 {
     if (!_archive)
-        _archive = std::make_unique<ArchiveActions>(*_store);
+        _archive = std::make_unique<ArchiveActions>(_services->archive);
     return _archive.get();
 }

@@ -1,4 +1,4 @@
-#include "infrastructure/storage/text_fold.h"
+#include "core/text/text_fold.h"
 
 #include <QChar>
 #include <QList>

@@ -1,8 +1,8 @@
-#include "presentation/screens/chat/markdown_block_model.h"
+#include "presentation/markdown/markdown_block_model.h"
 
-#include "infrastructure/storage/text_fold.h"
-#include "presentation/screens/chat/code_highlighter.h"
-#include "presentation/screens/chat/markdown_parser.h"
+#include "core/text/text_fold.h"
+#include "presentation/markdown/code_highlighter.h"
+#include "presentation/markdown/markdown_parser.h"
 
 #include <QTextDocument>
 

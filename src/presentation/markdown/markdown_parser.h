@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presentation/screens/chat/markdown_block.h"
+#include "presentation/markdown/markdown_block.h"
 
 /**
  * @brief Reads GitHub Flavored Markdown into the blocks a message is drawn from.

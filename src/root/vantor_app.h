@@ -1,6 +1,5 @@
 #pragma once
 
-#include "infrastructure/providers/provider_endpoints.h"
 #include "presentation/archive/archive_actions.h"
 #include "presentation/blocs/chat_bloc.h"
 #include "presentation/blocs/settings_bloc.h"
@@ -11,14 +10,17 @@
 
 #include <memory>
 
+class AppServices;
 class ObjectBoxStore;
+class ProviderEndpoints;
 class QJSEngine;
 class QQmlEngine;
 class SecureStorageService;
 
 /**
- * @brief The application root: owns the open store and the key service for the life of the
- * process and provides the three state machines to every screen.
+ * @brief The application root: owns the open store, the key service and the application layer
+ * over them (AppServices) for the life of the process, and provides the three state machines to
+ * every screen.
  *
  * Each state machine is created the first time a screen asks for it and is sent its first event
  * at once (LoadSessions, LoadSettings, LoadUsage); later requests get the same instance. QML
@@ -37,8 +39,9 @@ class VantorApp : public QObject
     Q_PROPERTY(ArchiveActions *archive READ archive CONSTANT)
 
 public:
+    /// The model services are reached at @p endpoints.
     VantorApp(std::unique_ptr<ObjectBoxStore> store, std::unique_ptr<SecureStorageService> keys,
-              ProviderEndpoints endpoints = ProviderEndpoints::defaults(), QObject *parent = nullptr);
+              const ProviderEndpoints &endpoints, QObject *parent = nullptr);
     ~VantorApp() override;
 
     /// The QML singleton: the running root (owned by C++).
@@ -61,7 +64,8 @@ private:
 
     std::unique_ptr<ObjectBoxStore> _store;
     std::unique_ptr<SecureStorageService> _keys;
-    ProviderEndpoints _endpoints;
+    /// Made before the state machines and ended after them.
+    std::unique_ptr<AppServices> _services;
     std::unique_ptr<ChatBloc> _chat;
     std::unique_ptr<SettingsBloc> _settings;
     std::unique_ptr<UsageBloc> _usage;

@@ -1,7 +1,6 @@
-#include "presentation/screens/chat/session_list_model.h"
+#include "presentation/screens/chat/sidebar/session_list_model.h"
 
 #include "presentation/formatting/display_text.h"
-#include "infrastructure/storage/engine/store_error.h"
 
 #include <QLocale>
 
@@ -34,11 +33,11 @@ QHash<int, QByteArray> SessionListModel::roleNames() const
     return {{IdRole, "sessionId"}, {TitleRole, "title"}, {RawTitleRole, "rawTitle"}, {SelectedRole, "selected"}};
 }
 
-void SessionListModel::update(const QList<SessionPtr> &sessions, std::uint64_t selectedId)
+void SessionListModel::update(const QList<SessionRef> &sessions, std::uint64_t selectedId)
 {
     std::vector<Row> rows;
     rows.reserve(static_cast<std::size_t>(sessions.size()));
-    for (const SessionPtr &session : sessions) {
+    for (const SessionRef &session : sessions) {
         if (!session->deletedAt)
             rows.push_back({session->id, session->title, session->id == selectedId, session});
     }
@@ -68,15 +67,7 @@ QString SessionListModel::tipFor(qint64 sessionId) const
                                   [sessionId](const Row &r) { return r.id == static_cast<std::uint64_t>(sessionId); });
     if (row == _rows.end())
         return {};
-    std::optional<DateTime> last;
-    try {
-        row->session->messages.forEachStoredRecord([&last](const RecordView &r) {
-            last = fromEpochMilliseconds(r.integer(ChatMessageProperty::timestamp));
-        });
-    } catch (const StoreError &) {
-        // The tooltip then says only the title.
-    }
-    return tipText(DisplayText::sessionTitle(row->title), last);
+    return tipText(DisplayText::sessionTitle(row->title), row->session->lastMessageAt);
 }
 
 QString SessionListModel::tipText(const QString &title, std::optional<DateTime> lastMessage)

@@ -30,7 +30,7 @@ public:
 
     /// Follows @p sessions with the row of @p selectedId selected: rows that only changed are
     /// updated in place, a different set of sessions replaces them all.
-    void update(const QList<SessionPtr> &sessions, std::uint64_t selectedId);
+    void update(const QList<SessionRef> &sessions, std::uint64_t selectedId);
 
     /// The tooltip of the row of @p sessionId, read from the store when asked for (on hover), so
     /// that it names the last message as it is then.
@@ -43,7 +43,7 @@ private:
         std::uint64_t id = 0;
         QString title;
         bool selected = false;
-        SessionPtr session;
+        SessionRef session;
     };
     std::vector<Row> _rows;
 };

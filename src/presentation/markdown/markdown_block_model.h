@@ -1,7 +1,7 @@
 #pragma once
 
-#include "presentation/screens/chat/block_heights.h"
-#include "presentation/screens/chat/markdown_block.h"
+#include "presentation/markdown/block_heights.h"
+#include "presentation/markdown/markdown_block.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>

@@ -1,4 +1,4 @@
-#include "infrastructure/storage/date_time.h"
+#include "core/time/date_time.h"
 
 DateTime currentDateTime()
 {

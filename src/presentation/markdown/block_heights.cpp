@@ -1,4 +1,4 @@
-#include "presentation/screens/chat/block_heights.h"
+#include "presentation/markdown/block_heights.h"
 
 #include "presentation/theme/theme.h"
 

@@ -1,4 +1,4 @@
-#include "core/utils/cost_estimator.h"
+#include "core/pricing/cost_estimator.h"
 
 #include <array>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presentation/screens/chat/markdown_block.h"
+#include "presentation/markdown/markdown_block.h"
 
 #include <QList>
 

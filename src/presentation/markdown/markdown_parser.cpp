@@ -1,4 +1,4 @@
-#include "presentation/screens/chat/markdown_parser.h"
+#include "presentation/markdown/markdown_parser.h"
 
 #include "presentation/theme/theme.h"
 

@@ -1,4 +1,4 @@
-#include "presentation/screens/chat/code_highlighter.h"
+#include "presentation/markdown/code_highlighter.h"
 
 #include "presentation/theme/theme.h"
 #include "presentation/ui_log.h"

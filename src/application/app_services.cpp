@@ -1,0 +1,10 @@
+#include "application/app_services.h"
+
+AppServices::AppServices(ObjectBoxStore &store, SecureStorageService &keys, const ProviderEndpoints &endpoints)
+    : ledger(store)
+    , keys(keys)
+    , providers(endpoints)
+    , exchanges(ledger, this->keys, providers)
+    , archive(store)
+{
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "application/chat_finder.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+class ObjectBoxStore;
+
+/// What can be done with the stored data as a whole: export, compaction, its size, search.
+/// Failures of the store come out as LedgerError.
+class ArchiveService
+{
+public:
+    explicit ArchiveService(ObjectBoxStore &store);
+
+    enum class Format { markdown, json };
+    /// The chat @p sessionId in @p format; throws LedgerError when it no longer exists.
+    [[nodiscard]] QByteArray exportChat(std::uint64_t sessionId, Format format) const;
+    /// Calls @p write with the JSON line of every chat that is not deleted; returns how many.
+    int exportAll(const std::function<void(const QByteArray &)> &write) const;
+    /// Rewrites the database compacted; the data file's size before and after.
+    std::pair<qint64, qint64> compact();
+    /// The data file's size in bytes.
+    [[nodiscard]] qint64 dataFileSize() const;
+    /// A search over the store.
+    [[nodiscard]] ChatFinder finder() const;
+
+private:
+    ObjectBoxStore &_store;
+};

@@ -1,0 +1,363 @@
+#include "application/chat_ledger.h"
+
+#include "application/ledger_error.h"
+#include "infrastructure/storage/chat_archive.h"
+#include "infrastructure/storage/objectbox_store.h"
+#include "infrastructure/storage/session_tally.h"
+#include "infrastructure/storage/user_prices.h"
+#include "infrastructure/storage/engine/store_error.h"
+
+#include <QLoggingCategory>
+
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcLedger, "vantor.ledger")
+
+namespace {
+
+/// Runs @p read and turns a failure of the store into a LedgerError.
+template<class F>
+auto guarded(F &&read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const StoreError &e) {
+        throw LedgerError(e.what(), e.damagedEntity(), e.damagedId());
+    }
+}
+
+MessageRecord recordOf(const ChatMessageEntity &m)
+{
+    return MessageRecord{.id = m.id,
+                         .content = m.content,
+                         .role = m.role,
+                         .timestamp = m.timestamp,
+                         .estimatedTokens = m.estimatedTokens,
+                         .estimatedCost = m.estimatedCost,
+                         .inputTokens = m.inputTokens,
+                         .cachedInputTokens = m.cachedInputTokens,
+                         .outputTokens = m.outputTokens,
+                         .reasoningTokens = m.reasoningTokens,
+                         .tokensEstimated = m.tokensEstimated,
+                         .cost = m.cost,
+                         .priceEntry = m.priceEntry,
+                         .outcome = m.outcome,
+                         .versionOf = m.versionOf,
+                         .superseded = m.superseded,
+                         .damaged = m.damaged};
+}
+
+ChatMessageEntity entityOf(const MessageRecord &r, std::uint64_t sessionId)
+{
+    ChatMessageEntity m(r.content, r.role, r.timestamp, r.estimatedTokens, r.estimatedCost);
+    m.id = r.id;
+    m.inputTokens = r.inputTokens;
+    m.cachedInputTokens = r.cachedInputTokens;
+    m.outputTokens = r.outputTokens;
+    m.reasoningTokens = r.reasoningTokens;
+    m.tokensEstimated = r.tokensEstimated;
+    m.cost = r.cost;
+    m.priceEntry = r.priceEntry;
+    m.outcome = r.outcome;
+    m.versionOf = r.versionOf;
+    m.superseded = r.superseded;
+    m.session.setTargetId(sessionId);
+    return m;
+}
+
+void fillSession(SessionRecord &r, const ChatSessionEntity &s)
+{
+    r.id = s.id;
+    r.title = s.title;
+    r.createdAt = s.createdAt;
+    r.selectedModel = s.selectedModel;
+    r.selectedProvider = s.selectedProvider;
+    r.deletedAt = s.deletedAt;
+}
+
+SessionRef sessionOf(const ChatSessionEntity &s, std::optional<std::int64_t> lastMessageMs = std::nullopt)
+{
+    auto record = std::make_shared<SessionRecord>();
+    fillSession(*record, s);
+    if (lastMessageMs)
+        record->lastMessageAt = fromEpochMilliseconds(*lastMessageMs);
+    return record;
+}
+
+QString causeOf(const StoreError &error)
+{
+    if (error.damagedEntity().isEmpty())
+        return QString::fromUtf8(error.what());
+    QString entity = error.damagedEntity();
+    if (entity.endsWith(QLatin1String("Entity")))
+        entity.chop(6);
+    const QString what = entity == QLatin1String("ChatMessage") ? QStringLiteral("a stored message")
+                                                                 : QStringLiteral("a stored record");
+    return what + QLatin1String(" is damaged (") + entity + QLatin1Char(' ') + QString::number(error.damagedId())
+        + QLatin1Char(')');
+}
+
+} // namespace
+
+PriceBook priceBookWith(QList<ModelPrice> userPrices)
+{
+    return PriceBook(PriceTable::shipped(), std::move(userPrices));
+}
+
+struct ChatLedger::Tallies {
+    QHash<std::uint64_t, SessionTally> bySession;
+    MonthSpend last;
+};
+
+ChatLedger::ChatLedger(ObjectBoxStore &store)
+    : _store(store)
+    , _tallies(std::make_unique<Tallies>())
+{
+}
+
+ChatLedger::~ChatLedger() = default;
+
+LedgerOverview ChatLedger::overview(const MonthWindow &month)
+{
+    const auto all = guarded([&] { return _store.store().box<ChatSessionEntity>().getAll(); });
+    // Messages are only ever added to a session, and a change to a stored one (a replaced
+    // version, a deleted chat's emptied text) keeps its time and its cost: a session whose stored
+    // count is what it was keeps its month's spend, and only the sessions that gained messages
+    // are read again, or all of them once a month begins.
+    LedgerOverview overview;
+    overview.sessions.reserve(static_cast<qsizetype>(all.size()));
+    QHash<std::uint64_t, SessionTally> tallies;
+    tallies.reserve(static_cast<qsizetype>(all.size()));
+    MonthSpend spend{.month = month};
+    try {
+        for (const auto &session : all) {
+            const auto known = _tallies->bySession.constFind(session->id);
+            const bool current = known != _tallies->bySession.cend() && known->month.startMs == month.startMs
+                && session->messages.storedCount() == known->messages;
+            const SessionTally tally = current ? *known : tallyStoredMessages(*session, month);
+            tallies.insert(session->id, tally);
+            spend.dollars += tally.cost;
+            spend.estimated = spend.estimated || tally.priceUnknown;
+            overview.sessions.append(sessionOf(*session, tally.lastMessageMs));
+        }
+        _tallies->bySession = std::move(tallies);
+        _tallies->last = spend;
+    } catch (const StoreError &e) {
+        // Fails closed: the budget blocks or warns with this cause instead of an old total.
+        qCWarning(lcLedger, "%s", e.what());
+        spend = _tallies->last;
+        spend.month = month;
+        spend.unknownBecause = causeOf(e);
+        overview.sessions.clear();
+        for (const auto &session : all)
+            overview.sessions.append(sessionOf(*session));
+    }
+    overview.spend = spend;
+    return overview;
+}
+
+MonthSpend ChatLedger::monthSpend(const MonthWindow &month)
+{
+    return overview(month).spend;
+}
+
+OpenSessionRef ChatLedger::open(std::uint64_t sessionId, std::uint64_t opening) const
+{
+    return guarded([&]() -> OpenSessionRef {
+        const auto session = _store.store().box<ChatSessionEntity>().get(sessionId);
+        if (!session)
+            return nullptr;
+        // A message that cannot be read is shown as damaged; the others are shown as usual.
+        session->messages.loadReplacingDamaged([](const StoreError &error) {
+            auto standIn = std::make_shared<ChatMessageEntity>(QString(), QStringLiteral("damaged"));
+            standIn->id = error.damagedId();
+            standIn->damaged = true;
+            return standIn;
+        });
+        auto open = std::make_shared<OpenSession>();
+        fillSession(*open, *session);
+        open->opening = opening;
+        open->messages.reserve(static_cast<qsizetype>(session->messages.size()));
+        for (const auto &message : session->messages)
+            open->messages.append(std::make_shared<const MessageRecord>(recordOf(*message)));
+        if (!open->messages.isEmpty())
+            open->lastMessageAt = open->messages.constLast()->timestamp;
+        return open;
+    });
+}
+
+SessionRef ChatLedger::session(std::uint64_t sessionId) const
+{
+    return guarded([&]() -> SessionRef {
+        const auto session = _store.store().box<ChatSessionEntity>().get(sessionId);
+        return session ? sessionOf(*session) : nullptr;
+    });
+}
+
+std::uint64_t ChatLedger::createSession(const QString &providerId, const QString &model)
+{
+    return guarded([&] {
+        ChatSessionEntity session(model, providerId);
+        return _store.store().box<ChatSessionEntity>().put(session);
+    });
+}
+
+bool ChatLedger::renameSession(std::uint64_t sessionId, const QString &title)
+{
+    return guarded([&] {
+        auto box = _store.store().box<ChatSessionEntity>();
+        const auto session = box.get(sessionId);
+        if (!session)
+            return false;
+        session->title = title;
+        box.put(*session);
+        return true;
+    });
+}
+
+void ChatLedger::titleUntitled(std::uint64_t sessionId, const QString &title)
+{
+    guarded([&] {
+        auto box = _store.store().box<ChatSessionEntity>();
+        const auto stored = box.get(sessionId);
+        const ChatSessionEntity untitled{QString(), QString()};
+        if (!stored || stored->title != untitled.title || title.isEmpty())
+            return;
+        stored->title = title;
+        box.put(*stored);
+    });
+}
+
+void ChatLedger::deleteSession(std::uint64_t sessionId)
+{
+    guarded([&] { ChatArchive::deleteSession(_store.store(), sessionId); });
+}
+
+MessageRef ChatLedger::storeMessage(std::uint64_t sessionId, MessageRecord message)
+{
+    // Only the message is written, never the session: what the caller holds of the session may
+    // be older than its stored record (renamed meanwhile).
+    return guarded([&] {
+        ChatMessageEntity entity = entityOf(message, sessionId);
+        message.id = _store.store().box<ChatMessageEntity>().put(entity);
+        return std::make_shared<const MessageRecord>(std::move(message));
+    });
+}
+
+ChatLedger::Versions ChatLedger::storeVersion(std::uint64_t sessionId, const MessageRecord &replaced,
+                                               MessageRecord replacement)
+{
+    MessageRecord earlier = replaced;
+    const std::uint64_t first = replaced.versionOf != 0 ? replaced.versionOf : replaced.id;
+    earlier.versionOf = first;
+    earlier.superseded = true;
+    replacement.versionOf = first;
+    return guarded([&] {
+        ChatMessageEntity earlierEntity = entityOf(earlier, sessionId);
+        ChatMessageEntity replacementEntity = entityOf(replacement, sessionId);
+        const Store &store = _store.store();
+        const auto box = store.box<ChatMessageEntity>();
+        store.engine().write([&](StoreTransaction &txn) {
+            box.putIn(txn, earlierEntity);
+            box.putIn(txn, replacementEntity);
+        });
+        EntityBinding<ChatMessageEntity>::afterPut(store, replacementEntity);
+        replacement.id = replacementEntity.id;
+        return Versions{std::make_shared<const MessageRecord>(std::move(earlier)),
+                        std::make_shared<const MessageRecord>(std::move(replacement))};
+    });
+}
+
+PriceBook ChatLedger::priceBook() const
+{
+    return priceBookWith(userPrices());
+}
+
+QList<ModelPrice> ChatLedger::userPrices() const
+{
+    return guarded([&] { return ::userPrices(_store); });
+}
+
+void ChatLedger::setUserPrice(const QString &providerId, const QString &model, double inputPerMillion,
+                              double cachedInputPerMillion, double outputPerMillion)
+{
+    guarded([&] {
+        PriceOverrideEntity price(providerId, model, inputPerMillion, cachedInputPerMillion, outputPerMillion);
+        _store.store().box<PriceOverrideEntity>().put(price);
+    });
+}
+
+namespace {
+
+/// The one settings record: the first stored (the lowest id), made when there is none.
+std::shared_ptr<AppSettingsEntity> settingsRecord(const ObjectBoxStore &store, bool create)
+{
+    auto box = store.store().box<AppSettingsEntity>();
+    auto all = box.getAll();
+    if (!all.empty())
+        return all.front();
+    auto record = std::make_shared<AppSettingsEntity>();
+    if (create)
+        box.put(*record);
+    return record;
+}
+
+} // namespace
+
+BudgetSettings ChatLedger::budget()
+{
+    return guarded([&] {
+        const auto record = settingsRecord(_store, true);
+        return BudgetSettings{.limit = record->budgetLimit, .blockOnLimit = record->blockOnLimit};
+    });
+}
+
+void ChatLedger::saveBudget(const BudgetSettings &budget)
+{
+    guarded([&] {
+        // Another screen writes the same record: it is read right before it is written back.
+        const auto record = settingsRecord(_store, false);
+        record->budgetLimit = budget.limit;
+        record->blockOnLimit = budget.blockOnLimit;
+        _store.store().box<AppSettingsEntity>().put(*record);
+    });
+}
+
+std::uint64_t ChatLedger::lastOpenSession() const
+{
+    return guarded([&] { return settingsRecord(_store, false)->lastSessionId; });
+}
+
+void ChatLedger::rememberOpen(std::uint64_t sessionId)
+{
+    guarded([&] {
+        const auto record = settingsRecord(_store, false);
+        if (record->lastSessionId == sessionId)
+            return;
+        record->lastSessionId = sessionId;
+        _store.store().box<AppSettingsEntity>().put(*record);
+    });
+}
+
+QList<UsageEntry> ChatLedger::usage(std::optional<std::int64_t> fromMicros, std::optional<std::int64_t> untilMicros,
+                                    const std::optional<QString> &providerId) const
+{
+    return guarded([&] {
+        // Each session is read once, not once per message: a history holds far more messages
+        // than sessions.
+        QHash<std::uint64_t, SessionRef> sessions;
+        for (const auto &session : _store.store().box<ChatSessionEntity>().getAll())
+            sessions.insert(session->id, sessionOf(*session));
+        QList<UsageEntry> entries;
+        for (const auto &message : _store.store().box<ChatMessageEntity>().getAll()) {
+            const std::int64_t at = message->timestamp.time_since_epoch().count();
+            if ((fromMicros && at < *fromMicros) || (untilMicros && at >= *untilMicros))
+                continue;
+            SessionRef session = sessions.value(message->session.targetId());
+            if (providerId && (!session || session->selectedProvider != *providerId))
+                continue;
+            entries.append(UsageEntry{std::make_shared<const MessageRecord>(recordOf(*message)), std::move(session)});
+        }
+        return entries;
+    });
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/pricing/message_spend.h"
+#include "core/time/date_time.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+/// A stored message as the rules and the screens see it: plain values read from the store, with
+/// no way back to it. Shared between states (a long chat is never copied per state), never changed.
+struct MessageRecord {
+    static inline const QString failedOutcome = QStringLiteral("failed");
+    static inline const QString stoppedOutcome = QStringLiteral("stopped");
+
+    /// 0 until stored.
+    std::uint64_t id = 0;
+    QString content;
+    /// "user", "assistant", or "damaged" for a stored message that cannot be read.
+    QString role;
+    DateTime timestamp = currentDateTime();
+    /// The text-length estimate, kept on every message.
+    std::optional<std::int64_t> estimatedTokens;
+    std::optional<double> estimatedCost;
+    /// What an answer's exchange cost (absent on prompts and on answers from before counts were kept).
+    std::optional<std::int64_t> inputTokens;
+    std::optional<std::int64_t> cachedInputTokens;
+    std::optional<std::int64_t> outputTokens;
+    std::optional<std::int64_t> reasoningTokens;
+    bool tokensEstimated = false;
+    std::optional<double> cost;
+    QString priceEntry;
+    /// Empty, `failedOutcome` or `stoppedOutcome`.
+    QString outcome;
+    /// The id of the first version; 0 while the message has one version.
+    std::uint64_t versionOf = 0;
+    /// Replaced by a newer version: counted in spend, not sent again.
+    bool superseded = false;
+    /// A stand-in for a stored message that cannot be read: it has only its id.
+    bool damaged = false;
+
+    [[nodiscard]] bool isPrompt() const { return role == QLatin1String("user"); }
+    [[nodiscard]] bool failed() const { return outcome == failedOutcome; }
+};
+using MessageRef = std::shared_ptr<const MessageRecord>;
+
+
+/// A stored chat session: its record, without its messages.
+struct SessionRecord {
+    std::uint64_t id = 0;
+    QString title;
+    DateTime createdAt;
+    QString selectedModel;
+    QString selectedProvider;
+    /// When the chat was deleted: it stays as a tombstone that keeps its costs.
+    std::optional<DateTime> deletedAt;
+    /// The time of its newest stored message, as of the last count of its messages.
+    std::optional<DateTime> lastMessageAt;
+};
+using SessionRef = std::shared_ptr<const SessionRecord>;
+
+/// A chat as it is open: its record and its messages in stored order (every version, earlier
+/// ones marked), each message shared with the states before.
+struct OpenSession : SessionRecord {
+    QList<MessageRef> messages;
+    /// Which reading of the session this is: the same number while it only gains or changes
+    /// messages, a new one each time the chat is opened again.
+    std::uint64_t opening = 0;
+};
+using OpenSessionRef = std::shared_ptr<const OpenSession>;

@@ -1,0 +1,185 @@
+#include "application/exchange_runner.h"
+
+#include "application/api_keys.h"
+#include "application/chat_ledger.h"
+#include "application/history_rule.h"
+#include "application/ledger_error.h"
+#include "application/provider_registry.h"
+#include "core/pricing/cost_estimator.h"
+
+#include <QDateTime>
+#include <QLoggingCategory>
+
+#include <stdexcept>
+
+Q_DECLARE_LOGGING_CATEGORY(lcLedger)
+
+namespace {
+
+/// Puts the counts, the cost and the price entry of @p cost on @p answer.
+void recordCost(MessageRecord &answer, const ExchangeCost &cost)
+{
+    answer.inputTokens = cost.usage.input;
+    answer.cachedInputTokens = cost.usage.cachedInput;
+    answer.outputTokens = cost.usage.output;
+    answer.reasoningTokens = cost.usage.reasoning;
+    answer.tokensEstimated = cost.estimated;
+    answer.cost = cost.dollars;
+    answer.priceEntry = cost.priceEntry;
+}
+
+} // namespace
+
+ExchangeRunner::ExchangeRunner(ChatLedger &ledger, ApiKeys &keys, ProviderRegistry &providers)
+    : _ledger(ledger)
+    , _keys(keys)
+    , _providers(providers)
+{
+}
+
+MessageRecord ExchangeRunner::pricedMessage(const QString &content, const QString &role, const QString &model)
+{
+    const std::int64_t tokens = CostEstimator::estimateTokens(content);
+    const bool isPrompt = role == QLatin1String("user");
+    MessageRecord message{.content = content, .role = role};
+    message.estimatedTokens = tokens;
+    message.estimatedCost = CostEstimator::estimateCost(isPrompt ? tokens : 0, model, isPrompt ? 0 : tokens);
+    if (isPrompt)
+        message.cost = 0.0;
+    return message;
+}
+
+QCoro::Task<ExchangeResult> ExchangeRunner::run(ExchangePlan plan, std::shared_ptr<ReplyReport> report,
+                                                ExchangeListener listener)
+{
+    using Outcome = ExchangeResult::Outcome;
+    ExchangeResult result;
+    BaseAIProvider *provider = _providers.find(plan.providerId);
+    if (!provider)
+        throw std::invalid_argument("no provider is known as \"" + plan.providerId.toStdString() + '"');
+
+    // 1. The budget: a request that it blocks is never sent, whichever path asked for it.
+    const MonthSpend spend = _ledger.monthSpend(MonthWindow::containing(QDateTime::currentDateTime()));
+    BudgetSettings budget;
+    try {
+        budget = _ledger.budget();
+    } catch (const LedgerError &e) {
+        // Without the settings record the limit is unknown: no request goes out.
+        qCWarning(lcLedger, "%s", e.what());
+        result.outcome = Outcome::overBudget;
+        result.budget = BudgetVerdict{.level = BudgetVerdict::Level::exceeded, .blocksRequests = true, .spendUnknown = true};
+        co_return result;
+    }
+    result.budget = BudgetPolicy::assess(spend, budget);
+    if (result.budget.blocksRequests) {
+        result.outcome = Outcome::overBudget;
+        co_return result;
+    }
+
+    // 2. The key.
+    const std::optional<QString> apiKey = co_await _keys.get(plan.providerId);
+    if (!listener.alive()) {
+        result.outcome = Outcome::abandoned;
+        co_return result;
+    }
+    if (!apiKey) {
+        result.outcome = Outcome::noKey;
+        co_return result;
+    }
+
+    // 3. The history, and the prompt stored before anything is sent.
+    const QList<ChatMessage> history = HistoryRule::sent(plan.conversation);
+    QStringList sentTexts;
+    for (const ChatMessage &message : history)
+        sentTexts.append(message.content);
+    sentTexts.append(plan.prompt);
+    const bool newPrompt = !plan.replacing || plan.replacingPrompt;
+    if (newPrompt) {
+        try {
+            MessageRecord prompt = pricedMessage(plan.prompt, QStringLiteral("user"), plan.model);
+            if (plan.replacingPrompt) {
+                const auto versions = _ledger.storeVersion(plan.sessionId, *plan.replacingPrompt, std::move(prompt));
+                result.stored = {versions.replaced, versions.replacement};
+            } else {
+                result.stored = {_ledger.storeMessage(plan.sessionId, std::move(prompt))};
+            }
+        } catch (const LedgerError &e) {
+            result.outcome = Outcome::promptNotStored;
+            result.error = QString::fromUtf8(e.what());
+            co_return result;
+        }
+    }
+
+    // 4. The request and its answer, piece by piece.
+    listener.started(result.stored, plan.replacing ? plan.replacing->id : 0);
+    QString reply;
+    QString failure;
+    try {
+        auto stream = provider->sendMessageStream(*apiKey, history, plan.model, plan.prompt, report);
+        auto it = co_await stream.begin();
+        while (it != stream.end() && !report->stopped()) {
+            if (!listener.alive()) {
+                result.outcome = Outcome::abandoned;
+                co_return result;
+            }
+            if (report->failure) {
+                failure = *it; // the last piece says what failed; it is not part of the answer
+                break;
+            }
+            reply += *it;
+            listener.text(reply);
+            co_await ++it;
+        }
+    } catch (const std::exception &e) {
+        failure = QStringLiteral("Error: ") + QString::fromUtf8(e.what());
+    }
+    if (!listener.alive()) {
+        result.outcome = Outcome::abandoned;
+        co_return result;
+    }
+
+    // 5. What it cost.
+    MessageRecord answer;
+    if (!failure.isEmpty()) {
+        // Kept so that nothing the user saw is lost, but priced at nothing: no answer was had.
+        answer = MessageRecord{.content = reply.isEmpty() ? failure : reply + QStringLiteral("\n\n") + failure,
+                               .role = QStringLiteral("assistant"),
+                               .estimatedTokens = 0,
+                               .estimatedCost = 0.0,
+                               .outcome = MessageRecord::failedOutcome};
+        recordCost(answer, ExchangeCost{.usage = {}, .estimated = false, .dollars = 0.0, .priceEntry = {}});
+    } else {
+        answer = pricedMessage(reply, QStringLiteral("assistant"), plan.model);
+        const bool stopped = report->stopped();
+        if (stopped)
+            answer.outcome = MessageRecord::stoppedOutcome;
+        try {
+            // A stopped answer never had the service's counts: it is costed at its estimate.
+            recordCost(answer, _ledger.priceBook().costOf(plan.model, stopped ? std::nullopt : report->usage, sentTexts,
+                                                          reply));
+        } catch (const LedgerError &e) {
+            // The user's prices cannot be read: the answer is stored without a cost, counted at its estimate.
+            qCWarning(lcLedger, "%s", e.what());
+        }
+    }
+
+    // 6. The answer stored.
+    try {
+        // A chat deleted while its answer streamed keeps what the answer cost, not its text.
+        if (const SessionRef stored = _ledger.session(plan.sessionId); stored && stored->deletedAt)
+            answer.content.clear();
+        if (plan.replacing) {
+            const auto versions = _ledger.storeVersion(plan.sessionId, *plan.replacing, answer);
+            result.stored += {versions.replaced, versions.replacement};
+            result.answer = versions.replacement;
+        } else {
+            result.answer = _ledger.storeMessage(plan.sessionId, answer);
+            result.stored.append(result.answer);
+        }
+    } catch (const LedgerError &e) {
+        result.outcome = Outcome::answerNotStored;
+        result.answer = std::make_shared<const MessageRecord>(std::move(answer));
+        result.error = QString::fromUtf8(e.what());
+    }
+    co_return result;
+}
