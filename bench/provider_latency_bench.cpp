@@ -3,6 +3,7 @@
 //
 // The server writes one event, waits for its piece, then writes the next, so each figure is one
 // event's own way through the socket, Qt's HTTP thread, the reply, the splitter and the reader.
+#include "core/providers/provider_catalog.h"
 #include "infrastructure/providers/gemini/gemini_provider.h"
 #include "infrastructure/providers/openai/openai_provider.h"
 
@@ -87,8 +88,8 @@ int main(int argc, char *argv[])
     TestHttpServer server;
     if (!server.listen())
         return 1;
-    OpenAIProvider openai(server.url());
-    GeminiProvider gemini(server.url());
+    OpenAIProvider openai(*findProviderInfo(QStringLiteral("openai")), server.url());
+    GeminiProvider gemini(*findProviderInfo(QStringLiteral("gemini")), server.url());
 
     QTextStream out(stdout);
     out << "| Stream | Events | p50 ms | p99 ms | max ms |\n|---|---|---|---|---|\n";

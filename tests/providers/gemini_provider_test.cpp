@@ -7,6 +7,12 @@ using namespace vantor::test;
 
 namespace {
 
+/// The catalog row the factory builds the provider from.
+const ProviderInfo &row()
+{
+    return *findProviderInfo(QStringLiteral("gemini"));
+}
+
 const QString apiKey = QStringLiteral("AIza-vantor-test-key-gemini");
 
 /// One event as the service sends it; @p text is JSON text.
@@ -43,7 +49,7 @@ void GeminiProviderTest::sendsTheConversation()
     TestHttpServer server;
     QVERIFY(server.listen());
     server.enqueue(ScriptedReply::eventStream(textEvent(R"("ok")") + finishEvent));
-    GeminiProvider provider(server.url());
+    GeminiProvider provider(row(), server.url());
 
     const QList<ChatMessage> history = {{QStringLiteral("Hi"), MessageRole::user},
                                         {QStringLiteral("Hello! \"How\" can I help?"), MessageRole::assistant}};
@@ -69,7 +75,7 @@ void GeminiProviderTest::encodesModelAndKey()
     QVERIFY(server.listen());
     server.enqueue(ScriptedReply::eventStream(finishEvent));
     server.enqueue(ScriptedReply::json(200, "OK", R"({"models":[]})"));
-    GeminiProvider provider(server.url());
+    GeminiProvider provider(row(), server.url());
     const QString oddKey = QStringLiteral("k y&z=+#/%\u00e9");
 
     QVERIFY(collect(provider.sendMessageStream(oddKey, {}, QStringLiteral("tuned/a b?#%:x"), QStringLiteral("Hi")))
@@ -123,14 +129,14 @@ void GeminiProviderTest::streams_data()
 
 void GeminiProviderTest::streams()
 {
-    checkStreamRow<GeminiProvider>(apiKey, QStringLiteral("gemini-1.5-pro"));
+    checkStreamRow<GeminiProvider>(row(), apiKey, QStringLiteral("gemini-1.5-pro"));
 }
 
 void GeminiProviderTest::listsModels_data()
 {
     addModelListColumns();
 
-    const QStringList fallback = GeminiProvider::fallbackModels();
+    const QStringList fallback = row().fallbackModels;
     QTest::newRow("keeps gemini models in the service's order")
         << ScriptedReply::json(200, "OK",
                                R"({"models":[{"name":"models/gemini-1.5-pro","supportedGenerationMethods":["generateContent"]},)"
@@ -154,7 +160,7 @@ void GeminiProviderTest::listsModels_data()
 void GeminiProviderTest::listsModels()
 {
     RecordedRequest request;
-    checkModelListRow<GeminiProvider>(apiKey, request);
+    checkModelListRow<GeminiProvider>(row(), apiKey, request);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(request.path, "/v1beta/models");

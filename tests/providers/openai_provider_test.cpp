@@ -7,6 +7,12 @@ using namespace vantor::test;
 
 namespace {
 
+/// The catalog row the factory builds the provider from.
+const ProviderInfo &row()
+{
+    return *findProviderInfo(QStringLiteral("openai"));
+}
+
 const QString apiKey = QStringLiteral("sk-vantor-test-key-0penai");
 
 /// One event as the service sends it; @p content is JSON text (a string or null).
@@ -40,7 +46,7 @@ void OpenAIProviderTest::sendsTheConversation()
     TestHttpServer server;
     QVERIFY(server.listen());
     server.enqueue(ScriptedReply::eventStream(contentEvent(R"("ok")") + finalEvent));
-    OpenAIProvider provider(server.url());
+    OpenAIProvider provider(row(), server.url());
 
     const QList<ChatMessage> history = {{QStringLiteral("Hi"), MessageRole::user},
                                         {QStringLiteral("Hello! \"How\" can I help?"), MessageRole::assistant}};
@@ -104,14 +110,14 @@ void OpenAIProviderTest::streams_data()
 
 void OpenAIProviderTest::streams()
 {
-    checkStreamRow<OpenAIProvider>(apiKey, QStringLiteral("gpt-4o-mini"));
+    checkStreamRow<OpenAIProvider>(row(), apiKey, QStringLiteral("gpt-4o-mini"));
 }
 
 void OpenAIProviderTest::listsModels_data()
 {
     addModelListColumns();
 
-    const QStringList fallback = OpenAIProvider::fallbackModels();
+    const QStringList fallback = row().fallbackModels;
     QTest::newRow("keeps gpt models in the service's order")
         << ScriptedReply::json(200, "OK",
                                R"({"object":"list","data":[{"id":"gpt-4o","object":"model"},{"id":"whisper-1"},)"
@@ -135,7 +141,7 @@ void OpenAIProviderTest::listsModels_data()
 void OpenAIProviderTest::listsModels()
 {
     RecordedRequest request;
-    checkModelListRow<OpenAIProvider>(apiKey, request);
+    checkModelListRow<OpenAIProvider>(row(), apiKey, request);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(request.path, "/v1/models");

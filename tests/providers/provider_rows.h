@@ -3,6 +3,7 @@
 // The table-driven checks both provider tests run, each on its own rows.
 
 #include "core/providers/base_ai_provider.h"
+#include "core/providers/provider_catalog.h"
 #include "infrastructure/providers/provider_endpoints.h"
 
 #include "coro_test.h"
@@ -42,9 +43,10 @@ inline void addStreamColumns()
 }
 
 /// Plays the row's body, cut at the row's offsets 5 ms apart (so each cut is its own read),
-/// through a fresh Provider and checks the pieces, and that the connection was let go.
+/// through a fresh Provider built from @p row and checks the pieces, and that the connection was
+/// let go.
 template<typename Provider>
-void checkStreamRow(const QString &apiKey, const QString &model)
+void checkStreamRow(const ProviderInfo &row, const QString &apiKey, const QString &model)
 {
     QFETCH(QByteArray, body);
     QFETCH(QList<qsizetype>, cuts);
@@ -57,7 +59,7 @@ void checkStreamRow(const QString &apiKey, const QString &model)
     reply.pause = std::chrono::milliseconds(5);
     reply.ending = ending;
     server.enqueue(reply);
-    Provider provider(server.url());
+    Provider provider(row, server.url());
 
     QCOMPARE(collect(provider.sendMessageStream(apiKey, {}, model, QStringLiteral("Hi"))), pieces);
     // However the reply ended, the provider has let go of the connection.
@@ -70,10 +72,10 @@ inline void addModelListColumns()
     QTest::addColumn<QStringList>("models");
 }
 
-/// Answers a fresh Provider's model list request with the row's reply and checks the list; the
-/// request it made is in @p request.
+/// Answers the model list request of a fresh Provider built from @p row with the table row's reply
+/// and checks the list; the request it made is in @p request.
 template<typename Provider>
-void checkModelListRow(const QString &apiKey, RecordedRequest &request)
+void checkModelListRow(const ProviderInfo &row, const QString &apiKey, RecordedRequest &request)
 {
     QFETCH(ScriptedReply, reply);
     QFETCH(QStringList, models);
@@ -81,7 +83,7 @@ void checkModelListRow(const QString &apiKey, RecordedRequest &request)
     TestHttpServer server;
     QVERIFY(server.listen());
     server.enqueue(reply);
-    Provider provider(server.url());
+    Provider provider(row, server.url());
 
     QCOMPARE(runTask(provider.getAvailableModels(apiKey)), models);
     QCOMPARE(server.requests().size(), 1);

@@ -24,13 +24,14 @@ public:
     /// source can register itself in the initializer of a static.
     static bool add(const QString &id, Maker make);
 
-    /// Registers @p Provider, built from the service's address and the limits, as the provider @p id.
+    /// Registers @p Provider, built from the catalog row, the service's address and the limits,
+    /// as the provider @p id.
     template<class Provider>
     static bool add(const QString &id)
     {
-        return add(id, [](const ProviderInfo &, QUrl address, const NetworkLimits &limits)
+        return add(id, [](const ProviderInfo &info, QUrl address, const NetworkLimits &limits)
                            -> std::unique_ptr<BaseAIProvider> {
-            return std::make_unique<Provider>(std::move(address), limits);
+            return std::make_unique<Provider>(info, std::move(address), limits);
         });
     }
 

@@ -1,14 +1,11 @@
 #include "infrastructure/providers/gemini/gemini_provider.h"
 
-#include "core/providers/provider_catalog.h"
 #include "infrastructure/providers/gemini/gemini_event_reader.h"
 #include "infrastructure/providers/provider_factory.h"
-#include "infrastructure/providers/stream/http_exchange.h"
 #include "infrastructure/providers/stream/json_writer.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 
 namespace {
 
@@ -39,32 +36,39 @@ QString textForm(const QJsonValue &value)
     }
 }
 
-const QString providerId = QStringLiteral("gemini");
-
-[[maybe_unused]] const bool registered = ProviderFactory::add<GeminiProvider>(providerId);
+[[maybe_unused]] const bool registered = ProviderFactory::add<GeminiProvider>(QStringLiteral("gemini"));
 
 } // namespace
 
-GeminiProvider::GeminiProvider(QUrl baseUrl, NetworkLimits limits)
-    : _baseUrl(std::move(baseUrl))
-    , _limits(limits)
-    , _network(std::make_unique<QNetworkAccessManager>())
+QByteArray GeminiProvider::modelListTarget(const QString &apiKey) const
 {
+    return "/v1beta/models?key=" + queryValue(apiKey);
 }
 
-GeminiProvider::~GeminiProvider() = default;
-
-QStringList GeminiProvider::fallbackModels()
+QByteArray GeminiProvider::streamTarget(const QString &apiKey, const QString &model) const
 {
-    return findProviderInfo(providerId)->fallbackModels;
+    return "/v1beta/models/" + pathSegment(model) + ":streamGenerateContent?alt=sse&key=" + queryValue(apiKey);
 }
 
-QString GeminiProvider::id() const
+std::optional<QStringList> GeminiProvider::modelsIn(const QJsonDocument &reply) const
 {
-    return providerId;
+    const QJsonValue entries = reply.object().value(QLatin1String("models"));
+    if (!entries.isArray())
+        return std::nullopt;
+    QStringList models;
+    for (const QJsonValue &entry : entries.toArray()) {
+        if (!entry.isObject())
+            return std::nullopt;
+        const QString name = textForm(entry.toObject().value(QLatin1String("name")));
+        QString model = name.sliced(name.lastIndexOf(QLatin1Char('/')) + 1);
+        if (model.contains(QLatin1String("gemini")))
+            models.append(std::move(model));
+    }
+    return models;
 }
 
-QByteArray GeminiProvider::requestBody(const QList<ChatMessage> &history, const QString &prompt)
+QByteArray GeminiProvider::streamBody(const QList<ChatMessage> &history, const QString &,
+                                      const QString &prompt) const
 {
     JsonWriter json;
     const auto content = [&json](QStringView role, const QString &text) {
@@ -80,34 +84,7 @@ QByteArray GeminiProvider::requestBody(const QList<ChatMessage> &history, const 
     return json.take();
 }
 
-QCoro::Task<QStringList> GeminiProvider::getAvailableModels(QString apiKey)
+HttpExchange::LineReader GeminiProvider::eventReader() const
 {
-    const QUrl url = HttpExchange::address(_baseUrl, "/v1beta/models?key=" + queryValue(apiKey));
-    const std::optional<QJsonDocument> reply = co_await HttpExchange::getJson(*_network, HttpExchange::request(url), _limits.modelList);
-    if (!reply)
-        co_return fallbackModels();
-
-    const QJsonValue entries = reply->object().value(QLatin1String("models"));
-    if (!entries.isArray())
-        co_return fallbackModels();
-    QStringList models;
-    for (const QJsonValue &entry : entries.toArray()) {
-        if (!entry.isObject())
-            co_return fallbackModels();
-        const QString name = textForm(entry.toObject().value(QLatin1String("name")));
-        QString model = name.sliced(name.lastIndexOf(QLatin1Char('/')) + 1);
-        if (model.contains(QLatin1String("gemini")))
-            models.append(std::move(model));
-    }
-    co_return models;
-}
-
-QCoro::AsyncGenerator<QString> GeminiProvider::sendMessageStream(QString apiKey, QList<ChatMessage> history,
-                                                                 QString model, QString prompt,
-                                                                 std::shared_ptr<ReplyReport> report)
-{
-    const QUrl url = HttpExchange::address(_baseUrl, "/v1beta/models/" + pathSegment(model)
-                                                          + ":streamGenerateContent?alt=sse&key=" + queryValue(apiKey));
-    return HttpExchange::stream(*_network, HttpExchange::streamRequest(url), requestBody(history, prompt),
-                                &GeminiEventReader::readLine, _limits, std::move(report));
+    return &GeminiEventReader::readLine;
 }

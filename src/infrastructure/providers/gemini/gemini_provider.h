@@ -1,40 +1,24 @@
 #pragma once
 
-#include "core/providers/base_ai_provider.h"
-#include "infrastructure/providers/stream/network_limits.h"
-
-#include <QUrl>
-
-#include <memory>
-
-class QNetworkAccessManager;
+#include "infrastructure/providers/http_provider.h"
 
 /// The Google Gemini API: streamed content generation as server-sent events, and the model list.
 ///
 /// The key travels in the query ("key"); no authentication header is sent. Error texts never
-/// show the address, so the key never reaches the screen or the store. The provider must outlive
-/// the sequences and tasks it hands out.
-class GeminiProvider final : public BaseAIProvider
+/// show the address, so the key never reaches the screen or the store. Only models whose name
+/// contains "gemini" are offered.
+class GeminiProvider final : public HttpProvider
 {
 public:
-    /// @p baseUrl is the service's address; every path is appended to it. Every exchange is held
-    /// to @p limits.
-    explicit GeminiProvider(QUrl baseUrl, NetworkLimits limits = {});
-    ~GeminiProvider() override;
-
-    /// The models offered when the list cannot be fetched: the catalog's fallback list.
-    [[nodiscard]] static QStringList fallbackModels();
-    /// {"contents":[{"role":…,"parts":[{"text":…}]},…]}, replies with the role "model", the prompt
-    /// as the last user turn.
-    [[nodiscard]] static QByteArray requestBody(const QList<ChatMessage> &history, const QString &prompt);
-
-    [[nodiscard]] QString id() const override;
-    QCoro::Task<QStringList> getAvailableModels(QString apiKey) override;
-    QCoro::AsyncGenerator<QString> sendMessageStream(QString apiKey, QList<ChatMessage> history, QString model,
-                                                     QString prompt, std::shared_ptr<ReplyReport> report = {}) override;
+    using HttpProvider::HttpProvider;
 
 private:
-    QUrl _baseUrl;
-    NetworkLimits _limits;
-    std::unique_ptr<QNetworkAccessManager> _network;
+    [[nodiscard]] QByteArray modelListTarget(const QString &apiKey) const override;
+    [[nodiscard]] QByteArray streamTarget(const QString &apiKey, const QString &model) const override;
+    [[nodiscard]] std::optional<QStringList> modelsIn(const QJsonDocument &reply) const override;
+    /// {"contents":[{"role":…,"parts":[{"text":…}]},…]}, replies with the role "model", the prompt
+    /// as the last user turn; the model is named in the target.
+    [[nodiscard]] QByteArray streamBody(const QList<ChatMessage> &history, const QString &model,
+                                        const QString &prompt) const override;
+    [[nodiscard]] HttpExchange::LineReader eventReader() const override;
 };

@@ -1,49 +1,53 @@
 #include "infrastructure/providers/openai/openai_provider.h"
 
-#include "core/providers/provider_catalog.h"
-#include "infrastructure/providers/provider_factory.h"
-#include "infrastructure/providers/stream/http_exchange.h"
-#include "infrastructure/providers/stream/json_writer.h"
 #include "infrastructure/providers/openai/openai_event_reader.h"
+#include "infrastructure/providers/provider_factory.h"
+#include "infrastructure/providers/stream/json_writer.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
+#include <QNetworkRequest>
 
 namespace {
 
-QByteArray bearer(const QString &apiKey)
-{
-    return QByteArrayLiteral("Bearer ") + apiKey.toUtf8();
-}
-
-const QString providerId = QStringLiteral("openai");
-
-[[maybe_unused]] const bool registered = ProviderFactory::add<OpenAIProvider>(providerId);
+[[maybe_unused]] const bool registered = ProviderFactory::add<OpenAIProvider>(QStringLiteral("openai"));
 
 } // namespace
 
-OpenAIProvider::OpenAIProvider(QUrl baseUrl, NetworkLimits limits)
-    : _baseUrl(std::move(baseUrl))
-    , _limits(limits)
-    , _network(std::make_unique<QNetworkAccessManager>())
+QByteArray OpenAIProvider::modelListTarget(const QString &) const
 {
+    return QByteArrayLiteral("/v1/models");
 }
 
-OpenAIProvider::~OpenAIProvider() = default;
-
-QStringList OpenAIProvider::fallbackModels()
+QByteArray OpenAIProvider::streamTarget(const QString &, const QString &) const
 {
-    return findProviderInfo(providerId)->fallbackModels;
+    return QByteArrayLiteral("/v1/chat/completions");
 }
 
-QString OpenAIProvider::id() const
+void OpenAIProvider::authorize(QNetworkRequest &request, const QString &apiKey) const
 {
-    return providerId;
+    request.setRawHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + apiKey.toUtf8());
 }
 
-QByteArray OpenAIProvider::requestBody(const QList<ChatMessage> &history, const QString &model,
-                                       const QString &prompt)
+std::optional<QStringList> OpenAIProvider::modelsIn(const QJsonDocument &reply) const
+{
+    const QJsonValue data = reply.object().value(QLatin1String("data"));
+    if (!data.isArray())
+        return std::nullopt;
+    QStringList models;
+    for (const QJsonValue &entry : data.toArray()) {
+        const QJsonValue id = entry.toObject().value(QLatin1String("id"));
+        if (!entry.isObject() || !id.isString())
+            return std::nullopt;
+        // The list also holds embedding, speech and image models, which cannot chat.
+        if (QString name = id.toString(); name.contains(QLatin1String("gpt")))
+            models.append(std::move(name));
+    }
+    return models;
+}
+
+QByteArray OpenAIProvider::streamBody(const QList<ChatMessage> &history, const QString &model,
+                                      const QString &prompt) const
 {
     JsonWriter json;
     json.beginObject().key("model").value(model).key("messages").beginArray();
@@ -59,35 +63,7 @@ QByteArray OpenAIProvider::requestBody(const QList<ChatMessage> &history, const 
     return json.take();
 }
 
-QCoro::Task<QStringList> OpenAIProvider::getAvailableModels(QString apiKey)
+HttpExchange::LineReader OpenAIProvider::eventReader() const
 {
-    QNetworkRequest request = HttpExchange::request(HttpExchange::address(_baseUrl, "/v1/models"));
-    request.setRawHeader(QByteArrayLiteral("Authorization"), bearer(apiKey));
-    const std::optional<QJsonDocument> reply = co_await HttpExchange::getJson(*_network, request, _limits.modelList);
-    if (!reply)
-        co_return fallbackModels();
-
-    const QJsonValue data = reply->object().value(QLatin1String("data"));
-    if (!data.isArray())
-        co_return fallbackModels();
-    QStringList models;
-    for (const QJsonValue &entry : data.toArray()) {
-        const QJsonValue id = entry.toObject().value(QLatin1String("id"));
-        if (!entry.isObject() || !id.isString())
-            co_return fallbackModels();
-        if (QString name = id.toString(); name.contains(QLatin1String("gpt")))
-            models.append(std::move(name));
-    }
-    co_return models;
-}
-
-QCoro::AsyncGenerator<QString> OpenAIProvider::sendMessageStream(QString apiKey, QList<ChatMessage> history,
-                                                                 QString model, QString prompt,
-                                                                 std::shared_ptr<ReplyReport> report)
-{
-    QNetworkRequest request =
-        HttpExchange::streamRequest(HttpExchange::address(_baseUrl, "/v1/chat/completions"));
-    request.setRawHeader(QByteArrayLiteral("Authorization"), bearer(apiKey));
-    return HttpExchange::stream(*_network, std::move(request), requestBody(history, model, prompt),
-                                &OpenAIEventReader::readLine, _limits, std::move(report));
+    return &OpenAIEventReader::readLine;
 }

@@ -1,40 +1,24 @@
 #pragma once
 
-#include "core/providers/base_ai_provider.h"
-#include "infrastructure/providers/stream/network_limits.h"
-
-#include <QUrl>
-
-#include <memory>
-
-class QNetworkAccessManager;
+#include "infrastructure/providers/http_provider.h"
 
 /// The OpenAI API: chat completions streamed as server-sent events, and the model list.
 ///
-/// The key travels in the "Authorization" header. The provider must outlive the sequences and
-/// tasks it hands out.
-class OpenAIProvider final : public BaseAIProvider
+/// The key travels in the "Authorization" header. Only models whose identifier contains "gpt"
+/// are offered.
+class OpenAIProvider final : public HttpProvider
 {
 public:
-    /// @p baseUrl is the service's address; every path is appended to it. Every exchange is held
-    /// to @p limits.
-    explicit OpenAIProvider(QUrl baseUrl, NetworkLimits limits = {});
-    ~OpenAIProvider() override;
-
-    /// The models offered when the list cannot be fetched: the catalog's fallback list.
-    [[nodiscard]] static QStringList fallbackModels();
-    /// {"model":…,"messages":[{"role":…,"content":…},…],"stream":true,"stream_options":{"include_usage":true}},
-    /// the prompt as the last user turn.
-    [[nodiscard]] static QByteArray requestBody(const QList<ChatMessage> &history, const QString &model,
-                                                const QString &prompt);
-
-    [[nodiscard]] QString id() const override;
-    QCoro::Task<QStringList> getAvailableModels(QString apiKey) override;
-    QCoro::AsyncGenerator<QString> sendMessageStream(QString apiKey, QList<ChatMessage> history, QString model,
-                                                     QString prompt, std::shared_ptr<ReplyReport> report = {}) override;
+    using HttpProvider::HttpProvider;
 
 private:
-    QUrl _baseUrl;
-    NetworkLimits _limits;
-    std::unique_ptr<QNetworkAccessManager> _network;
+    [[nodiscard]] QByteArray modelListTarget(const QString &apiKey) const override;
+    [[nodiscard]] QByteArray streamTarget(const QString &apiKey, const QString &model) const override;
+    void authorize(QNetworkRequest &request, const QString &apiKey) const override;
+    [[nodiscard]] std::optional<QStringList> modelsIn(const QJsonDocument &reply) const override;
+    /// {"model":…,"messages":[{"role":…,"content":…},…],"stream":true,"stream_options":{"include_usage":true}},
+    /// the prompt as the last user turn.
+    [[nodiscard]] QByteArray streamBody(const QList<ChatMessage> &history, const QString &model,
+                                        const QString &prompt) const override;
+    [[nodiscard]] HttpExchange::LineReader eventReader() const override;
 };

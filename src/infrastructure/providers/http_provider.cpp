@@ -1,0 +1,49 @@
+#include "infrastructure/providers/http_provider.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+
+HttpProvider::HttpProvider(const ProviderInfo &info, QUrl baseUrl, NetworkLimits limits)
+    : _info(info)
+    , _baseUrl(std::move(baseUrl))
+    , _limits(limits)
+    , _network(std::make_unique<QNetworkAccessManager>())
+{
+}
+
+HttpProvider::~HttpProvider() = default;
+
+QString HttpProvider::id() const
+{
+    return _info.id;
+}
+
+QStringList HttpProvider::fallbackModels() const
+{
+    return _info.fallbackModels;
+}
+
+void HttpProvider::authorize(QNetworkRequest &, const QString &) const
+{
+}
+
+QCoro::Task<QStringList> HttpProvider::getAvailableModels(QString apiKey)
+{
+    QNetworkRequest request = HttpExchange::request(HttpExchange::address(_baseUrl, modelListTarget(apiKey)));
+    authorize(request, apiKey);
+    const std::optional<QJsonDocument> reply =
+        co_await HttpExchange::getJson(*_network, std::move(request), _limits.modelList);
+    std::optional<QStringList> models = reply ? modelsIn(*reply) : std::nullopt;
+    co_return models ? std::move(*models) : fallbackModels();
+}
+
+QCoro::AsyncGenerator<QString> HttpProvider::sendMessageStream(QString apiKey, QList<ChatMessage> history,
+                                                               QString model, QString prompt,
+                                                               std::shared_ptr<ReplyReport> report)
+{
+    QNetworkRequest request =
+        HttpExchange::streamRequest(HttpExchange::address(_baseUrl, streamTarget(apiKey, model)));
+    authorize(request, apiKey);
+    return HttpExchange::stream(*_network, std::move(request), streamBody(history, model, prompt), eventReader(),
+                                _limits, std::move(report));
+}

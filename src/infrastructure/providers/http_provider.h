@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/providers/base_ai_provider.h"
+#include "core/providers/provider_catalog.h"
+#include "infrastructure/providers/stream/http_exchange.h"
+#include "infrastructure/providers/stream/network_limits.h"
+
+#include <QJsonDocument>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+/// A model service reached over HTTP: the model list fetched as JSON, the reply streamed as
+/// server-sent events.
+///
+/// It takes its identity (id, fallback models) from its catalog row and runs both exchanges
+/// through HttpExchange; a subclass says only what its service differs in: the request targets,
+/// where the key goes, the body and how the reply's lines and model list are read. The provider
+/// must outlive the sequences and tasks it hands out.
+class HttpProvider : public BaseAIProvider
+{
+public:
+    /// The service described by @p info at @p baseUrl (every target is appended to it); every
+    /// exchange is held to @p limits. Subclasses take this constructor as their own.
+    HttpProvider(const ProviderInfo &info, QUrl baseUrl, NetworkLimits limits = {});
+    ~HttpProvider() override;
+
+    /// The catalog row's id.
+    [[nodiscard]] QString id() const final;
+    /// The models offered when the list cannot be fetched: the catalog row's fallback list.
+    [[nodiscard]] QStringList fallbackModels() const;
+
+    /// The service's list as modelsIn() reads it; the fallback list on any failure (transport,
+    /// status, time limit, text that is not JSON, a list modelsIn() finds malformed).
+    QCoro::Task<QStringList> getAvailableModels(QString apiKey) final;
+    QCoro::AsyncGenerator<QString> sendMessageStream(QString apiKey, QList<ChatMessage> history, QString model,
+                                                     QString prompt, std::shared_ptr<ReplyReport> report = {}) final;
+
+protected:
+    /// The percent-encoded path and query of the model list request for @p apiKey.
+    [[nodiscard]] virtual QByteArray modelListTarget(const QString &apiKey) const = 0;
+    /// The percent-encoded path and query of the streamed request for @p model and @p apiKey.
+    [[nodiscard]] virtual QByteArray streamTarget(const QString &apiKey, const QString &model) const = 0;
+    /// Adds what carries @p apiKey besides the target (a header) to both requests; by default
+    /// nothing.
+    virtual void authorize(QNetworkRequest &request, const QString &apiKey) const;
+    /// The model identifiers in the service's list @p reply, or nothing when it is malformed.
+    [[nodiscard]] virtual std::optional<QStringList> modelsIn(const QJsonDocument &reply) const = 0;
+    /// The JSON body asking for the reply to @p prompt after @p history.
+    [[nodiscard]] virtual QByteArray streamBody(const QList<ChatMessage> &history, const QString &model,
+                                                const QString &prompt) const = 0;
+    /// Reads one line of the streamed reply.
+    [[nodiscard]] virtual HttpExchange::LineReader eventReader() const = 0;
+
+private:
+    ProviderInfo _info;
+    QUrl _baseUrl;
+    NetworkLimits _limits;
+    std::unique_ptr<QNetworkAccessManager> _network;
+};
