@@ -821,7 +821,7 @@ private Q_SLOTS:
         QTest::keySequence(screen.window, QKeySequence::Paste);
         QCOMPARE(text(screen.find(u"messageField"_s)), pasted);
         QTest::keyClick(screen.window, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(current->messages.size() == 4, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.world.app->chatBloc().state().currentSession->messages.size() == 4, 20000);
         QCOMPARE(screen.world.sessions().get(current->id)->messages.at(2)->content, pasted);
         const QJsonArray sent =
             QJsonDocument::fromJson(screen.world.server.requests().constLast().body).object()[u"messages"_s].toArray();
@@ -863,6 +863,29 @@ private Q_SLOTS:
         screen.click(qobject_cast<QQuickItem *>(inside(answer, u"previousVersion"_s)));
         QTRY_COMPARE(text(inside(screen.bubbles()[1], u"versionLabel"_s)), u"1/2"_s);
         QVERIFY(shown(inside(screen.bubbles()[1], u"errorFrame"_s)));
+    }
+
+    // At the limit with blocking on, the buttons under a message still show, but "Retry" sends
+    // nothing: the exchange is refused where requests are made, and the notice says why.
+    void aRetryPastTheBlockingLimitIsRefused()
+    {
+        Screen screen({u"openai"_s});
+        screen.world.app->chatBloc().add(NewSession(u"openai"_s, u"gpt-4o"_s));
+        QVERIFY(waitUntil([&] { return shown(screen.find(u"messageField"_s)); }));
+        screen.world.server.enqueue(ScriptedReply::json(401, "Unauthorized", "{\"error\":{}}"));
+        screen.type(u"messageField"_s, u"hello"_s, true);
+        QTRY_VERIFY(screen.bubbles().size() == 2 && shown(inside(screen.bubbles()[1], u"errorFrame"_s)));
+
+        screen.world.storeSession({6.5});
+        screen.world.app->settingsBloc().add(UpdateBudget(5.0, true));
+        screen.world.app->chatBloc().add(LoadSessions{});
+        QTRY_VERIFY(shown(screen.find(u"inputBlockedText"_s)));
+        QQuickItem *failed = screen.bubbles()[1];
+        QCOMPARE(text(inside(failed, u"regenerateButton"_s)), u"Retry"_s);
+        screen.click(qobject_cast<QQuickItem *>(inside(failed, u"regenerateButton"_s)));
+        QTRY_VERIFY(text(screen.find(u"chatNotice"_s)).startsWith(u"Not sent: the monthly budget limit is reached."_s));
+        QCOMPARE(screen.world.server.requests().size(), 1);
+        QCOMPARE(screen.bubbles().size(), 2);
     }
 
     // With the chat's key gone the text stays and the notice says why, with a way to Settings;

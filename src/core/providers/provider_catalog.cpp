@@ -15,7 +15,6 @@ const QList<ProviderInfo> &providerCatalog()
             .shortName = u"OpenAI"_s,
             .icon = u"auto_awesome"_s,
             .fallbackModels = {u"gpt-4o"_s, u"gpt-4o-mini"_s, u"gpt-3.5-turbo"_s},
-            .addressSetting = u"VANTOR_OPENAI_BASE_URL"_s,
             .defaultAddress = QUrl(QString::fromUtf8(VANTOR_OPENAI_BASE_URL)),
         },
         {
@@ -24,7 +23,6 @@ const QList<ProviderInfo> &providerCatalog()
             .shortName = u"Gemini"_s,
             .icon = u"diamond"_s,
             .fallbackModels = {u"gemini-1.5-pro"_s, u"gemini-1.5-flash"_s},
-            .addressSetting = u"VANTOR_GEMINI_BASE_URL"_s,
             .defaultAddress = QUrl(QString::fromUtf8(VANTOR_GEMINI_BASE_URL)),
         },
     };

@@ -17,8 +17,6 @@ struct ProviderInfo {
     QString icon;
     /// The models offered when the service's list cannot be fetched, in the order offered.
     QStringList fallbackModels;
-    /// The build setting that holds the service's base address (a CMake cache variable).
-    QString addressSetting;
     /// The base address set for the build.
     QUrl defaultAddress;
 };
