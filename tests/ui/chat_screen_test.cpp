@@ -882,9 +882,11 @@ private Q_SLOTS:
         QTRY_VERIFY(shown(screen.find(u"inputBlockedText"_s)));
         QQuickItem *failed = screen.bubbles()[1];
         QCOMPARE(text(inside(failed, u"regenerateButton"_s)), u"Retry"_s);
+        const qsizetype requestsBefore = screen.world.server.requests().size();
         screen.click(qobject_cast<QQuickItem *>(inside(failed, u"regenerateButton"_s)));
         QTRY_VERIFY(text(screen.find(u"chatNotice"_s)).startsWith(u"Not sent: the monthly budget limit is reached."_s));
-        QCOMPARE(screen.world.server.requests().size(), 1);
+        QTest::qWait(200);
+        QCOMPARE(screen.world.server.requests().size(), requestsBefore);
         QCOMPARE(screen.bubbles().size(), 2);
     }
 
