@@ -1,26 +1,11 @@
 #include "application/archive_service.h"
 
-#include "application/ledger_error.h"
+#include "application/store_failure.h"
 #include "infrastructure/storage/chat_archive.h"
 #include "infrastructure/storage/objectbox_store.h"
 #include "infrastructure/storage/engine/database_copy.h"
-#include "infrastructure/storage/engine/store_error.h"
 
 #include <QJsonDocument>
-
-namespace {
-
-template<class F>
-auto guarded(F &&work) -> decltype(work())
-{
-    try {
-        return work();
-    } catch (const StoreError &e) {
-        throw LedgerError(e.what(), e.damagedEntity(), e.damagedId());
-    }
-}
-
-} // namespace
 
 ArchiveService::ArchiveService(ObjectBoxStore &store)
     : _store(store)
@@ -29,7 +14,7 @@ ArchiveService::ArchiveService(ObjectBoxStore &store)
 
 QByteArray ArchiveService::exportChat(std::uint64_t sessionId, Format format) const
 {
-    return guarded([&] {
+    return guardStore([&] {
         const auto session = _store.store().box<ChatSessionEntity>().get(sessionId);
         if (!session || session->deletedAt)
             throw LedgerError("the chat no longer exists");
@@ -40,7 +25,7 @@ QByteArray ArchiveService::exportChat(std::uint64_t sessionId, Format format) co
 
 int ArchiveService::exportAll(const std::function<void(const QByteArray &)> &write) const
 {
-    return guarded([&] {
+    return guardStore([&] {
         int chats = 0;
         ChatArchive::forEachJsonLine(_store.store(), [&](const QByteArray &line) {
             write(line);
@@ -52,7 +37,7 @@ int ArchiveService::exportAll(const std::function<void(const QByteArray &)> &wri
 
 std::pair<qint64, qint64> ArchiveService::compact()
 {
-    return guarded([&] {
+    return guardStore([&] {
         const auto [before, after] = _store.store().engine().compact();
         return std::pair<qint64, qint64>(before, after);
     });

@@ -1,8 +1,7 @@
 #include "application/chat_finder.h"
 
-#include "application/ledger_error.h"
+#include "application/store_failure.h"
 #include "infrastructure/storage/chat_search.h"
-#include "infrastructure/storage/engine/store_error.h"
 
 struct ChatFinder::Scan {
     std::shared_ptr<const ChatSearch::Corpus> corpus;
@@ -48,9 +47,5 @@ void ChatFinder::adopt(const Scan &scan)
 
 std::vector<SearchHit> ChatFinder::hits(const Scan &scan, const QString &query) const
 {
-    try {
-        return _search->hits(scan.matches, query);
-    } catch (const StoreError &e) {
-        throw LedgerError(e.what(), e.damagedEntity(), e.damagedId());
-    }
+    return guardStore([&] { return _search->hits(scan.matches, query); });
 }

@@ -1,11 +1,10 @@
 #include "application/chat_ledger.h"
 
-#include "application/ledger_error.h"
+#include "application/store_failure.h"
 #include "infrastructure/storage/chat_archive.h"
 #include "infrastructure/storage/objectbox_store.h"
 #include "infrastructure/storage/session_tally.h"
 #include "infrastructure/storage/user_prices.h"
-#include "infrastructure/storage/engine/store_error.h"
 
 #include <QLoggingCategory>
 
@@ -14,17 +13,6 @@
 Q_LOGGING_CATEGORY(lcLedger, "vantor.ledger")
 
 namespace {
-
-/// Runs @p read and turns a failure of the store into a LedgerError.
-template<class F>
-auto guarded(F &&read) -> decltype(read())
-{
-    try {
-        return read();
-    } catch (const StoreError &e) {
-        throw LedgerError(e.what(), e.damagedEntity(), e.damagedId());
-    }
-}
 
 MessageRecord recordOf(const ChatMessageEntity &m)
 {
@@ -99,11 +87,6 @@ QString causeOf(const StoreError &error)
 
 } // namespace
 
-PriceBook priceBookWith(QList<ModelPrice> userPrices)
-{
-    return PriceBook(PriceTable::shipped(), std::move(userPrices));
-}
-
 struct ChatLedger::Tallies {
     QHash<std::uint64_t, SessionTally> bySession;
     MonthSpend last;
@@ -117,53 +100,72 @@ ChatLedger::ChatLedger(ObjectBoxStore &store)
 
 ChatLedger::~ChatLedger() = default;
 
-LedgerOverview ChatLedger::overview(const MonthWindow &month)
+namespace {
+
+/// The spend of @p month over the stored @p sessions, from the kept tallies where a session's
+/// stored messages are as they were. With @p rows, also a record of each session. When a record
+/// cannot be read, the spend is the last total with the cause, and @p rows are records without
+/// their last message's time.
+MonthSpend spendOver(QHash<std::uint64_t, SessionTally> &kept, MonthSpend &last,
+                     const std::vector<std::shared_ptr<ChatSessionEntity>> &sessions, const MonthWindow &month,
+                     QList<SessionRef> *rows)
 {
-    const auto all = guarded([&] { return _store.store().box<ChatSessionEntity>().getAll(); });
     // Messages are only ever added to a session, and a change to a stored one (a replaced
     // version, a deleted chat's emptied text) keeps its time and its cost: a session whose stored
     // count is what it was keeps its month's spend, and only the sessions that gained messages
     // are read again, or all of them once a month begins.
-    LedgerOverview overview;
-    overview.sessions.reserve(static_cast<qsizetype>(all.size()));
     QHash<std::uint64_t, SessionTally> tallies;
-    tallies.reserve(static_cast<qsizetype>(all.size()));
+    tallies.reserve(static_cast<qsizetype>(sessions.size()));
     MonthSpend spend{.month = month};
     try {
-        for (const auto &session : all) {
-            const auto known = _tallies->bySession.constFind(session->id);
-            const bool current = known != _tallies->bySession.cend() && known->month.startMs == month.startMs
+        for (const auto &session : sessions) {
+            const auto known = kept.constFind(session->id);
+            const bool current = known != kept.cend() && known->month.startMs == month.startMs
                 && session->messages.storedCount() == known->messages;
             const SessionTally tally = current ? *known : tallyStoredMessages(*session, month);
             tallies.insert(session->id, tally);
             spend.dollars += tally.cost;
             spend.estimated = spend.estimated || tally.priceUnknown;
-            overview.sessions.append(sessionOf(*session, tally.lastMessageMs));
+            if (rows)
+                rows->append(sessionOf(*session, tally.lastMessageMs));
         }
-        _tallies->bySession = std::move(tallies);
-        _tallies->last = spend;
+        kept = std::move(tallies);
+        last = spend;
     } catch (const StoreError &e) {
         // Fails closed: the budget blocks or warns with this cause instead of an old total.
         qCWarning(lcLedger, "%s", e.what());
-        spend = _tallies->last;
+        spend = last;
         spend.month = month;
         spend.unknownBecause = causeOf(e);
-        overview.sessions.clear();
-        for (const auto &session : all)
-            overview.sessions.append(sessionOf(*session));
+        if (rows) {
+            rows->clear();
+            for (const auto &session : sessions)
+                rows->append(sessionOf(*session));
+        }
     }
-    overview.spend = spend;
+    return spend;
+}
+
+} // namespace
+
+LedgerOverview ChatLedger::overview(const MonthWindow &month)
+{
+    const auto all = guardStore([&] { return _store.store().box<ChatSessionEntity>().getAll(); });
+    LedgerOverview overview;
+    overview.sessions.reserve(static_cast<qsizetype>(all.size()));
+    overview.spend = spendOver(_tallies->bySession, _tallies->last, all, month, &overview.sessions);
     return overview;
 }
 
 MonthSpend ChatLedger::monthSpend(const MonthWindow &month)
 {
-    return overview(month).spend;
+    const auto all = guardStore([&] { return _store.store().box<ChatSessionEntity>().getAll(); });
+    return spendOver(_tallies->bySession, _tallies->last, all, month, nullptr);
 }
 
 OpenSessionRef ChatLedger::open(std::uint64_t sessionId, std::uint64_t opening) const
 {
-    return guarded([&]() -> OpenSessionRef {
+    return guardStore([&]() -> OpenSessionRef {
         const auto session = _store.store().box<ChatSessionEntity>().get(sessionId);
         if (!session)
             return nullptr;
@@ -188,7 +190,7 @@ OpenSessionRef ChatLedger::open(std::uint64_t sessionId, std::uint64_t opening) 
 
 SessionRef ChatLedger::session(std::uint64_t sessionId) const
 {
-    return guarded([&]() -> SessionRef {
+    return guardStore([&]() -> SessionRef {
         const auto session = _store.store().box<ChatSessionEntity>().get(sessionId);
         return session ? sessionOf(*session) : nullptr;
     });
@@ -196,7 +198,7 @@ SessionRef ChatLedger::session(std::uint64_t sessionId) const
 
 std::uint64_t ChatLedger::createSession(const QString &providerId, const QString &model)
 {
-    return guarded([&] {
+    return guardStore([&] {
         ChatSessionEntity session(model, providerId);
         return _store.store().box<ChatSessionEntity>().put(session);
     });
@@ -204,7 +206,7 @@ std::uint64_t ChatLedger::createSession(const QString &providerId, const QString
 
 bool ChatLedger::renameSession(std::uint64_t sessionId, const QString &title)
 {
-    return guarded([&] {
+    return guardStore([&] {
         auto box = _store.store().box<ChatSessionEntity>();
         const auto session = box.get(sessionId);
         if (!session)
@@ -217,7 +219,7 @@ bool ChatLedger::renameSession(std::uint64_t sessionId, const QString &title)
 
 void ChatLedger::titleUntitled(std::uint64_t sessionId, const QString &title)
 {
-    guarded([&] {
+    guardStore([&] {
         auto box = _store.store().box<ChatSessionEntity>();
         const auto stored = box.get(sessionId);
         const ChatSessionEntity untitled{QString(), QString()};
@@ -230,14 +232,14 @@ void ChatLedger::titleUntitled(std::uint64_t sessionId, const QString &title)
 
 void ChatLedger::deleteSession(std::uint64_t sessionId)
 {
-    guarded([&] { ChatArchive::deleteSession(_store.store(), sessionId); });
+    guardStore([&] { ChatArchive::deleteSession(_store.store(), sessionId); });
 }
 
 MessageRef ChatLedger::storeMessage(std::uint64_t sessionId, MessageRecord message)
 {
     // Only the message is written, never the session: what the caller holds of the session may
     // be older than its stored record (renamed meanwhile).
-    return guarded([&] {
+    return guardStore([&] {
         ChatMessageEntity entity = entityOf(message, sessionId);
         message.id = _store.store().box<ChatMessageEntity>().put(entity);
         return std::make_shared<const MessageRecord>(std::move(message));
@@ -252,7 +254,7 @@ ChatLedger::Versions ChatLedger::storeVersion(std::uint64_t sessionId, const Mes
     earlier.versionOf = first;
     earlier.superseded = true;
     replacement.versionOf = first;
-    return guarded([&] {
+    return guardStore([&] {
         ChatMessageEntity earlierEntity = entityOf(earlier, sessionId);
         ChatMessageEntity replacementEntity = entityOf(replacement, sessionId);
         const Store &store = _store.store();
@@ -275,13 +277,13 @@ PriceBook ChatLedger::priceBook() const
 
 QList<ModelPrice> ChatLedger::userPrices() const
 {
-    return guarded([&] { return ::userPrices(_store); });
+    return guardStore([&] { return ::userPrices(_store); });
 }
 
 void ChatLedger::setUserPrice(const QString &providerId, const QString &model, double inputPerMillion,
                               double cachedInputPerMillion, double outputPerMillion)
 {
-    guarded([&] {
+    guardStore([&] {
         PriceOverrideEntity price(providerId, model, inputPerMillion, cachedInputPerMillion, outputPerMillion);
         _store.store().box<PriceOverrideEntity>().put(price);
     });
@@ -306,7 +308,7 @@ std::shared_ptr<AppSettingsEntity> settingsRecord(const ObjectBoxStore &store, b
 
 BudgetSettings ChatLedger::budget()
 {
-    return guarded([&] {
+    return guardStore([&] {
         const auto record = settingsRecord(_store, true);
         return BudgetSettings{.limit = record->budgetLimit, .blockOnLimit = record->blockOnLimit};
     });
@@ -314,7 +316,7 @@ BudgetSettings ChatLedger::budget()
 
 void ChatLedger::saveBudget(const BudgetSettings &budget)
 {
-    guarded([&] {
+    guardStore([&] {
         // Another screen writes the same record: it is read right before it is written back.
         const auto record = settingsRecord(_store, false);
         record->budgetLimit = budget.limit;
@@ -325,12 +327,12 @@ void ChatLedger::saveBudget(const BudgetSettings &budget)
 
 std::uint64_t ChatLedger::lastOpenSession() const
 {
-    return guarded([&] { return settingsRecord(_store, false)->lastSessionId; });
+    return guardStore([&] { return settingsRecord(_store, false)->lastSessionId; });
 }
 
 void ChatLedger::rememberOpen(std::uint64_t sessionId)
 {
-    guarded([&] {
+    guardStore([&] {
         const auto record = settingsRecord(_store, false);
         if (record->lastSessionId == sessionId)
             return;
@@ -342,7 +344,7 @@ void ChatLedger::rememberOpen(std::uint64_t sessionId)
 QList<UsageEntry> ChatLedger::usage(std::optional<std::int64_t> fromMicros, std::optional<std::int64_t> untilMicros,
                                     const std::optional<QString> &providerId) const
 {
-    return guarded([&] {
+    return guardStore([&] {
         // Each session is read once, not once per message: a history holds far more messages
         // than sessions.
         QHash<std::uint64_t, SessionRef> sessions;

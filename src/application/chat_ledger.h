@@ -4,6 +4,7 @@
 #include "application/month_spend.h"
 #include "core/pricing/model_price.h"
 #include "core/pricing/price_book.h"
+#include "application/prices.h"
 
 #include <QHash>
 #include <QList>
@@ -28,10 +29,6 @@ struct UsageEntry {
     /// Null for a message whose session is gone.
     SessionRef session;
 };
-
-/// The prices answers are costed at: the user's own over the shipped table. The one place that
-/// pairs them.
-[[nodiscard]] PriceBook priceBookWith(QList<ModelPrice> userPrices);
 
 /**
  * @brief The only code that reads and writes chats for the state machines: sessions, messages,

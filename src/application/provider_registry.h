@@ -1,9 +1,7 @@
 #pragma once
 
 #include "core/providers/base_ai_provider.h"
-#include "core/providers/provider_catalog.h"
 
-#include <QList>
 #include <QString>
 
 #include <memory>
@@ -28,8 +26,6 @@ public:
     [[nodiscard]] BaseAIProvider *find(const QString &providerId) const;
     /// Every provider, in the order screens list them.
     [[nodiscard]] const std::vector<std::unique_ptr<BaseAIProvider>> &providers() const { return _providers; }
-    /// The rows the providers were built from, in the same order.
-    [[nodiscard]] const QList<ProviderInfo> &rows() const { return providerCatalog(); }
 
 private:
     std::vector<std::unique_ptr<BaseAIProvider>> _providers;

@@ -72,7 +72,7 @@ private Q_SLOTS:
         QTest::addColumn<double>("spent");
         QTest::addColumn<bool>("block");
         QTest::addColumn<bool>("refused");
-        for (const QString path : {u"send"_s, u"regenerate"_s, u"edit"_s}) {
+        for (const QString &path : {u"send"_s, u"regenerate"_s, u"edit"_s}) {
             QTest::addRow("%s past the limit, blocking", qPrintable(path)) << path << 2.0 << true << true;
             QTest::addRow("%s at the limit, blocking", qPrintable(path)) << path << 1.0 << true << true;
             QTest::addRow("%s past the limit, warning only", qPrintable(path)) << path << 2.0 << false << false;

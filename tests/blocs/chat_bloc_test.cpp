@@ -342,7 +342,6 @@ private Q_SLOTS:
         const auto second = world.newSession();
         world.bloc.add(SelectSession(first->id));
         QVERIFY(waitUntil([&] { return world.bloc.state().currentSession->id == first->id; }));
-        const auto streamingIn = world.bloc.state().currentSession;
 
         ScriptedReply held = ScriptedReply::eventStream({});
         held.ending = ScriptedReply::Ending::holdOpen;

@@ -1,6 +1,6 @@
 #include "application/next_request_cost.h"
 #include "core/pricing/cost_estimator.h"
-#include "application/chat_ledger.h"
+#include "application/prices.h"
 #include "presentation/formatting/spend_text.h"
 
 #include <QTest>

@@ -239,6 +239,20 @@ void wheel(QQuickWindow *window, QQuickItem *over, QPoint angle)
     QGuiApplication::sendEvent(window, &event);
 }
 
+/// Opens a new OpenAI chat in @p screen and sends "hello", which fails with a 401; returns the
+/// failed answer's bubble.
+QQuickItem *failedFirstAnswer(Screen &screen)
+{
+    screen.world.app->chatBloc().add(NewSession(u"openai"_s, u"gpt-4o"_s));
+    if (!waitUntil([&] { return shown(screen.find(u"messageField"_s)); }))
+        return nullptr;
+    screen.world.server.enqueue(ScriptedReply::json(401, "Unauthorized", "{\"error\":{}}"));
+    screen.type(u"messageField"_s, u"hello"_s, true);
+    if (!waitUntil([&] { return screen.bubbles().size() == 2 && shown(inside(screen.bubbles()[1], u"errorFrame"_s)); }))
+        return nullptr;
+    return screen.bubbles()[1];
+}
+
 } // namespace
 
 class ChatScreenTest : public QObject
@@ -833,12 +847,8 @@ private Q_SLOTS:
     void aFailureIsAnErrorThatCanBeRetried()
     {
         Screen screen({u"openai"_s});
-        screen.world.app->chatBloc().add(NewSession(u"openai"_s, u"gpt-4o"_s));
-        QVERIFY(waitUntil([&] { return shown(screen.find(u"messageField"_s)); }));
-        screen.world.server.enqueue(ScriptedReply::json(401, "Unauthorized", "{\"error\":{}}"));
-        screen.type(u"messageField"_s, u"hello"_s, true);
-        QTRY_VERIFY(screen.bubbles().size() == 2 && shown(inside(screen.bubbles()[1], u"errorFrame"_s)));
-        QQuickItem *failed = screen.bubbles()[1];
+        QQuickItem *failed = failedFirstAnswer(screen);
+        QVERIFY(failed);
         QVERIFY(!shown(inside(failed, u"meta"_s)));
         QCOMPARE(text(inside(failed, u"regenerateButton"_s)), u"Retry"_s);
         QVERIFY(shown(inside(screen.bubbles()[0], u"editButton"_s)));
@@ -870,17 +880,14 @@ private Q_SLOTS:
     void aRetryPastTheBlockingLimitIsRefused()
     {
         Screen screen({u"openai"_s});
-        screen.world.app->chatBloc().add(NewSession(u"openai"_s, u"gpt-4o"_s));
-        QVERIFY(waitUntil([&] { return shown(screen.find(u"messageField"_s)); }));
-        screen.world.server.enqueue(ScriptedReply::json(401, "Unauthorized", "{\"error\":{}}"));
-        screen.type(u"messageField"_s, u"hello"_s, true);
-        QTRY_VERIFY(screen.bubbles().size() == 2 && shown(inside(screen.bubbles()[1], u"errorFrame"_s)));
+        QQuickItem *failed = failedFirstAnswer(screen);
+        QVERIFY(failed);
 
         screen.world.storeSession({6.5});
         screen.world.app->settingsBloc().add(UpdateBudget(5.0, true));
         screen.world.app->chatBloc().add(LoadSessions{});
         QTRY_VERIFY(shown(screen.find(u"inputBlockedText"_s)));
-        QQuickItem *failed = screen.bubbles()[1];
+        failed = screen.bubbles()[1];
         QCOMPARE(text(inside(failed, u"regenerateButton"_s)), u"Retry"_s);
         const qsizetype requestsBefore = screen.world.server.requests().size();
         screen.click(qobject_cast<QQuickItem *>(inside(failed, u"regenerateButton"_s)));
@@ -888,6 +895,7 @@ private Q_SLOTS:
         QTest::qWait(200);
         QCOMPARE(screen.world.server.requests().size(), requestsBefore);
         QCOMPARE(screen.bubbles().size(), 2);
+        QCOMPARE(text(screen.find(u"messageField"_s)), QString()); // the old prompt is not put back in the input
     }
 
     // With the chat's key gone the text stays and the notice says why, with a way to Settings;

@@ -11,7 +11,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 
-#include <stdexcept>
+#include <algorithm>
 
 ChatBloc::ChatBloc(AppServices &services, QObject *parent)
     : Bloc(QStringLiteral("ChatBloc"), ChatState{}, parent)
@@ -185,13 +185,14 @@ OpenSessionRef ChatBloc::_withRecords(std::uint64_t sessionId, const QList<Messa
         return nullptr;
     auto next = std::make_shared<OpenSession>(*shown);
     for (const MessageRef &record : records) {
-        const auto known = std::find_if(next->messages.begin(), next->messages.end(),
+        // A record already listed (an earlier version, now marked) stands near the end.
+        const auto known = std::find_if(next->messages.rbegin(), next->messages.rend(),
                                         [&](const MessageRef &m) { return m->id == record->id; });
-        if (known != next->messages.end())
+        if (known != next->messages.rend())
             *known = record;
         else
             next->messages.append(record);
-        next->lastMessageAt = record->timestamp;
+        next->lastMessageAt = std::max(next->lastMessageAt.value_or(record->timestamp), record->timestamp);
     }
     return next;
 }
@@ -202,6 +203,8 @@ QCoro::Task<> ChatBloc::_run(ExchangePlan plan)
     const bool firstPrompt = plan.conversation.isEmpty() && !plan.replacing && !plan.replacingPrompt;
     const QString prompt = plan.prompt;
     const bool editing = plan.replacingPrompt != nullptr;
+    // Only a prompt typed in the input goes back to it when nothing is sent.
+    const bool typed = !plan.replacing && !editing;
     const QString providerId = plan.providerId;
 
     // Reserved from here on: a second prompt in this session is refused while this one runs.
@@ -229,8 +232,12 @@ QCoro::Task<> ChatBloc::_run(ExchangePlan plan)
         .alive = [self] { return !self.isNull(); },
         .started =
             [this, sessionId, firstPrompt, prompt](const QList<MessageRef> &stored, std::uint64_t replacingId) {
-                if (firstPrompt)
-                    _services.ledger.titleUntitled(sessionId, DisplayText::titleFromPrompt(prompt));
+                try {
+                    if (firstPrompt)
+                        _services.ledger.titleUntitled(sessionId, DisplayText::titleFromPrompt(prompt));
+                } catch (const LedgerError &e) {
+                    qCWarning(lcUi, "%s", e.what()); // the chat keeps its default title; the answer goes on
+                }
                 auto answers = state().answers;
                 answers.insert(sessionId, AnswerInProgress{QString(), replacingId});
                 emitState(state().copyWith({.currentSession = _withRecords(sessionId, stored),
@@ -260,7 +267,7 @@ QCoro::Task<> ChatBloc::_run(ExchangePlan plan)
     case Outcome::overBudget:
         // Nothing is sent or stored: the text goes back to the input, and the user learns why.
         emitState(state().copyWith({.notice = DisplayText::budgetRefused(result.budget.spendUnknown),
-                                    .returnedPrompt = editing ? QString() : prompt}));
+                                    .returnedPrompt = typed ? prompt : QString()}));
         co_return;
     case Outcome::noKey:
         emitState(state().copyWith({.notice = DisplayText::noApiKey(providerId),

@@ -1,6 +1,6 @@
 #include "presentation/screens/chat/chat_screen_model.h"
 
-#include "application/chat_ledger.h"
+#include "application/prices.h"
 #include "presentation/formatting/spend_text.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "presentation/screens/chat/next_request_estimate.h"
 
-#include "application/chat_ledger.h"
+#include "application/prices.h"
 #include "application/next_request_cost.h"
 #include "presentation/formatting/spend_text.h"
 

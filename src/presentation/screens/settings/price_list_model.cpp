@@ -1,6 +1,6 @@
 #include "presentation/screens/settings/price_list_model.h"
 
-#include "application/chat_ledger.h"
+#include "application/prices.h"
 #include "presentation/formatting/spend_text.h"
 
 #include <QSet>

@@ -1,0 +1,6 @@
+#include "application/prices.h"
+
+PriceBook priceBookWith(QList<ModelPrice> userPrices)
+{
+    return PriceBook(PriceTable::shipped(), std::move(userPrices));
+}
