@@ -150,7 +150,11 @@ int main(int argc, char *argv[])
     QElapsedTimer viaBloc;
     viaBloc.start();
     chat.add(SendMessage(QStringLiteral("go"), QStringLiteral("openai"), QStringLiteral("gpt-4o")));
-    waitUntil([&] { return seen >= pieces && !chat.state().isStreaming; }, std::chrono::minutes(5));
+    // A long answer is published once per arrival, not per piece: the end is the stored answer.
+    waitUntil([&] {
+        const auto &session = chat.state().currentSession;
+        return session && session->messages.size() == 2 && !chat.state().isStreaming;
+    }, std::chrono::minutes(5));
     const double blocNs = double(viaBloc.nsecsElapsed());
 
     std::printf("| Stream of %d pieces, provider alone | %.1f ms (%.2f us/piece) |\n", int(got.size()), directNs / 1e6,
@@ -158,5 +162,6 @@ int main(int argc, char *argv[])
     std::printf("| Same stream through ChatBloc to a listener | %.1f ms (%.2f us/piece) |\n", blocNs / 1e6,
                 blocNs / 1e3 / pieces);
     std::printf("| Overhead per piece | %.2f us |\n", (blocNs - directNs) / 1e3 / pieces);
+    std::printf("| States published with the answer growing | %d |\n", seen);
     return 0;
 }

@@ -14,11 +14,12 @@ Q_LOGGING_CATEGORY(lcLedger, "vantor.ledger")
 
 namespace {
 
-MessageRecord recordOf(const ChatMessageEntity &m)
+/// The record of @p m, its texts taken from it (the entity is read for this alone).
+MessageRecord recordOf(ChatMessageEntity &&m)
 {
     return MessageRecord{.id = m.id,
-                         .content = m.content,
-                         .role = m.role,
+                         .content = std::move(m.content),
+                         .role = std::move(m.role),
                          .timestamp = m.timestamp,
                          .estimatedTokens = m.estimatedTokens,
                          .estimatedCost = m.estimatedCost,
@@ -28,8 +29,8 @@ MessageRecord recordOf(const ChatMessageEntity &m)
                          .reasoningTokens = m.reasoningTokens,
                          .tokensEstimated = m.tokensEstimated,
                          .cost = m.cost,
-                         .priceEntry = m.priceEntry,
-                         .outcome = m.outcome,
+                         .priceEntry = std::move(m.priceEntry),
+                         .outcome = std::move(m.outcome),
                          .versionOf = m.versionOf,
                          .superseded = m.superseded,
                          .damaged = m.damaged};
@@ -181,7 +182,7 @@ OpenSessionRef ChatLedger::open(std::uint64_t sessionId, std::uint64_t opening) 
         open->opening = opening;
         open->messages.reserve(static_cast<qsizetype>(session->messages.size()));
         for (const auto &message : session->messages)
-            open->messages.append(std::make_shared<const MessageRecord>(recordOf(*message)));
+            open->messages.append(std::make_shared<const MessageRecord>(recordOf(std::move(*message))));
         if (!open->messages.isEmpty())
             open->lastMessageAt = open->messages.constLast()->timestamp;
         return open;
@@ -350,15 +351,20 @@ QList<UsageEntry> ChatLedger::usage(std::optional<std::int64_t> fromMicros, std:
         QHash<std::uint64_t, SessionRef> sessions;
         for (const auto &session : _store.store().box<ChatSessionEntity>().getAll())
             sessions.insert(session->id, sessionOf(*session));
+        auto messages = _store.store().box<ChatMessageEntity>().getAll();
         QList<UsageEntry> entries;
-        for (const auto &message : _store.store().box<ChatMessageEntity>().getAll()) {
-            const std::int64_t at = message->timestamp.time_since_epoch().count();
+        entries.reserve(static_cast<qsizetype>(messages.size()));
+        for (auto &message : messages) {
+            // Each entity is let go once read, so the records do not stand beside all of them.
+            const std::shared_ptr<ChatMessageEntity> read = std::exchange(message, nullptr);
+            const std::int64_t at = read->timestamp.time_since_epoch().count();
             if ((fromMicros && at < *fromMicros) || (untilMicros && at >= *untilMicros))
                 continue;
-            SessionRef session = sessions.value(message->session.targetId());
-            if (providerId && (!session || session->selectedProvider != *providerId))
+            const auto session = sessions.constFind(read->session.targetId());
+            if (providerId && (session == sessions.cend() || (*session)->selectedProvider != *providerId))
                 continue;
-            entries.append(UsageEntry{std::make_shared<const MessageRecord>(recordOf(*message)), std::move(session)});
+            entries.append(UsageEntry{std::make_shared<const MessageRecord>(recordOf(std::move(*read))),
+                                      session == sessions.cend() ? nullptr : *session});
         }
         return entries;
     });

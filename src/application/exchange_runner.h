@@ -41,7 +41,8 @@ struct ExchangeListener {
     /// The request is about to be sent: @p stored are the prompt's records just stored (none
     /// for Regenerate), @p replacingId the answer the new one replaces (0 for none).
     std::function<void(const QList<MessageRef> &stored, std::uint64_t replacingId)> started;
-    /// The answer's text so far, after each piece.
+    /// The answer's text so far, after each piece. @p text is the runner's own and stays valid,
+    /// growing, until the exchange ends: keeping a copy of it would make each next piece copy it.
     std::function<void(const QString &text)> text;
 };
 

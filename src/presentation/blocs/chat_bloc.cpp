@@ -219,7 +219,9 @@ QCoro::Task<> ChatBloc::_run(ExchangePlan plan)
     // Every state holds the whole text, and adding a piece to a text a state still shares copies
     // it: a long answer is published once for the pieces that arrived together, not per piece,
     // or its cost would grow with the square of its length.
-    QString latest;
+    // The runner's own text, read when the timer fires: a copy kept here would make the runner's
+    // next piece copy the whole answer.
+    const QString *latest = nullptr;
     const auto publish = [this, sessionId](const QString &text) {
         auto now = state().answers;
         now[sessionId].text = text;
@@ -227,7 +229,7 @@ QCoro::Task<> ChatBloc::_run(ExchangePlan plan)
     };
     QTimer publishLater;
     publishLater.setSingleShot(true);
-    connect(&publishLater, &QTimer::timeout, this, [&publish, &latest] { publish(latest); });
+    connect(&publishLater, &QTimer::timeout, this, [&publish, &latest] { publish(*latest); });
     ExchangeListener listener{
         .alive = [self] { return !self.isNull(); },
         .started =
@@ -245,7 +247,7 @@ QCoro::Task<> ChatBloc::_run(ExchangePlan plan)
             },
         .text =
             [&](const QString &text) {
-                latest = text;
+                latest = &text;
                 if (text.size() < publishedPerPieceBelow)
                     publish(text);
                 else if (!publishLater.isActive())

@@ -60,9 +60,13 @@ QCoro::Task<> UsageBloc::_onLoadUsage(const LoadUsage &event)
         const std::optional<std::int64_t> until
             = event.end ? std::optional(toMicros(event.end->date().addDays(1).startOfDay())) : std::nullopt;
 
+        QList<UsageEntry> entries = _ledger.usage(from, until, event.provider);
         UsageState next;
+        next.items.reserve(entries.size());
+        next.itemSessions.reserve(entries.size());
+        next.itemSpends.reserve(entries.size());
         DayKeys dayKeys;
-        for (UsageEntry &entry : _ledger.usage(from, until, event.provider)) {
+        for (UsageEntry &entry : entries) {
             const MessageRef &message = entry.message;
             const SessionRef &session = entry.session;
             const std::int64_t at = message->timestamp.time_since_epoch().count();
