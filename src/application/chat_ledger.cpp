@@ -3,10 +3,15 @@
 #include "application/store_failure.h"
 #include "infrastructure/storage/chat_archive.h"
 #include "infrastructure/storage/objectbox_store.h"
-#include "infrastructure/storage/session_tally.h"
+#include "infrastructure/storage/usage_totals.h"
 #include "infrastructure/storage/user_prices.h"
 
+#include "core/time/local_day.h"
+
 #include <QLoggingCategory>
+#include <QSet>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -88,14 +93,8 @@ QString causeOf(const StoreError &error)
 
 } // namespace
 
-struct ChatLedger::Tallies {
-    QHash<std::uint64_t, SessionTally> bySession;
-    MonthSpend last;
-};
-
 ChatLedger::ChatLedger(ObjectBoxStore &store)
     : _store(store)
-    , _tallies(std::make_unique<Tallies>())
 {
 }
 
@@ -103,34 +102,45 @@ ChatLedger::~ChatLedger() = default;
 
 namespace {
 
-/// The spend of @p month over the stored @p sessions, from the kept tallies where a session's
-/// stored messages are as they were. With @p rows, also a record of each session. When a record
-/// cannot be read, the spend is the last total with the cause, and @p rows are records without
-/// their last message's time.
-MonthSpend spendOver(QHash<std::uint64_t, SessionTally> &kept, MonthSpend &last,
-                     const std::vector<std::shared_ptr<ChatSessionEntity>> &sessions, const MonthWindow &month,
-                     QList<SessionRef> *rows)
+UsageTotalRecord recordOf(const UsageTotalEntity &t)
 {
-    // Messages are only ever added to a session, and a change to a stored one (a replaced
-    // version, a deleted chat's emptied text) keeps its time and its cost: a session whose stored
-    // count is what it was keeps its month's spend, and only the sessions that gained messages
-    // are read again, or all of them once a month begins.
-    QHash<std::uint64_t, SessionTally> tallies;
-    tallies.reserve(static_cast<qsizetype>(sessions.size()));
+    return UsageTotalRecord{.sessionId = t.sessionId,
+                            .day = t.day,
+                            .provider = t.provider,
+                            .model = t.model,
+                            .messages = t.messages,
+                            .tokens = {.input = t.inputTokens,
+                                       .cachedInput = t.cachedInputTokens,
+                                       .output = t.outputTokens,
+                                       .reasoning = t.reasoningTokens},
+                            .estimatedTokens = t.estimatedTokens,
+                            .cost = t.cost,
+                            .estimatedCost = t.estimatedCost,
+                            .priceUnknownMessages = t.priceUnknownMessages,
+                            .lastMessageMs = t.lastMessageMs};
+}
+
+/// The spend of @p month from the usage totals, and with @p lastMessageMs the newest message's
+/// time of each chat. When the totals cannot be read, the spend is @p last with the cause.
+MonthSpend spendFromTotals(const ObjectBoxStore &store, const MonthWindow &month, MonthSpend &last,
+                           QHash<std::uint64_t, std::int64_t> *lastMessageMs)
+{
+    LocalDays days;
+    const std::int64_t first = days.dayOf(month.startMs);
+    const std::int64_t lastDay = days.dayOf(month.endMs - 1);
     MonthSpend spend{.month = month};
     try {
-        for (const auto &session : sessions) {
-            const auto known = kept.constFind(session->id);
-            const bool current = known != kept.cend() && known->month.startMs == month.startMs
-                && session->messages.storedCount() == known->messages;
-            const SessionTally tally = current ? *known : tallyStoredMessages(*session, month);
-            tallies.insert(session->id, tally);
-            spend.dollars += tally.cost;
-            spend.estimated = spend.estimated || tally.priceUnknown;
-            if (rows)
-                rows->append(sessionOf(*session, tally.lastMessageMs));
-        }
-        kept = std::move(tallies);
+        // A deleted chat keeps its totals: what was spent stays spent.
+        UsageTotals::forEach(store.store(), [&](const UsageTotalEntity &t) {
+            if (t.day >= first && t.day <= lastDay) {
+                spend.dollars += t.cost;
+                spend.estimated = spend.estimated || t.priceUnknownMessages > 0;
+            }
+            if (lastMessageMs) {
+                std::int64_t &newest = (*lastMessageMs)[t.sessionId];
+                newest = std::max(newest, t.lastMessageMs);
+            }
+        });
         last = spend;
     } catch (const StoreError &e) {
         // Fails closed: the budget blocks or warns with this cause instead of an old total.
@@ -138,11 +148,8 @@ MonthSpend spendOver(QHash<std::uint64_t, SessionTally> &kept, MonthSpend &last,
         spend = last;
         spend.month = month;
         spend.unknownBecause = causeOf(e);
-        if (rows) {
-            rows->clear();
-            for (const auto &session : sessions)
-                rows->append(sessionOf(*session));
-        }
+        if (lastMessageMs)
+            lastMessageMs->clear();
     }
     return spend;
 }
@@ -152,16 +159,58 @@ MonthSpend spendOver(QHash<std::uint64_t, SessionTally> &kept, MonthSpend &last,
 LedgerOverview ChatLedger::overview(const MonthWindow &month)
 {
     const auto all = guardStore([&] { return _store.store().box<ChatSessionEntity>().getAll(); });
+    QHash<std::uint64_t, std::int64_t> lastMessageMs;
     LedgerOverview overview;
+    overview.spend = spendFromTotals(_store, month, _lastSpend, &lastMessageMs);
     overview.sessions.reserve(static_cast<qsizetype>(all.size()));
-    overview.spend = spendOver(_tallies->bySession, _tallies->last, all, month, &overview.sessions);
+    for (const auto &session : all) {
+        const auto newest = lastMessageMs.constFind(session->id);
+        overview.sessions.append(sessionOf(*session, newest != lastMessageMs.cend() && *newest > 0
+                                                         ? std::optional(*newest)
+                                                         : std::nullopt));
+    }
     return overview;
 }
 
 MonthSpend ChatLedger::monthSpend(const MonthWindow &month)
 {
-    const auto all = guardStore([&] { return _store.store().box<ChatSessionEntity>().getAll(); });
-    return spendOver(_tallies->bySession, _tallies->last, all, month, nullptr);
+    return spendFromTotals(_store, month, _lastSpend, nullptr);
+}
+
+struct ChatLedger::TotalsBuild::Work {
+    explicit Work(const Store &store) : rebuild(store) {}
+    UsageTotals::Rebuild rebuild;
+};
+
+ChatLedger::TotalsBuild::TotalsBuild(std::unique_ptr<Work> work) : _work(std::move(work)) {}
+
+ChatLedger::TotalsBuild::~TotalsBuild() = default;
+
+bool ChatLedger::TotalsBuild::step(std::size_t messages)
+{
+    return guardStore([&] { return _work->rebuild.step(messages); });
+}
+
+double ChatLedger::TotalsBuild::progress() const
+{
+    return _work->rebuild.progress();
+}
+
+std::size_t ChatLedger::TotalsBuild::finish()
+{
+    return guardStore([&] { return _work->rebuild.finish(); });
+}
+
+bool ChatLedger::totalsNeedBuilding() const
+{
+    return guardStore([&] { return UsageTotals::checkBuilt(_store.store()); });
+}
+
+std::unique_ptr<ChatLedger::TotalsBuild> ChatLedger::buildTotals() const
+{
+    return guardStore([&] {
+        return std::unique_ptr<TotalsBuild>(new TotalsBuild(std::make_unique<TotalsBuild::Work>(_store.store())));
+    });
 }
 
 OpenSessionRef ChatLedger::open(std::uint64_t sessionId, std::uint64_t opening) const
@@ -342,30 +391,79 @@ void ChatLedger::rememberOpen(std::uint64_t sessionId)
     });
 }
 
-QList<UsageEntry> ChatLedger::usage(std::optional<std::int64_t> fromMicros, std::optional<std::int64_t> untilMicros,
-                                    const std::optional<QString> &providerId) const
+UsageReport ChatLedger::usage(const UsageFilter &filter) const
 {
     return guardStore([&] {
-        // Each session is read once, not once per message: a history holds far more messages
-        // than sessions.
-        QHash<std::uint64_t, SessionRef> sessions;
-        for (const auto &session : _store.store().box<ChatSessionEntity>().getAll())
-            sessions.insert(session->id, sessionOf(*session));
-        auto messages = _store.store().box<ChatMessageEntity>().getAll();
-        QList<UsageEntry> entries;
-        entries.reserve(static_cast<qsizetype>(messages.size()));
-        for (auto &message : messages) {
-            // Each entity is let go once read, so the records do not stand beside all of them.
-            const std::shared_ptr<ChatMessageEntity> read = std::exchange(message, nullptr);
-            const std::int64_t at = read->timestamp.time_since_epoch().count();
-            if ((fromMicros && at < *fromMicros) || (untilMicros && at >= *untilMicros))
-                continue;
-            const auto session = sessions.constFind(read->session.targetId());
-            if (providerId && (session == sessions.cend() || (*session)->selectedProvider != *providerId))
-                continue;
-            entries.append(UsageEntry{std::make_shared<const MessageRecord>(recordOf(std::move(*read))),
-                                      session == sessions.cend() ? nullptr : *session});
+        UsageReport report;
+        UsageTotals::forEach(_store.store(), [&](const UsageTotalEntity &t) {
+            UsageTotalRecord total = recordOf(t);
+            if (filter.admits(total))
+                report.totals.append(std::move(total));
+        });
+        std::sort(report.totals.begin(), report.totals.end(), [](const UsageTotalRecord &a, const UsageTotalRecord &b) {
+            return std::pair(a.day, a.sessionId) < std::pair(b.day, b.sessionId);
+        });
+        // Chats are far fewer than messages; only those named are kept.
+        QSet<std::uint64_t> named;
+        for (const UsageTotalRecord &total : std::as_const(report.totals))
+            named.insert(total.sessionId);
+        for (const auto &session : _store.store().box<ChatSessionEntity>().getAll()) {
+            if (named.contains(session->id))
+                report.sessions.insert(session->id, sessionOf(*session));
         }
+        return report;
+    });
+}
+
+QList<UsageEntry> ChatLedger::usageOfDay(std::int64_t day, const QList<std::uint64_t> &sessionIds,
+                                         const QHash<std::uint64_t, SessionRef> &sessions, qsizetype textChars) const
+{
+    return guardStore([&] {
+        namespace M = ChatMessageProperty;
+        const auto [from, until] = LocalDays::boundsOf(day);
+        const auto box = _store.store().box<ChatMessageEntity>();
+        const ModelProperty &bySession = box.entity().property(M::sessionId);
+        QList<UsageEntry> entries;
+        for (const std::uint64_t sessionId : sessionIds) {
+            const SessionRef session = sessions.value(sessionId);
+            const auto take = [&](const RecordView &r) {
+                const std::int64_t at = r.integer(M::timestamp);
+                if (at < from || at >= until)
+                    return;
+                // Only the start of the text is decoded: a log row shows one line of it.
+                const std::span<const char> text = r.utf8(M::content);
+                auto record = std::make_shared<MessageRecord>();
+                record->id = r.id();
+                record->content = QString::fromUtf8(text.data(), std::min<qsizetype>(text.size(), textChars * 4)).left(textChars);
+                record->role = r.string(M::role);
+                record->timestamp = fromEpochMilliseconds(at);
+                record->estimatedTokens = r.optionalInteger(M::estimatedTokens);
+                record->estimatedCost = r.optionalReal(M::estimatedCost);
+                record->inputTokens = r.optionalInteger(M::inputTokens);
+                record->cachedInputTokens = r.optionalInteger(M::cachedInputTokens);
+                record->outputTokens = r.optionalInteger(M::outputTokens);
+                record->reasoningTokens = r.optionalInteger(M::reasoningTokens);
+                record->tokensEstimated = r.boolean(M::tokensEstimated);
+                record->cost = r.optionalReal(M::cost);
+                record->priceEntry = r.string(M::priceEntry);
+                record->outcome = r.string(M::outcome);
+                record->versionOf = static_cast<std::uint64_t>(r.integer(M::versionOf));
+                record->superseded = r.boolean(M::superseded);
+                entries.append(UsageEntry{std::move(record), session});
+            };
+            if (sessionId != 0) {
+                box.forEachBacklinkRecord(bySession, sessionId, take);
+            } else {
+                // Messages without a chat are not in the index: they are rare, and only found by a walk.
+                StoreTransaction txn = _store.store().engine().read();
+                txn.forEachRecord(box.entity(), [&](const RecordView &r) {
+                    if (r.integer(M::sessionId) == 0)
+                        take(r);
+                });
+            }
+        }
+        std::sort(entries.begin(), entries.end(),
+                  [](const UsageEntry &a, const UsageEntry &b) { return a.message->id < b.message->id; });
         return entries;
     });
 }

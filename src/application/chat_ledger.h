@@ -2,6 +2,7 @@
 
 #include "application/chat_records.h"
 #include "application/month_spend.h"
+#include "application/usage_records.h"
 #include "core/pricing/model_price.h"
 #include "core/pricing/price_book.h"
 #include "application/prices.h"
@@ -23,13 +24,6 @@ struct LedgerOverview {
     MonthSpend spend;
 };
 
-/// One row of the usage figures: a stored message and the session it belongs to.
-struct UsageEntry {
-    MessageRef message;
-    /// Null for a message whose session is gone.
-    SessionRef session;
-};
-
 /**
  * @brief The only code that reads and writes chats for the state machines: sessions, messages,
  * versions, tombstones, the settings record and the user's prices.
@@ -45,11 +39,37 @@ public:
     ChatLedger(const ChatLedger &) = delete;
     ChatLedger &operator=(const ChatLedger &) = delete;
 
-    /// Every session and the spend of @p month. The spend never throws: when it cannot be taken,
+    /// Every session (with its newest message's time) and the spend of @p month, read from the
+    /// usage totals, not the messages. The spend never throws: when it cannot be taken,
     /// `unknownBecause` says why and the last total is given.
     [[nodiscard]] LedgerOverview overview(const MonthWindow &month);
     /// The spend of @p month (as in overview()).
     [[nodiscard]] MonthSpend monthSpend(const MonthWindow &month);
+
+    /// Builds the usage totals from the stored messages, a step at a time (for a database stored
+    /// before they were kept): the overview, the spend and the usage figures read them.
+    class TotalsBuild
+    {
+    public:
+        ~TotalsBuild();
+        TotalsBuild(const TotalsBuild &) = delete;
+        TotalsBuild &operator=(const TotalsBuild &) = delete;
+        /// Reads up to @p messages more messages; false once every message was read.
+        bool step(std::size_t messages);
+        /// 0 to 1.
+        [[nodiscard]] double progress() const;
+        /// Stores the totals built (messages stored meanwhile included); returns how many records.
+        std::size_t finish();
+
+    private:
+        friend class ChatLedger;
+        struct Work;
+        explicit TotalsBuild(std::unique_ptr<Work> work);
+        std::unique_ptr<Work> _work;
+    };
+    /// Whether the totals must be built before they can be read.
+    [[nodiscard]] bool totalsNeedBuilding() const;
+    [[nodiscard]] std::unique_ptr<TotalsBuild> buildTotals() const;
 
     /// The session @p sessionId with its messages (one that cannot be read stands as a damaged
     /// record), numbered @p opening; null when there is none.
@@ -92,15 +112,17 @@ public:
     /// Remembers @p sessionId as the chat open last.
     void rememberOpen(std::uint64_t sessionId);
 
-    /// Every stored message stamped in [@p fromMicros, @p untilMicros) (either bound absent for
-    /// none) whose session is @p providerId's when that is given, in stored order.
-    [[nodiscard]] QList<UsageEntry> usage(std::optional<std::int64_t> fromMicros, std::optional<std::int64_t> untilMicros,
-                                          const std::optional<QString> &providerId) const;
+    /// The usage totals that pass @p filter, by day and then chat, and the chats they name.
+    [[nodiscard]] UsageReport usage(const UsageFilter &filter) const;
+    /// The messages of the chats @p sessionIds (0 for messages without a chat) stamped on the
+    /// local day @p day, in stored order, each text cut to its first @p textChars characters,
+    /// with their chats from @p sessions.
+    [[nodiscard]] QList<UsageEntry> usageOfDay(std::int64_t day, const QList<std::uint64_t> &sessionIds,
+                                               const QHash<std::uint64_t, SessionRef> &sessions,
+                                               qsizetype textChars) const;
 
 private:
-    struct Tallies;
-
     ObjectBoxStore &_store;
-    /// What each session's stored messages added up to when last read, and the last total.
-    std::unique_ptr<Tallies> _tallies;
+    /// The last month's spend taken, given with the cause when the next cannot be taken.
+    MonthSpend _lastSpend;
 };

@@ -30,6 +30,8 @@ ApplicationWindow {
 
         readonly property int fadeDuration: 400
         readonly property int splashExitDuration: 200
+        /// The splash is done but the stored data is still being prepared.
+        property bool waitingForData: false
 
         objectName: "pages"
         anchors.fill: parent
@@ -68,7 +70,20 @@ ApplicationWindow {
             target: pages.currentItem as SplashScreen
 
             function onFinished() {
-                pages.replace(chatPage);
+                if (VantorApp.preparing)
+                    pages.waitingForData = true;
+                else
+                    pages.replace(chatPage);
+            }
+        }
+        Connections {
+            target: VantorApp
+
+            function onPreparingChanged() {
+                if (!VantorApp.preparing && pages.waitingForData) {
+                    pages.waitingForData = false;
+                    pages.replace(chatPage);
+                }
             }
         }
     }

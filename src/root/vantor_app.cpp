@@ -6,10 +6,17 @@
 #include "infrastructure/storage/secure_storage_service.h"
 
 #include <QQmlEngine>
+#include <QTimer>
+
+#include <cmath>
 
 namespace {
 VantorApp *runningRoot = nullptr;
-}
+
+/// Messages read between two turns of the event loop while the totals are built: a few
+/// milliseconds of work, so the splash stays smooth.
+constexpr std::size_t messagesPerStep = 4000;
+} // namespace
 
 VantorApp::VantorApp(std::unique_ptr<ObjectBoxStore> store, std::unique_ptr<SecureStorageService> keys,
                      const ProviderEndpoints &endpoints, QObject *parent)
@@ -19,6 +26,50 @@ VantorApp::VantorApp(std::unique_ptr<ObjectBoxStore> store, std::unique_ptr<Secu
     , _services(std::make_unique<AppServices>(*_store, *_keys, endpoints))
 {
     runningRoot = this;
+    _prepareTotals();
+}
+
+void VantorApp::_prepareTotals()
+{
+    try {
+        if (!_services->ledger.totalsNeedBuilding())
+            return;
+        _totalsBuild = _services->ledger.buildTotals();
+    } catch (const std::exception &failure) {
+        qWarning("Could not prepare the usage totals: %s", failure.what());
+        return;
+    }
+    auto *timer = new QTimer(this);
+    timer->setInterval(0);
+    connect(timer, &QTimer::timeout, this, [this, timer] {
+        bool done = true;
+        try {
+            done = !_totalsBuild->step(messagesPerStep);
+            if (done)
+                _totalsBuild->finish();
+        } catch (const std::exception &failure) {
+            // The figures stay as they are; the next start tries again.
+            qWarning("Could not build the usage totals: %s", failure.what());
+            done = true;
+        }
+        if (!done) {
+            Q_EMIT preparingProgressed();
+            return;
+        }
+        timer->deleteLater();
+        _totalsBuild.reset();
+        Q_EMIT preparingProgressed();
+        Q_EMIT preparingChanged();
+    });
+    timer->start();
+}
+
+QString VantorApp::preparingText() const
+{
+    if (!_totalsBuild)
+        return {};
+    const int percent = static_cast<int>(std::floor(_totalsBuild->progress() * 100.0));
+    return QStringLiteral("Counting the costs of your chats\u2026 %1%").arg(percent);
 }
 
 VantorApp::~VantorApp()

@@ -4,6 +4,7 @@
 #include "presentation/blocs/chat_bloc.h"
 #include "presentation/blocs/settings_bloc.h"
 #include "presentation/blocs/usage_bloc.h"
+#include "application/chat_ledger.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -37,6 +38,11 @@ class VantorApp : public QObject
     Q_PROPERTY(UsageBloc *usageBloc READ usageBlocPointer CONSTANT)
     /// Search, export and compaction of the stored data.
     Q_PROPERTY(ArchiveActions *archive READ archive CONSTANT)
+    /// The stored data is being prepared (the usage totals built at the first start of a version
+    /// that keeps them): the splash stays and says how far it is.
+    Q_PROPERTY(bool preparing READ preparing NOTIFY preparingChanged)
+    /// "Counting the costs of your chats… 45%" while preparing.
+    Q_PROPERTY(QString preparingText READ preparingText NOTIFY preparingProgressed)
 
 public:
     /// The model services are reached at @p endpoints.
@@ -57,7 +63,16 @@ public:
     [[nodiscard]] ObjectBoxStore &store() const { return *_store; }
     [[nodiscard]] ArchiveActions *archive();
 
+    [[nodiscard]] bool preparing() const { return _totalsBuild != nullptr; }
+    [[nodiscard]] QString preparingText() const;
+
+Q_SIGNALS:
+    void preparingChanged();
+    void preparingProgressed();
+
 private:
+    /// Builds the usage totals a step at a time between events, when the store needs them.
+    void _prepareTotals();
     [[nodiscard]] ChatBloc *chatBlocPointer() { return &chatBloc(); }
     [[nodiscard]] SettingsBloc *settingsBlocPointer() { return &settingsBloc(); }
     [[nodiscard]] UsageBloc *usageBlocPointer() { return &usageBloc(); }
@@ -70,4 +85,5 @@ private:
     std::unique_ptr<SettingsBloc> _settings;
     std::unique_ptr<UsageBloc> _usage;
     std::unique_ptr<ArchiveActions> _archive;
+    std::unique_ptr<ChatLedger::TotalsBuild> _totalsBuild;
 };

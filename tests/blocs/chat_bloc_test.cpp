@@ -4,7 +4,6 @@
 #include "core/pricing/price_book.h"
 #include "core/pricing/price_table.h"
 #include "core/pricing/cost_estimator.h"
-#include "infrastructure/storage/session_tally.h"
 #include "presentation/blocs/chat_bloc.h"
 #include "presentation/formatting/display_text.h"
 

@@ -27,7 +27,7 @@ QStringList usageByModel(BlocWorld &world)
 {
     UsageBloc usage(world.services().ledger);
     usage.add(LoadUsage{});
-    waitUntil([&] { return !usage.state().items.isEmpty(); });
+    waitUntil([&] { return usage.state().messageCount > 0; });
     QStringList out;
     for (const QString &model : usage.state().costByModel.keys())
         out << QStringLiteral("%1=%2").arg(model).arg(usage.state().costByModel.value(model), 0, 'g', 17);

@@ -64,7 +64,7 @@ struct UsageFigures {
         : reported(state.reportedCost)
         , estimated(state.estimatedCost)
         , tokens(state.tokens)
-        , items(state.items.size())
+        , items(state.messageCount)
     {
         for (const auto &[provider, cost] : state.costByProvider)
             total += cost;

@@ -46,8 +46,9 @@ struct UsageWorld : BlocWorld {
     QStringList contents() const
     {
         QStringList out;
-        for (const auto &item : bloc.state().items)
-            out.append(item->content);
+        const UsageState &state = bloc.state();
+        for (const UsageEntry &entry : state.log->rows(0, state.log->size()))
+            out.append(entry.message->content);
         return out;
     }
 };
@@ -75,7 +76,8 @@ private Q_SLOTS:
     {
         UsageWorld world;
         const UsageState &state = world.load();
-        QVERIFY(state.items.isEmpty());
+        QCOMPARE(state.messageCount, 0);
+        QCOMPARE(state.log->size(), 0);
         QVERIFY(state.costByProvider.isEmpty() && state.costByModel.isEmpty() && state.dailyCost.isEmpty());
         QVERIFY(!state.error && !state.isLoading);
     }
@@ -92,13 +94,15 @@ private Q_SLOTS:
         world.message(4242, local(2026, 1, 7, 10), 2.0);       // its session is gone
 
         const UsageState &state = world.load();
-        QCOMPARE(state.items.size(), 5);
+        QCOMPARE(state.messageCount, 5);
+        QCOMPARE(state.log->size(), 5);
+        // Keys come in the order met, by day and then by chat (messages without one first).
         using Entries = QList<std::pair<QString, double>>;
         QCOMPARE(entries(state.costByProvider),
-                 (Entries{{QStringLiteral("gemini"), 0.25}, {QStringLiteral("openai"), 1.0}, {QStringLiteral("unknown"), 2.5}}));
+                 (Entries{{QStringLiteral("gemini"), 0.25}, {QStringLiteral("unknown"), 2.5}, {QStringLiteral("openai"), 1.0}}));
         QCOMPARE(entries(state.costByModel), (Entries{{QStringLiteral("gemini-1.5-flash"), 0.25},
-                                                      {QStringLiteral("gpt-4o"), 1.0},
-                                                      {QStringLiteral("unknown"), 2.5}}));
+                                                      {QStringLiteral("unknown"), 2.5},
+                                                      {QStringLiteral("gpt-4o"), 1.0}}));
         // 23:59 and 00:01 fall on two local days
         QCOMPARE(entries(state.dailyCost), (Entries{{QStringLiteral("2026-01-05"), 0.25},
                                                     {QStringLiteral("2026-01-06"), 1.5},
@@ -174,6 +178,31 @@ private Q_SLOTS:
         };
         QVERIFY(qAbs(total(state.costByProvider) - total(state.costByModel)) < 1e-12);
         QVERIFY(qAbs(total(state.costByProvider) - total(state.dailyCost)) < 1e-12);
+    }
+
+    // The log reads a page at a time, oldest first, across days, whatever page size is asked.
+    void logPagesThroughEveryCountedMessage()
+    {
+        UsageWorld world;
+        const auto a = world.session(QStringLiteral("openai"), QStringLiteral("gpt-4o"));
+        const auto b = world.session(QStringLiteral("gemini"), QStringLiteral("gemini-1.5-pro"));
+        QStringList stored;
+        for (int i = 0; i < 40; ++i) {
+            stored.append(QString::number(i));
+            world.message(i % 2 ? a : b, local(2026, 6, 1 + i / 7, 8 + i % 7), 0.01, stored.last());
+        }
+        const UsageState &state = world.load();
+        for (const qsizetype page : {1, 3, 7, 40, 100}) {
+            QStringList read;
+            for (qsizetype offset = 0; offset < state.log->size(); offset += page) {
+                const QList<UsageEntry> rows = state.log->rows(offset, page);
+                QCOMPARE(rows.size(), std::min(page, state.log->size() - offset));
+                for (const UsageEntry &entry : rows)
+                    read.append(entry.message->content);
+            }
+            QCOMPARE(read, stored);
+        }
+        QVERIFY(state.log->rows(40, 10).isEmpty());
     }
 };
 

@@ -38,20 +38,18 @@ private Q_SLOTS:
             .content = u"old"_s, .role = u"assistant"_s, .timestamp = at, .estimatedTokens = 3, .estimatedCost = 0.5});
         old->superseded = true;
 
-        UsageState state;
-        state.items = {prompt, answer, old};
-        state.itemSessions = {session, session, nullptr};
-        state.itemSpends = {MessageSpend{0.0, false, false}, MessageSpend{0.0012, false, false},
-                            MessageSpend{0.5, true, false}};
+        const QList<UsageEntry> entries{{prompt, session}, {answer, session}, {old, nullptr}};
+        qsizetype answers = 0;
 
         const QString time = u"2026-03-29T03:30:00.250+02:00"_s; // just after the spring clock change
-        QCOMPARE(QString::fromUtf8(UsageCsv::write(state)),
+        QCOMPARE(QString::fromUtf8(UsageCsv::header() + UsageCsv::lines(entries, &answers)),
                  u"time,chat_id,chat,provider,model,input_tokens,cached_input_tokens,output_tokens,reasoning_tokens,"
                  "tokens_estimated,cost_usd,cost_basis,price,outcome,replaced\r\n"_s
                      + time
                      + u",7,\"Plans, \"\"big\"\" ones\",openai,gpt-4.1,1200,1024,300,256,no,0.0012,reported,"
                        "\"gpt-4.1 (price list, 2025-04-14): $2.00 input\nper 1M\",,no\r\n"_s
                      + time + u",,,unknown,unknown,,,,,no,0.5,estimated,,,yes\r\n"_s);
+        QCOMPARE(answers, 2);
     }
 };
 

@@ -2,7 +2,7 @@
 
 #include "infrastructure/storage/chat_archive.h"
 #include "core/utils/month_window.h"
-#include "infrastructure/storage/session_tally.h"
+#include "infrastructure/storage/usage_totals.h"
 #include "infrastructure/storage/engine/database_copy.h"
 
 #include <QFile>
@@ -64,7 +64,18 @@ private Q_SLOTS:
             storeChat(store, QStringLiteral("kept"), QStringLiteral("kept text"));
             doomed = storeChat(store, secret + QStringLiteral(" title"), secret);
             const auto before = store.box<ChatSessionEntity>().get(doomed);
-            const SessionTally spent = tallyStoredMessages(*before, month);
+            const auto spentBy = [&](std::uint64_t sessionId) {
+                std::pair<std::int64_t, double> spent;
+                UsageTotals::forEach(store, [&](const UsageTotalEntity &t) {
+                    if (t.sessionId == sessionId && month.contains(t.lastMessageMs)) {
+                        spent.first += t.messages;
+                        spent.second += t.cost;
+                    }
+                });
+                return spent;
+            };
+            const auto spent = spentBy(before->id);
+            QVERIFY(spent.first > 0);
 
             QVERIFY(ChatArchive::deleteSession(store, doomed));
             QVERIFY(!ChatArchive::deleteSession(store, doomed)); // already deleted
@@ -73,9 +84,7 @@ private Q_SLOTS:
             const auto after = store.box<ChatSessionEntity>().get(doomed);
             QVERIFY(after->deletedAt);
             QVERIFY(after->title.isEmpty());
-            const SessionTally still = tallyStoredMessages(*after, month);
-            QCOMPARE(still.messages, spent.messages);
-            QCOMPARE(still.cost, spent.cost);
+            QCOMPARE(spentBy(after->id), spent);
             const auto answer = after->messages.at(1);
             QVERIFY(answer->content.isEmpty());
             QCOMPARE(answer->cost, std::optional<double>(0.75));

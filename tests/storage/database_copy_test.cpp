@@ -121,6 +121,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("restore") << QStringList{QStringLiteral("restore"), QStringLiteral("SRC"), QStringLiteral("DB")};
         QTest::newRow("compact") << QStringList{QStringLiteral("compact"), QStringLiteral("DB")};
+        QTest::newRow("totals") << QStringList{QStringLiteral("totals"), QStringLiteral("DB")};
     }
     void restoreAndCompactRefuseWhileTheProgramRuns()
     {

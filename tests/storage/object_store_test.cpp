@@ -211,7 +211,8 @@ private Q_SLOTS:
         QCOMPARE(a->GetField<double>(slot(2), -1.0), 50.0);
         QCOMPARE(a->GetField<std::uint8_t>(slot(3), 9), std::uint8_t(1));
         QCOMPARE(a->GetField<std::int64_t>(slot(4), -1), std::int64_t(4));
-        QVERIFY(!a->CheckField(slot(5)));
+        QCOMPARE(a->GetField<std::int64_t>(slot(5), -1), std::int64_t(0)); // usage totals never built
+        QVERIFY(!a->CheckField(slot(6)));
 
         const QByteArray priceBytes = raw.get("records/4", price.id);
         const auto *p = flatbuffers::GetRoot<flatbuffers::Table>(priceBytes.constData());
@@ -248,7 +249,8 @@ private Q_SLOTS:
     void databaseOfThePreviousLayoutOpens()
     {
         Model previous = getObjectBoxModel();
-        previous.entities.pop_back();
+        previous.entities.pop_back(); // UsageTotalEntity
+        previous.entities.pop_back(); // PriceOverrideEntity
         previous.entities[0].properties.resize(7);
         previous.entities[1].properties.resize(5);
         previous.entities[2].properties.resize(3);

@@ -1,7 +1,9 @@
 #include "raw_lmdb.h"
 #include "store_programs.h"
 
+#include "infrastructure/storage/engine/store_transaction.h"
 #include "infrastructure/storage/objectbox_entities.h"
+#include "infrastructure/storage/usage_totals.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -107,7 +109,12 @@ private Q_SLOTS:
         QCOMPARE(dump.exitCode, 0);
         QCOMPARE(QDir(_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
         const QStringList lines = dump.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.size(), 5); // two messages, their chat, and the usage totals of each's chat
+        for (const int total : {3, 4}) {
+            const QJsonObject line = QJsonDocument::fromJson(lines[total].toUtf8()).object();
+            QCOMPARE(line.value(QStringLiteral("entity")).toString(), QStringLiteral("UsageTotalEntity"));
+            QCOMPARE(line.value(QStringLiteral("messages")).toInteger(), 1);
+        }
         const auto json = [&](int i) { return QJsonDocument::fromJson(lines[i].toUtf8()).object(); };
         QCOMPARE(lines[0],
             QStringLiteral("{\"entity\":\"ChatMessageEntity\",\"id\":1,\"content\":\"x\\ny\",\"role\":\"user\","
@@ -127,7 +134,7 @@ private Q_SLOTS:
 
         const ProgramResult check = runVantorDb(QStringLiteral("check"), _dir.path());
         QCOMPARE(check.exitCode, 0);
-        QVERIFY2(check.out.contains(QStringLiteral("3 records and 1 index entries checked, 0 problems")),
+        QVERIFY2(check.out.contains(QStringLiteral("5 records and 3 index entries checked, 0 problems")),
             qPrintable(check.out));
         QCOMPARE(QDir(_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
         QCOMPARE(raw, RawLmdb(_dir.path()).get("records/2", 1));
@@ -168,9 +175,44 @@ private Q_SLOTS:
         const ProgramResult dump = runUnprivileged(QStringLiteral("dump"), copy);
         setMode(copy, 0755);
         QCOMPARE(dump.exitCode, 0);
-        QCOMPARE(dump.out.count(QLatin1Char('\n')), 2);
+        QCOMPARE(dump.out.count(QLatin1Char('\n')), 3); // the chat, its message and its usage total
         QVERIFY2(dump.out.contains(QStringLiteral("\"title\":\"kept\"")), qPrintable(dump.out));
         QCOMPARE(snapshot(copy), copied);
+    }
+
+    // `totals` builds the usage totals anew from the messages: after it, they are what storing
+    // the messages kept.
+    void totalsAreBuiltAnewFromTheMessages()
+    {
+        QTemporaryDir own;
+        const auto openOwn = [&] { return Store::open(own.path(), getObjectBoxModel()); };
+        QString kept;
+        const auto totals = [](const Store &store) {
+            QString lines;
+            UsageTotals::forEach(store, [&](const UsageTotalEntity &t) {
+                lines += QStringLiteral("%1/%2: %3 $%4\n").arg(t.sessionId).arg(t.day).arg(t.messages).arg(t.cost);
+            });
+            return lines;
+        };
+        {
+            const Store store = openOwn();
+            ChatSessionEntity session(QStringLiteral("gpt-4o"), QStringLiteral("openai"));
+            session.messages.add(std::make_shared<ChatMessageEntity>(QStringLiteral("q"), QStringLiteral("user"),
+                                                                     currentDateTime(), 3, 0.25));
+            session.messages.add(std::make_shared<ChatMessageEntity>(QStringLiteral("a"), QStringLiteral("assistant"),
+                                                                     currentDateTime(), 5, 0.5));
+            store.box<ChatSessionEntity>().put(session);
+            kept = totals(store);
+            store.engine().write([](StoreTransaction &txn) {
+                QVERIFY(txn.removeRecord(Box<UsageTotalEntity>::entity(), 1));
+            });
+            QVERIFY(totals(store).isEmpty());
+        }
+        const ProgramResult result = runVantorDb(QStringLiteral("totals"), own.path());
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.out.contains(QStringLiteral("usage totals built anew, 1 records")), qPrintable(result.out));
+        QCOMPARE(totals(openOwn()), kept);
+        QVERIFY(kept.contains(QStringLiteral(": 2 $0.75")));
     }
 
     void namesEachCondition_data()

@@ -1,6 +1,5 @@
 #include "screen_harness.h"
 
-#include "infrastructure/storage/session_tally.h"
 #include "presentation/screens/chat/chat_screen_model.h"
 
 #include <QAbstractItemModelTester>

@@ -25,6 +25,8 @@ struct MessageSpend {
     /// An answer with counts but no known price for its model, counted at the fixed table.
     bool priceUnknown = false;
 
+    bool operator==(const MessageSpend &) const = default;
+
     /// The message's `cost` when it has one; else, for an answer with counts, those counts at
     /// the fixed table for @p model; else its `estimatedCost` (0 when absent).
     [[nodiscard]] static MessageSpend of(const Figures &figures, const QString &model);

@@ -1,6 +1,7 @@
 #include "infrastructure/storage/objectbox.g.h"
 
 #include "infrastructure/storage/objectbox_entities.h"
+#include "infrastructure/storage/usage_totals.h"
 
 #include <flatbuffers/flatbuffers.h>
 
@@ -12,8 +13,9 @@ namespace message = ChatMessageProperty;
 namespace session = ChatSessionProperty;
 namespace settings = AppSettingsProperty;
 namespace price = PriceOverrideProperty;
+namespace total = UsageTotalProperty;
 
-enum Entity : std::size_t { messageEntity, sessionEntity, settingsEntity, priceEntity };
+enum Entity : std::size_t { messageEntity, sessionEntity, settingsEntity, priceEntity, totalEntity };
 
 ModelProperty property(std::uint32_t id, std::uint64_t uid, const char *name, PropertyType type,
                        std::uint32_t flags = 0)
@@ -87,6 +89,7 @@ Model buildModel()
         property(2, 2751849935647987923ULL, "budgetLimit", T::Double),
         property(3, 265515768545759117ULL, "blockOnLimit", T::Bool),
         property(4, 1547700319081378771ULL, "lastSessionId", T::Long),
+        property(5, 10441034033413526746ULL, "usageTotalsVersion", T::Long),
     };
 
     ModelEntity p = entity(4, 15390313358989482193ULL, "PriceOverrideEntity");
@@ -100,7 +103,29 @@ Model buildModel()
         property(7, 5042761254961961694ULL, "setAt", T::Date),
     };
 
-    model.entities = {std::move(m), std::move(s), std::move(a), std::move(p)};
+    ModelEntity u = entity(5, 12743685055910621023ULL, "UsageTotalEntity");
+    // Not skipping zero: messages without a chat are totalled under session 0.
+    ModelProperty totalSession = property(2, 11231980143032242067ULL, "sessionId", T::Relation, PropertyFlags::indexed);
+    totalSession.index = {2, 4275722058335694457ULL};
+    u.properties = {
+        property(1, 1300819812091739114ULL, "id", T::Long, idFlag),
+        totalSession,
+        property(3, 2043706790039866403ULL, "day", T::Long),
+        property(4, 12560444965829731698ULL, "provider", T::String),
+        property(5, 13189444430543922658ULL, "model", T::String),
+        property(6, 17510256535336801716ULL, "messages", T::Long),
+        property(7, 9210203144472126958ULL, "inputTokens", T::Long),
+        property(8, 7270353303983045808ULL, "cachedInputTokens", T::Long),
+        property(9, 13975847630180984525ULL, "outputTokens", T::Long),
+        property(10, 8829974346061203855ULL, "reasoningTokens", T::Long),
+        property(11, 14441026230099320697ULL, "estimatedTokens", T::Long),
+        property(12, 16872905642370589895ULL, "cost", T::Double),
+        property(13, 13816068235050438486ULL, "estimatedCost", T::Double),
+        property(14, 15879755696227193343ULL, "priceUnknownMessages", T::Long),
+        property(15, 4898237237367488039ULL, "lastMessageMs", T::Long),
+    };
+
+    model.entities = {std::move(m), std::move(s), std::move(a), std::move(p), std::move(u)};
     return model;
 }
 
@@ -215,6 +240,12 @@ std::shared_ptr<ChatMessageEntity> EntityBinding<ChatMessageEntity>::fromFlatBuf
     return m;
 }
 
+void EntityBinding<ChatMessageEntity>::beforePut(const Store &store, StoreTransaction &txn,
+                                                  const ChatMessageEntity &m)
+{
+    UsageTotals::onMessagePut(store, txn, m);
+}
+
 void EntityBinding<ChatMessageEntity>::afterPut(const Store &store, ChatMessageEntity &m)
 {
     m.session.bind(store);
@@ -291,6 +322,7 @@ void EntityBinding<AppSettingsEntity>::toFlatBuffer(flatbuffers::FlatBufferBuild
     writeReal(builder, settings::budgetLimit, a.budgetLimit);
     writeBoolean(builder, settings::blockOnLimit, a.blockOnLimit);
     writeInteger(builder, settings::lastSessionId, static_cast<std::int64_t>(a.lastSessionId));
+    writeInteger(builder, settings::usageTotalsVersion, a.usageTotalsVersion);
     finish(builder, start);
 }
 
@@ -300,6 +332,7 @@ std::shared_ptr<AppSettingsEntity> EntityBinding<AppSettingsEntity>::fromFlatBuf
     auto a = std::make_shared<AppSettingsEntity>(r.real(settings::budgetLimit), r.boolean(settings::blockOnLimit));
     a->id = static_cast<std::uint64_t>(r.integer(settings::id));
     a->lastSessionId = static_cast<std::uint64_t>(r.integer(settings::lastSessionId));
+    a->usageTotalsVersion = r.integer(settings::usageTotalsVersion);
     return a;
 }
 
@@ -335,4 +368,55 @@ std::shared_ptr<PriceOverrideEntity> EntityBinding<PriceOverrideEntity>::fromFla
         fromEpochMilliseconds(r.integer(price::setAt)));
     p->id = static_cast<std::uint64_t>(r.integer(price::id));
     return p;
+}
+
+// UsageTotalEntity
+
+const ModelEntity &EntityBinding<UsageTotalEntity>::entity()
+{
+    return getObjectBoxModel().entities[totalEntity];
+}
+
+void EntityBinding<UsageTotalEntity>::toFlatBuffer(flatbuffers::FlatBufferBuilder &builder, const UsageTotalEntity &u)
+{
+    const auto provider = writeString(builder, u.provider);
+    const auto model = writeString(builder, u.model);
+    const auto start = builder.StartTable();
+    writeInteger(builder, total::id, static_cast<std::int64_t>(u.id));
+    writeInteger(builder, total::sessionId, static_cast<std::int64_t>(u.sessionId));
+    writeInteger(builder, total::day, u.day);
+    builder.AddOffset(field(total::provider), provider);
+    builder.AddOffset(field(total::model), model);
+    writeInteger(builder, total::messages, u.messages);
+    writeInteger(builder, total::inputTokens, u.inputTokens);
+    writeInteger(builder, total::cachedInputTokens, u.cachedInputTokens);
+    writeInteger(builder, total::outputTokens, u.outputTokens);
+    writeInteger(builder, total::reasoningTokens, u.reasoningTokens);
+    writeInteger(builder, total::estimatedTokens, u.estimatedTokens);
+    writeReal(builder, total::cost, u.cost);
+    writeReal(builder, total::estimatedCost, u.estimatedCost);
+    writeInteger(builder, total::priceUnknownMessages, u.priceUnknownMessages);
+    writeInteger(builder, total::lastMessageMs, u.lastMessageMs);
+    finish(builder, start);
+}
+
+std::shared_ptr<UsageTotalEntity> EntityBinding<UsageTotalEntity>::fromFlatBuffer(const Store &, const RecordView &r)
+{
+    auto u = std::make_shared<UsageTotalEntity>();
+    u->id = static_cast<std::uint64_t>(r.integer(total::id));
+    u->sessionId = static_cast<std::uint64_t>(r.integer(total::sessionId));
+    u->day = r.integer(total::day);
+    u->provider = r.string(total::provider);
+    u->model = r.string(total::model);
+    u->messages = r.integer(total::messages);
+    u->inputTokens = r.integer(total::inputTokens);
+    u->cachedInputTokens = r.integer(total::cachedInputTokens);
+    u->outputTokens = r.integer(total::outputTokens);
+    u->reasoningTokens = r.integer(total::reasoningTokens);
+    u->estimatedTokens = r.integer(total::estimatedTokens);
+    u->cost = r.real(total::cost);
+    u->estimatedCost = r.real(total::estimatedCost);
+    u->priceUnknownMessages = r.integer(total::priceUnknownMessages);
+    u->lastMessageMs = r.integer(total::lastMessageMs);
+    return u;
 }

@@ -44,6 +44,7 @@ class ChatMessageEntity;
 class ChatSessionEntity;
 class AppSettingsEntity;
 class PriceOverrideEntity;
+class UsageTotalEntity;
 
 /// The property ids of ChatMessageEntity (entity 1); property k occupies table slot k - 1.
 namespace ChatMessageProperty {
@@ -73,23 +74,46 @@ enum : std::uint32_t { id = 1, title, createdAt, selectedModel, selectedProvider
 }
 /// The property ids of AppSettingsEntity (entity 3).
 namespace AppSettingsProperty {
-enum : std::uint32_t { id = 1, budgetLimit, blockOnLimit, lastSessionId };
+enum : std::uint32_t { id = 1, budgetLimit, blockOnLimit, lastSessionId, usageTotalsVersion };
 }
 /// The property ids of PriceOverrideEntity (entity 4).
 namespace PriceOverrideProperty {
 enum : std::uint32_t { id = 1, provider, model, inputPerMillion, cachedInputPerMillion, outputPerMillion, setAt };
 }
 
+/// The property ids of UsageTotalEntity (entity 5).
+namespace UsageTotalProperty {
+enum : std::uint32_t {
+    id = 1,
+    sessionId,
+    day,
+    provider,
+    model,
+    messages,
+    inputTokens,
+    cachedInputTokens,
+    outputTokens,
+    reasoningTokens,
+    estimatedTokens,
+    cost,
+    estimatedCost,
+    priceUnknownMessages,
+    lastMessageMs,
+};
+}
+
 /// The model: ChatMessageEntity (1), ChatSessionEntity (2), AppSettingsEntity (3),
-/// PriceOverrideEntity (4), with their
-/// properties and the index on ChatMessageEntity.sessionId, through which ChatSessionEntity.messages
-/// finds its messages.
+/// PriceOverrideEntity (4), UsageTotalEntity (5), with their properties and two indexes: on
+/// ChatMessageEntity.sessionId, through which ChatSessionEntity.messages finds its messages, and
+/// on UsageTotalEntity.sessionId.
 [[nodiscard]] const Model &getObjectBoxModel();
 
 template<>
 struct EntityBinding<ChatMessageEntity> : EntityBindingBase<ChatMessageEntity> {
     [[nodiscard]] static const ModelEntity &entity();
     static void toFlatBuffer(flatbuffers::FlatBufferBuilder &builder, const ChatMessageEntity &message);
+    /// Keeps the usage totals in step with the message (UsageTotals::onMessagePut).
+    static void beforePut(const Store &store, StoreTransaction &txn, const ChatMessageEntity &message);
     /// Also binds `session` to @p store, so that reading it loads the session.
     [[nodiscard]] static std::shared_ptr<ChatMessageEntity> fromFlatBuffer(const Store &store, const RecordView &record);
     static void afterPut(const Store &store, ChatMessageEntity &message);
@@ -118,4 +142,11 @@ struct EntityBinding<PriceOverrideEntity> : EntityBindingBase<PriceOverrideEntit
     [[nodiscard]] static const ModelEntity &entity();
     static void toFlatBuffer(flatbuffers::FlatBufferBuilder &builder, const PriceOverrideEntity &price);
     [[nodiscard]] static std::shared_ptr<PriceOverrideEntity> fromFlatBuffer(const Store &store, const RecordView &record);
+};
+
+template<>
+struct EntityBinding<UsageTotalEntity> : EntityBindingBase<UsageTotalEntity> {
+    [[nodiscard]] static const ModelEntity &entity();
+    static void toFlatBuffer(flatbuffers::FlatBufferBuilder &builder, const UsageTotalEntity &total);
+    [[nodiscard]] static std::shared_ptr<UsageTotalEntity> fromFlatBuffer(const Store &store, const RecordView &record);
 };

@@ -94,6 +94,9 @@ public:
     bool blockOnLimit;
     /// The chat that was open last, opened again at start; 0 for none.
     std::uint64_t lastSessionId = 0;
+    /// The version of the rule the usage totals were last built from the messages with; 0 when
+    /// they never were (a database stored before they were kept).
+    std::int64_t usageTotalsVersion = 0;
 };
 
 /// A price the user set for a model, in US dollars per million tokens. It applies to answers
@@ -112,4 +115,37 @@ public:
     double cachedInputPerMillion;
     double outputPerMillion;
     DateTime setAt;
+};
+
+/// What the messages of one chat stamped on one local day add up to, kept up to date in the
+/// transaction that stores each message, so that the month's spend, the sidebar's times and the
+/// usage figures are read from a few of these instead of every message.
+class UsageTotalEntity
+{
+public:
+    /// 0 until the record is first stored.
+    std::uint64_t id = 0;
+    /// The chat; 0 for messages without one.
+    std::uint64_t sessionId = 0;
+    /// The local calendar day, as the number yyyymmdd.
+    std::int64_t day = 0;
+    /// The chat's provider and model when its first message of the day was stored ("unknown"
+    /// without a chat).
+    QString provider;
+    QString model;
+    std::int64_t messages = 0;
+    /// The answers' token counts (reported or estimated).
+    std::int64_t inputTokens = 0;
+    std::int64_t cachedInputTokens = 0;
+    std::int64_t outputTokens = 0;
+    std::int64_t reasoningTokens = 0;
+    /// The messages' `estimatedTokens` added up.
+    std::int64_t estimatedTokens = 0;
+    /// Spend in US dollars (MessageSpend's rule), and the part of it that is an estimate.
+    double cost = 0.0;
+    double estimatedCost = 0.0;
+    /// Answers counted at the fixed table because no price was known for their model.
+    std::int64_t priceUnknownMessages = 0;
+    /// The newest message's time, milliseconds since the epoch.
+    std::int64_t lastMessageMs = 0;
 };

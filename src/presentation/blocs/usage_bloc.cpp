@@ -2,44 +2,16 @@
 
 #include "application/chat_ledger.h"
 
-#include <QHash>
+#include "core/time/local_day.h"
 
 namespace {
 
 const QString unknownKey = QStringLiteral("unknown");
 
-std::int64_t toMicros(const QDateTime &time)
+QString dayKey(std::int64_t day)
 {
-    return time.toMSecsSinceEpoch() * 1000;
+    return LocalDays::dateOf(day).toString(QStringLiteral("yyyy-MM-dd"));
 }
-
-/// Turns message times into local "yyyy-MM-dd" keys. Messages come mostly in time order, so the
-/// local day of the previous message is remembered and the costly time-zone lookup is skipped
-/// while the next one falls into the same day.
-class DayKeys
-{
-public:
-    const QString &keyFor(std::int64_t micros)
-    {
-        if (micros < _dayStart || micros >= _nextDayStart) {
-            const QDate day = QDateTime::fromMSecsSinceEpoch(floorMillis(micros)).date();
-            _dayStart = toMicros(day.startOfDay());
-            _nextDayStart = toMicros(day.addDays(1).startOfDay());
-            _key = day.toString(QStringLiteral("yyyy-MM-dd"));
-        }
-        return _key;
-    }
-
-private:
-    static std::int64_t floorMillis(std::int64_t micros)
-    {
-        return micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000);
-    }
-
-    std::int64_t _dayStart = 1;
-    std::int64_t _nextDayStart = 0;
-    QString _key;
-};
 
 } // namespace
 
@@ -54,38 +26,36 @@ QCoro::Task<> UsageBloc::_onLoadUsage(const LoadUsage &event)
 {
     emitState(state().copyWith({.isLoading = true}));
     try {
-        // The range counts whole local days: from the first instant of the first chosen day to
-        // the first instant of the day after the last one (correct across daylight-saving changes).
-        const std::optional<std::int64_t> from = event.start ? std::optional(toMicros(*event.start)) : std::nullopt;
-        const std::optional<std::int64_t> until
-            = event.end ? std::optional(toMicros(event.end->date().addDays(1).startOfDay())) : std::nullopt;
+        // The range counts whole local days, from the first chosen day to the last.
+        UsageFilter filter;
+        if (event.start)
+            filter.firstDay = LocalDays::numberOf(event.start->date());
+        if (event.end)
+            filter.lastDay = LocalDays::numberOf(event.end->date());
+        filter.providerId = event.provider;
 
-        QList<UsageEntry> entries = _ledger.usage(from, until, event.provider);
+        // The totals of each chat and day, never the messages: a few thousand records however
+        // long the history.
+        UsageReport report = _ledger.usage(filter);
         UsageState next;
-        next.items.reserve(entries.size());
-        next.itemSessions.reserve(entries.size());
-        next.itemSpends.reserve(entries.size());
-        DayKeys dayKeys;
-        for (UsageEntry &entry : entries) {
-            const MessageRef &message = entry.message;
-            const SessionRef &session = entry.session;
-            const std::int64_t at = message->timestamp.time_since_epoch().count();
+        for (const UsageTotalRecord &total : std::as_const(report.totals)) {
             // Replaced versions and the messages of deleted chats count like any other.
-            const MessageSpend spend = spendOf(*message, session ? session->selectedModel : unknownKey);
-            const double cost = spend.dollars;
-            next.costByProvider[session ? session->selectedProvider : unknownKey] += cost;
-            next.costByModel[session ? session->selectedModel : unknownKey] += cost;
-            next.dailyCost[dayKeys.keyFor(at)] += cost;
-            next.costBySession[session ? session->id : 0] += cost;
-            (spend.estimated ? next.estimatedCost : next.reportedCost) += cost;
-            next.tokens.input += message->inputTokens.value_or(0);
-            next.tokens.cachedInput += message->cachedInputTokens.value_or(0);
-            next.tokens.output += message->outputTokens.value_or(0);
-            next.tokens.reasoning += message->reasoningTokens.value_or(0);
-            next.itemSpends.append(spend);
-            next.items.append(std::move(entry.message));
-            next.itemSessions.append(std::move(entry.session));
+            const bool named = total.sessionId != 0 && report.sessions.contains(total.sessionId);
+            next.costByProvider[named ? total.provider : unknownKey] += total.cost;
+            next.costByModel[named ? total.model : unknownKey] += total.cost;
+            next.dailyCost[dayKey(total.day)] += total.cost;
+            next.costBySession[named ? total.sessionId : 0] += total.cost;
+            next.estimatedCost += total.estimatedCost;
+            next.reportedCost += total.cost - total.estimatedCost;
+            next.tokens.input += total.tokens.input;
+            next.tokens.cachedInput += total.tokens.cachedInput;
+            next.tokens.output += total.tokens.output;
+            next.tokens.reasoning += total.tokens.reasoning;
+            next.estimatedTokens += total.estimatedTokens;
+            next.messageCount += total.messages;
         }
+        next.log = std::make_shared<const UsageLog>(_ledger, report);
+        next.sessions = std::move(report.sessions);
         next.start = event.start;
         next.end = event.end;
         next.provider = event.provider;

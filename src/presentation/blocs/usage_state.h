@@ -3,9 +3,11 @@
 #include "core/pricing/message_spend.h"
 #include "core/pricing/token_usage.h"
 #include "application/chat_records.h"
+#include "application/usage_log.h"
 #include "core/utils/ordered_map.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -14,22 +16,24 @@
 
 using CostMap = OrderedMap<QString, double>;
 
-/// Spending figures over the stored messages that passed the last load's filters.
+/// Spending figures over the stored messages that passed the last load's filters, read from the
+/// usage totals; the messages themselves are read a page at a time through `log`.
 struct UsageState {
-    /// The counted messages, oldest first.
-    QList<MessageRef> items;
-    /// The session of each item, in the same order, as the load read it; null for a message
-    /// whose session is gone. The screens name a message's provider and model from it.
-    QList<SessionRef> itemSessions;
-    /// Cost per provider, model and local day ("yyyy-MM-dd"), keys in the order first met;
-    /// "unknown" stands for a message without a session.
+    /// The counted messages, oldest first, read on demand; null before the first load.
+    std::shared_ptr<const UsageLog> log;
+    /// How many messages are counted.
+    qsizetype messageCount = 0;
+    /// Their text-length estimates added up.
+    std::int64_t estimatedTokens = 0;
+    /// Cost per provider, model and local day ("yyyy-MM-dd"), keys in the order first met
+    /// (oldest day first); "unknown" stands for a message without a session.
     CostMap costByProvider;
     CostMap costByModel;
     CostMap dailyCost;
-    /// What each item counts for (MessageSpend's rule), in the same order as `items`.
-    QList<MessageSpend> itemSpends;
     /// Cost per chat: the session's id, 0 for a message without a session; keys in the order first met.
     OrderedMap<std::uint64_t, double> costBySession;
+    /// The chats `costBySession` names; a chat that is gone is absent.
+    QHash<std::uint64_t, SessionRef> sessions;
     /// The items' spend from the services' own counts at a known price, and the rest (estimates).
     double reportedCost = 0.0;
     double estimatedCost = 0.0;
@@ -44,8 +48,6 @@ struct UsageState {
 
     struct Changes {
         bool isLoading = false;
-        std::optional<QList<MessageRef>> items;
-        std::optional<QList<SessionRef>> itemSessions;
         std::optional<CostMap> costByProvider;
         std::optional<CostMap> costByModel;
         std::optional<CostMap> dailyCost;
@@ -59,10 +61,6 @@ struct UsageState {
     {
         UsageState next = *this;
         next.isLoading = changes.isLoading;
-        if (changes.items)
-            next.items = std::move(*changes.items);
-        if (changes.itemSessions)
-            next.itemSessions = std::move(*changes.itemSessions);
         if (changes.costByProvider)
             next.costByProvider = std::move(*changes.costByProvider);
         if (changes.costByModel)

@@ -59,6 +59,15 @@ QString UsageText::itemsFound(qsizetype count)
     return QString::number(count) + QLatin1String(" items found");
 }
 
+QString UsageText::logRange(qsizetype offset, qsizetype shown, qsizetype total)
+{
+    if (shown <= 0)
+        return {};
+    const QLocale locale = english();
+    return locale.toString(offset + 1) + QChar(0x2013) + locale.toString(offset + shown) + QLatin1String(" of ")
+        + locale.toString(total);
+}
+
 QString UsageText::plainTitle(const QString &markdown)
 {
     return DisplayText::plainText(markdown).simplified();

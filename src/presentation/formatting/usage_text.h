@@ -35,6 +35,8 @@ class UsageText : public QObject
     Q_PROPERTY(QString costByModel READ costByModel CONSTANT)
     Q_PROPERTY(QString dailyCost READ dailyCost CONSTANT)
     Q_PROPERTY(QString detailedLog READ detailedLog CONSTANT)
+    Q_PROPERTY(QString previousPage READ previousPage CONSTANT)
+    Q_PROPERTY(QString nextPage READ nextPage CONSTANT)
     /// The date-range picker's title and buttons.
     Q_PROPERTY(QString selectDateRange READ selectDateRange CONSTANT)
     Q_PROPERTY(QString cancel READ cancel CONSTANT)
@@ -62,6 +64,8 @@ public:
     [[nodiscard]] static QString costByModel() { return QStringLiteral("Cost by Model"); }
     [[nodiscard]] static QString dailyCost() { return QStringLiteral("Daily Cost (USD)"); }
     [[nodiscard]] static QString detailedLog() { return QStringLiteral("Detailed Log"); }
+    [[nodiscard]] static QString previousPage() { return QStringLiteral("Previous"); }
+    [[nodiscard]] static QString nextPage() { return QStringLiteral("Next"); }
     [[nodiscard]] static QString selectDateRange() { return QStringLiteral("Select date range"); }
     [[nodiscard]] static QString cancel() { return QStringLiteral("Cancel"); }
     [[nodiscard]] static QString apply() { return QStringLiteral("Apply"); }
@@ -118,6 +122,9 @@ public:
 
     /// "12 items found".
     [[nodiscard]] static QString itemsFound(qsizetype count);
+
+    /// The log rows shown: "101–200 of 12,345" (the first row counted from 1); empty for none.
+    [[nodiscard]] static QString logRange(qsizetype offset, qsizetype shown, qsizetype total);
 
     /// Position of a chart entry's colour among the five chart colours, cycling.
     [[nodiscard]] static int colourIndex(qsizetype position) { return static_cast<int>(position % 5); }

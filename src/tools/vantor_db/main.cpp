@@ -6,9 +6,10 @@
 //   vantor-db backup DEST [DIR]   a compacted copy of the database in the new folder DEST
 //   vantor-db compact [DIR]       rewrites the database into a compacted file
 //   vantor-db restore SRC [DIR]   replaces the database by the backup in the folder SRC
+//   vantor-db totals [DIR]        builds the usage totals anew from the stored messages
 //
 // DIR defaults to the application's database folder. dump, check and export change nothing;
-// backup may run while Vantor runs; compact and restore refuse to while Vantor has the
+// backup may run while Vantor runs; compact, restore and totals refuse to while Vantor has the
 // database open.
 
 #include "record_dumper.h"
@@ -22,6 +23,7 @@
 #include "infrastructure/storage/engine/store_error.h"
 #include "infrastructure/storage/engine/store_transaction.h"
 #include "infrastructure/storage/objectbox_store.h"
+#include "infrastructure/storage/usage_totals.h"
 
 #include <cstdio>
 #include <functional>
@@ -40,6 +42,7 @@ int usage()
                "       vantor-db backup DEST [DIR]\n"
                "       vantor-db compact [DIR]\n"
                "       vantor-db restore SRC [DIR]\n"
+               "       vantor-db totals [DIR]\n"
                "DIR defaults to the application's database folder. dump, check and export change nothing.\n",
                stderr);
     return usageError;
@@ -129,6 +132,18 @@ int restore(const QString &source, const QString &directory)
     });
 }
 
+int rebuildTotals(const QString &directory)
+{
+    return withProgramStopped(directory, "rebuild the usage totals of", [&] {
+        const Store store = Store::open(directory, getObjectBoxModel());
+        UsageTotals::Rebuild rebuild(store);
+        while (rebuild.step(50000)) {
+        }
+        const std::size_t written = rebuild.finish();
+        printDiagnosticLine(QStringLiteral("%1: usage totals built anew, %2 records").arg(directory).arg(written));
+    });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -138,7 +153,8 @@ int main(int argc, char *argv[])
     const std::string_view command = argv[1];
     const bool reading = command == "dump" || command == "check" || command == "export";
     const bool needsPath = command == "backup" || command == "restore";
-    if ((!reading && !needsPath && command != "compact") || (needsPath ? argc < 3 : argc > 3))
+    const bool upkeep = command == "compact" || command == "totals";
+    if ((!reading && !needsPath && !upkeep) || (needsPath ? argc < 3 : argc > 3))
         return usage();
     try {
         const QString given = argc >= 3 ? QString::fromLocal8Bit(argv[2]) : QString();
@@ -153,6 +169,8 @@ int main(int argc, char *argv[])
         const QString directory = argc == 3 ? given : ObjectBoxStore::defaultDirectory();
         if (command == "compact")
             return compact(directory);
+        if (command == "totals")
+            return rebuildTotals(directory);
         Store::Options options;
         options.readOnly = true;
         const Store store = Store::open(directory, getObjectBoxModel(), options);

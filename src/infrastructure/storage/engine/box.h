@@ -22,6 +22,9 @@ template<class E>
 struct EntityBindingBase {
     [[nodiscard]] static std::uint64_t getId(const E &object) { return object.id; }
     static void setId(E &object, std::uint64_t id) { object.id = id; }
+    /// Runs in the transaction that stores @p object, before its record is written (the record
+    /// it replaces, if any, is still there to read).
+    static void beforePut(const Store &, StoreTransaction &, const E &) {}
     /// Stores, in the same transaction, what is attached to @p object (after @p object itself).
     static void putRelated(const Store &, StoreTransaction &, E &) {}
     /// Runs after the transaction that stored @p object has committed.
@@ -92,6 +95,7 @@ public:
             Binding::setId(object, id);
             txn.onRollback([&object] { Binding::setId(object, 0); });
         }
+        Binding::beforePut(_store, txn, object);
         txn.putRecord(entity(), id,
                       [&object](flatbuffers::FlatBufferBuilder &builder) { Binding::toFlatBuffer(builder, object); });
         Binding::putRelated(_store, txn, object);

@@ -279,6 +279,30 @@ void StoreTransaction::updateIndexes(const ModelEntity &entity, std::uint64_t id
     }
 }
 
+bool StoreTransaction::removeRecord(const ModelEntity &entity, std::uint64_t id)
+{
+    const std::optional<RecordView> old = record(entity, id);
+    if (!old)
+        return false;
+    QVarLengthArray<std::uint64_t, 4> values;
+    for (const auto &p : entity.properties) {
+        if (p.index.id != 0)
+            values.append(static_cast<std::uint64_t>(old->integer(p.idUid.id)));
+    }
+    // Every value is read before the first deletion, which may move the pages the view points into.
+    const MDB_val idVal = idValue(id);
+    qsizetype next = 0;
+    for (const auto &p : entity.properties) {
+        if (p.index.id == 0)
+            continue;
+        const std::uint64_t value = values.at(next++);
+        if (!(value == 0 && skipsZero(p)))
+            _txn.del(indexDbi(p), idValue(value), &idVal);
+    }
+    _txn.del(recordsDbi(entity), idValue(id));
+    return true;
+}
+
 void StoreTransaction::onRollback(std::function<void()> undo)
 {
     _undo.push_back(std::move(undo));

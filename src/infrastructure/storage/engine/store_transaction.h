@@ -67,6 +67,8 @@ public:
     /// and keeps the indexes and the id sequence in step.
     void putRecord(const ModelEntity &entity, std::uint64_t id,
                    const std::function<void(flatbuffers::FlatBufferBuilder &)> &build);
+    /// Removes the record @p id of @p entity and its index entries; false when there is none.
+    bool removeRecord(const ModelEntity &entity, std::uint64_t id);
     /// Registers @p undo, run (newest first) if the transaction does not commit, so that objects in
     /// memory go back to how they were.
     void onRollback(std::function<void()> undo);

@@ -34,6 +34,15 @@ Page {
             lineWidth: 2
         }
 
+        // Shown only while the stored data is prepared at the first start of a new version.
+        Label {
+            objectName: "splashPreparing"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: VantorApp.preparing
+            text: VantorApp.preparingText
+            color: Theme.textSecondary
+        }
+
         // Ease in: slow start, full speed at the end.
         NumberAnimation on opacity {
             from: 0

@@ -278,6 +278,12 @@ Page {
                 UsageLog {
                     Layout.fillWidth: true
                     rows: usage.logRows
+                    range: usage.logRange
+                    hasPrevious: usage.hasPreviousLogPage
+                    hasNext: usage.hasNextLogPage
+                    error: usage.logError
+                    onPreviousPage: usage.previousLogPage()
+                    onNextPage: usage.nextLogPage()
                 }
 
                 Item {

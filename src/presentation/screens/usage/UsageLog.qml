@@ -3,12 +3,21 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vantor
 
-// The log of every counted message, oldest first.
+// The log of every counted message, oldest first, a page at a time.
 Panel {
     id: root
 
-    /// The rows: `title`, `subtitle`, `cost` and its `basis` of each counted message.
+    /// The rows of the page shown: `title`, `subtitle`, `cost` and its `basis` of each message.
     required property var rows
+    /// "101–200 of 12,345"; empty when the log is empty.
+    property string range
+    property bool hasPrevious
+    property bool hasNext
+    /// Why the page could not be read, or empty.
+    property string error
+
+    signal previousPage
+    signal nextPage
 
     objectName: "detailedLog"
     spacing: 0
@@ -81,6 +90,43 @@ Panel {
                     }
                 }
             }
+        }
+    }
+    Label {
+        Layout.fillWidth: true
+        visible: root.error.length > 0
+        text: root.error
+        wrapMode: Text.Wrap
+        color: Theme.red
+    }
+    RowLayout {
+        objectName: "logPager"
+        Layout.fillWidth: true
+        Layout.topMargin: 8
+        visible: root.hasPrevious || root.hasNext
+        spacing: 8
+
+        Label {
+            objectName: "logRange"
+            Layout.fillWidth: true
+            text: root.range
+            color: Theme.textHint
+        }
+        Button {
+            objectName: "previousLogPage"
+            text: UsageText.previousPage
+            flat: true
+            enabled: root.hasPrevious
+            Accessible.name: UsageText.previousPage
+            onClicked: root.previousPage()
+        }
+        Button {
+            objectName: "nextLogPage"
+            text: UsageText.nextPage
+            flat: true
+            enabled: root.hasNext
+            Accessible.name: UsageText.nextPage
+            onClicked: root.nextPage()
         }
     }
 }

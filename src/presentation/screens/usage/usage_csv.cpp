@@ -37,18 +37,22 @@ QString withOffset(const QDateTime &local)
 
 } // namespace
 
-QByteArray UsageCsv::write(const UsageState &state)
+QByteArray UsageCsv::header()
 {
-    QStringList lines{QStringLiteral("time,chat_id,chat,provider,model,input_tokens,cached_input_tokens,"
-                                     "output_tokens,reasoning_tokens,tokens_estimated,cost_usd,cost_basis,"
-                                     "price,outcome,replaced")};
-    for (qsizetype i = 0; i < state.items.size(); ++i) {
-        const auto &message = *state.items.at(i);
-        if (message.role == QLatin1String("user"))
+    return QByteArrayLiteral("time,chat_id,chat,provider,model,input_tokens,cached_input_tokens,output_tokens,"
+                             "reasoning_tokens,tokens_estimated,cost_usd,cost_basis,price,outcome,replaced\r\n");
+}
+
+QByteArray UsageCsv::lines(const QList<UsageEntry> &entries, qsizetype *answers)
+{
+    QStringList lines;
+    const QString unknown = QStringLiteral("unknown");
+    for (const UsageEntry &entry : entries) {
+        const MessageRecord &message = *entry.message;
+        if (message.isPrompt())
             continue;
-        const SessionRef session = state.itemSessions.value(i);
-        const MessageSpend spend = state.itemSpends.value(i);
-        const QString unknown = QStringLiteral("unknown");
+        const SessionRef &session = entry.session;
+        const MessageSpend spend = spendOf(message, session ? session->selectedModel : unknown);
         const QStringList row{
             withOffset(toLocalQDateTime(message.timestamp)),
             session ? QString::number(session->id) : QString(),
@@ -70,7 +74,9 @@ QByteArray UsageCsv::write(const UsageState &state)
         fields.reserve(row.size());
         for (const QString &value : row)
             fields.append(field(value));
-        lines.append(fields.join(QLatin1Char(',')));
+        lines.append(fields.join(QLatin1Char(',')) + QStringLiteral("\r\n"));
     }
-    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    if (answers)
+        *answers += lines.size();
+    return lines.join(QString()).toUtf8();
 }

@@ -91,12 +91,12 @@ bool UsageScreenModel::hasFilters() const
 
 QString UsageScreenModel::itemsFound() const
 {
-    return UsageText::itemsFound(_state().items.size());
+    return UsageText::itemsFound(_state().messageCount);
 }
 
 QString UsageScreenModel::totalMessages() const
 {
-    return QString::number(_state().items.size());
+    return QString::number(_state().messageCount);
 }
 
 QString UsageScreenModel::costSplit() const
@@ -118,13 +118,24 @@ QString UsageScreenModel::exportCsv(const QUrl &file) const
 {
     const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
     const UsageState &state = _state();
-    const QByteArray csv = UsageCsv::write(state);
-    // A file only appears complete: an interrupted write leaves the previous one.
+    // A file only appears complete: an interrupted write leaves the previous one. The log is
+    // read and written a day at a time, so a long history is never held whole.
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(csv) != csv.size() || !out.commit())
+    qsizetype answers = 0;
+    bool written = out.open(QIODevice::WriteOnly) && out.write(UsageCsv::header()) >= 0;
+    try {
+        if (written && state.log) {
+            state.log->forEachDay([&](const QList<UsageEntry> &entries) {
+                const QByteArray lines = UsageCsv::lines(entries, &answers);
+                written = written && out.write(lines) == lines.size();
+            });
+        }
+    } catch (const std::exception &failure) {
+        out.cancelWriting();
+        return UsageText::exportFailed(path, QString::fromUtf8(failure.what()));
+    }
+    if (!written || !out.commit())
         return UsageText::exportFailed(path, out.errorString());
-    const auto answers = std::count_if(state.items.cbegin(), state.items.cend(),
-                                       [](const MessageRef &m) { return m->role != QLatin1String("user"); });
     return UsageText::exported(answers, path);
 }
 
@@ -149,39 +160,16 @@ void UsageScreenModel::_apply()
         totalCost += cost;
     _totalCost = DisplayText::dollars(totalCost, 4);
 
-    std::int64_t tokens = 0;
-    QList<UsageLogRow> log;
-    for (qsizetype i = 0; i < state.items.size(); ++i) {
-        const MessageRef &message = state.items.at(i);
-        tokens += message->estimatedTokens.value_or(0);
-        const SessionRef session = state.itemSessions.value(i);
-        const QString time = UsageText::logTime(toLocalQDateTime(message->timestamp));
-        // A message whose session is gone is named as the charts name it.
-        const QString unknown = QStringLiteral("unknown");
-        const QString subtitle = QStringList{ session ? session->selectedProvider : unknown,
-                                              session ? session->selectedModel : unknown, time }
-                                     .join(QStringLiteral(" · "));
-        const MessageSpend spend = state.itemSpends.value(i);
-        // A deleted chat's texts are gone; its spending stays, under the chart's name for it.
-        const QString title = session && session->deletedAt ? UsageText::chatName(session.get())
-                                                            : UsageText::plainTitle(message->content);
-        log.append({ title, subtitle, DisplayText::dollars(spend.dollars, 6),
-                     UsageText::costBasis(spend) });
-    }
-    _totalTokens = QString::number(tokens);
-    _logRows.setRows(std::move(log));
+    _totalTokens = QString::number(state.estimatedTokens);
+    _logOffset = 0;
+    _showLogPage();
 
     _providerCents = fillShares(_providerShares, state.costByProvider, _providerColours);
     _modelCents = fillShares(_modelShares, state.costByModel, _modelColours);
     // Chats are named by their title, which two chats may share: each keeps its own entry.
-    QHash<std::uint64_t, QString> chatNames;
-    for (const SessionRef &session : state.itemSessions) {
-        if (session && !chatNames.contains(session->id))
-            chatNames.insert(session->id, UsageText::chatName(session.get()));
-    }
     CostMap byChat;
     for (const auto &[id, cost] : state.costBySession) {
-        const QString name = id ? chatNames.value(id) : UsageText::chatName(nullptr);
+        const QString name = UsageText::chatName(state.sessions.value(id).get());
         QString key = name;
         for (int n = 2; byChat.contains(key); ++n)
             key = QStringLiteral("%1 (%2)").arg(name).arg(n);
@@ -200,6 +188,67 @@ void UsageScreenModel::_apply()
     _dailyBars.setRows(std::move(bars));
 
     Q_EMIT stateApplied();
+}
+
+void UsageScreenModel::_showLogPage()
+{
+    const UsageState &state = _state();
+    QList<UsageLogRow> rows;
+    _logError.clear();
+    try {
+        const QList<UsageEntry> entries = state.log ? state.log->rows(_logOffset, logPageSize) : QList<UsageEntry>{};
+        rows.reserve(entries.size());
+        const QString unknown = QStringLiteral("unknown");
+        for (const UsageEntry &entry : entries) {
+            const MessageRecord &message = *entry.message;
+            const SessionRecord *session = entry.session.get();
+            const QString time = UsageText::logTime(toLocalQDateTime(message.timestamp));
+            // A message whose session is gone is named as the charts name it.
+            const QString subtitle = QStringList{session ? session->selectedProvider : unknown,
+                                                 session ? session->selectedModel : unknown, time}
+                                         .join(QStringLiteral(" · "));
+            const MessageSpend spend = spendOf(message, session ? session->selectedModel : unknown);
+            // A deleted chat's texts are gone; its spending stays, under the chart's name for it.
+            const QString title = session && session->deletedAt ? UsageText::chatName(session)
+                                                                : UsageText::plainTitle(message.content);
+            rows.append({title, subtitle, DisplayText::dollars(spend.dollars, 6), UsageText::costBasis(spend)});
+        }
+    } catch (const std::exception &failure) {
+        _logError = QStringLiteral("Error: ") + QString::fromUtf8(failure.what());
+    }
+    _logRows.setRows(std::move(rows));
+    Q_EMIT logPageChanged();
+}
+
+QString UsageScreenModel::logRange() const
+{
+    return UsageText::logRange(_logOffset, _logRows.rowCount(), _state().messageCount);
+}
+
+bool UsageScreenModel::hasPreviousLogPage() const
+{
+    return _logOffset > 0;
+}
+
+bool UsageScreenModel::hasNextLogPage() const
+{
+    return _logOffset + logPageSize < _state().messageCount;
+}
+
+void UsageScreenModel::nextLogPage()
+{
+    if (!hasNextLogPage())
+        return;
+    _logOffset += logPageSize;
+    _showLogPage();
+}
+
+void UsageScreenModel::previousLogPage()
+{
+    if (!hasPreviousLogPage())
+        return;
+    _logOffset = std::max<qsizetype>(0, _logOffset - logPageSize);
+    _showLogPage();
 }
 
 void UsageScreenModel::reload()

@@ -57,9 +57,16 @@ class UsageScreenModel : public QObject
     Q_PROPERTY(double chatCents READ chatCents NOTIFY stateApplied)
     /// Daily bars, oldest day first: day (two-digit day of month), barHeight (0 to 100).
     Q_PROPERTY(DailyBarListModel *dailyBars READ dailyBars CONSTANT)
-    /// Log rows, oldest first: title, subtitle ("openai · gpt-4o · Jan 5, 14:03"), cost ("$0.000012"),
-    /// basis ("reported", "estimated").
+    /// The log rows of the page shown, oldest first: title, subtitle ("openai · gpt-4o · Jan 5,
+    /// 14:03"), cost ("$0.000012"), basis ("reported", "estimated"). The log is read a page of
+    /// `logPageSize` messages at a time.
     Q_PROPERTY(UsageLogModel *logRows READ logRows CONSTANT)
+    /// "1–100 of 12,345", or empty when the log is empty.
+    Q_PROPERTY(QString logRange READ logRange NOTIFY logPageChanged)
+    Q_PROPERTY(bool hasPreviousLogPage READ hasPreviousLogPage NOTIFY logPageChanged)
+    Q_PROPERTY(bool hasNextLogPage READ hasNextLogPage NOTIFY logPageChanged)
+    /// "Error: " and why the page could not be read, or empty.
+    Q_PROPERTY(QString logError READ logError NOTIFY logPageChanged)
 
 public:
     explicit UsageScreenModel(QObject *parent = nullptr);
@@ -91,6 +98,13 @@ public:
     [[nodiscard]] double modelCents() const { return _modelCents; }
     [[nodiscard]] DailyBarListModel *dailyBars() { return &_dailyBars; }
     [[nodiscard]] UsageLogModel *logRows() { return &_logRows; }
+    static constexpr qsizetype logPageSize = 100;
+    [[nodiscard]] QString logRange() const;
+    [[nodiscard]] bool hasPreviousLogPage() const;
+    [[nodiscard]] bool hasNextLogPage() const;
+    [[nodiscard]] QString logError() const { return _logError; }
+    Q_INVOKABLE void nextLogPage();
+    Q_INVOKABLE void previousLogPage();
 
     /// Reloads everything, dropping every filter (also "Clear Filters").
     Q_INVOKABLE void reload();
@@ -107,9 +121,11 @@ Q_SIGNALS:
     void usageBlocChanged();
     /// Emitted for every state the machine publishes, after the properties follow it.
     void stateApplied();
+    void logPageChanged();
 
 private:
     void _apply();
+    void _showLogPage();
     [[nodiscard]] const UsageState &_state() const;
 
     QPointer<UsageBloc> _bloc;
@@ -127,4 +143,7 @@ private:
     double _chatCents = 0;
     QString _totalCost;
     QString _totalTokens;
+    /// The log position of the first row shown.
+    qsizetype _logOffset = 0;
+    QString _logError;
 };

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "application/usage_records.h"
+
+#include <QHash>
+#include <QList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class ChatLedger;
+
+/**
+ * @brief The messages a usage report counts, oldest first, read a page at a time.
+ *
+ * It knows from the report's totals how many messages each day holds, and reads only the days a
+ * page covers: a log over a million messages costs what its page shows. The ledger it reads through
+ * outlives it (both belong to the application's services).
+ */
+class UsageLog
+{
+public:
+    /// How much of each message's text a row carries: a log row shows one line of it.
+    static constexpr qsizetype textChars = 200;
+
+    UsageLog(const ChatLedger &ledger, const UsageReport &report);
+
+    /// How many messages the log holds.
+    [[nodiscard]] qsizetype size() const { return _size; }
+    /// The messages @p offset to @p offset + @p count (fewer at the end). Throws LedgerError.
+    [[nodiscard]] QList<UsageEntry> rows(qsizetype offset, qsizetype count) const;
+    /// Calls @p visit with the messages of each day, oldest day first. Throws LedgerError.
+    void forEachDay(const std::function<void(const QList<UsageEntry> &)> &visit) const;
+
+private:
+    struct Day {
+        std::int64_t day = 0;
+        /// The log position of its first message.
+        qsizetype first = 0;
+        qsizetype messages = 0;
+        QList<std::uint64_t> sessions;
+    };
+
+    [[nodiscard]] const QList<UsageEntry> &entriesOf(const Day &day) const;
+
+    const ChatLedger &_ledger;
+    QHash<std::uint64_t, SessionRef> _sessions;
+    QList<Day> _days;
+    qsizetype _size = 0;
+    /// The last day read, kept for the next page, which most often starts in it.
+    mutable std::int64_t _cachedDay = -1;
+    mutable QList<UsageEntry> _cached;
+};
