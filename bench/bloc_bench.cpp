@@ -110,10 +110,10 @@ int main(int argc, char *argv[])
 
     std::printf("State machines, %d sessions, %d messages\n\n", sessions, sessions * perSession);
     std::printf("| Measurement | median |\n|---|---|\n");
-    // The month's total from nothing: a new machine reads every session's messages, as at start
-    // and on the first load of a month.
-    std::printf("| Month total, every session read (first LoadSessions) | %.2f ms |\n", medianMs(runs, [&] {
-        AppServices freshServices(store, keys, endpoints); // no tallies kept from before
+    // The month's total from nothing, as at start: a new machine reads the sessions and the usage
+    // totals (never the messages).
+    std::printf("| Month total and sessions at start (first LoadSessions) | %.2f ms |\n", medianMs(runs, [&] {
+        AppServices freshServices(store, keys, endpoints);
         ChatBloc fresh(freshServices);
         addAndWait(fresh, LoadSessions{}, 1);
     }));

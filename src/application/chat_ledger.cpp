@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 #include <utility>
 
@@ -400,9 +401,13 @@ UsageReport ChatLedger::usage(const UsageFilter &filter) const
             if (filter.admits(total))
                 report.totals.append(std::move(total));
         });
-        std::sort(report.totals.begin(), report.totals.end(), [](const UsageTotalRecord &a, const UsageTotalRecord &b) {
-            return std::pair(a.day, a.sessionId) < std::pair(b.day, b.sessionId);
-        });
+        // By day, then by chat in the order chats were made; messages without a chat (which only
+        // an older version could store) come last in their day.
+        const auto order = [](const UsageTotalRecord &t) {
+            return std::pair(t.day, t.sessionId != 0 ? t.sessionId : std::numeric_limits<std::uint64_t>::max());
+        };
+        std::sort(report.totals.begin(), report.totals.end(),
+                  [&](const UsageTotalRecord &a, const UsageTotalRecord &b) { return order(a) < order(b); });
         // Chats are far fewer than messages; only those named are kept.
         QSet<std::uint64_t> named;
         for (const UsageTotalRecord &total : std::as_const(report.totals))

@@ -394,8 +394,9 @@ private Q_SLOTS:
         QCOMPARE(world.bloc.state().sessions.at(0)->title, QStringLiteral("Mine"));
     }
 
-    // A message record damaged on disk: the total cannot be computed (which blocks sending while
-    // blocking is on), and its chat opens with that message marked damaged and left out of history.
+    // Records damaged on disk: a usage total, so the month's spend cannot be taken (which blocks
+    // sending while blocking is on), and a message, whose chat opens with it marked damaged and
+    // left out of history.
     void damagedMessageFailsTheTotalAndIsShownMarked()
     {
         std::uint64_t sessionId = 0;
@@ -411,10 +412,11 @@ private Q_SLOTS:
                 damagedId = session.messages.at(1)->id;
             }
             RawLmdb(directory).put("records/1", damagedId, QByteArray(64, '\xab'));
+            RawLmdb(directory).put("records/5", 1, QByteArray(64, '\xab'));
         });
         world.bloc.add(LoadSessions{});
         QVERIFY(waitUntil([&] { return !world.bloc.state().sessions.isEmpty(); }));
-        const QString cause = QStringLiteral("a stored message is damaged (ChatMessage %1)").arg(damagedId);
+        const QString cause = QStringLiteral("a stored record is damaged (UsageTotal 1)");
         QCOMPARE(world.bloc.state().spendUnknown, cause);
 
         const BudgetStatus blocked = DisplayText::budgetStatus(0.0, 10.0, true, cause);

@@ -96,13 +96,13 @@ private Q_SLOTS:
         const UsageState &state = world.load();
         QCOMPARE(state.messageCount, 5);
         QCOMPARE(state.log->size(), 5);
-        // Keys come in the order met, by day and then by chat (messages without one first).
+        // Keys come in the order met, by day and then by chat (messages without one last).
         using Entries = QList<std::pair<QString, double>>;
         QCOMPARE(entries(state.costByProvider),
-                 (Entries{{QStringLiteral("gemini"), 0.25}, {QStringLiteral("unknown"), 2.5}, {QStringLiteral("openai"), 1.0}}));
+                 (Entries{{QStringLiteral("gemini"), 0.25}, {QStringLiteral("openai"), 1.0}, {QStringLiteral("unknown"), 2.5}}));
         QCOMPARE(entries(state.costByModel), (Entries{{QStringLiteral("gemini-1.5-flash"), 0.25},
-                                                      {QStringLiteral("unknown"), 2.5},
-                                                      {QStringLiteral("gpt-4o"), 1.0}}));
+                                                      {QStringLiteral("gpt-4o"), 1.0},
+                                                      {QStringLiteral("unknown"), 2.5}}));
         // 23:59 and 00:01 fall on two local days
         QCOMPARE(entries(state.dailyCost), (Entries{{QStringLiteral("2026-01-05"), 0.25},
                                                     {QStringLiteral("2026-01-06"), 1.5},

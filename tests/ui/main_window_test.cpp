@@ -1,6 +1,14 @@
 #include "app_main.h"
 #include "warning_log.h"
 #include "coro_test.h"
+#include "vantor_app.h"
+
+#include "infrastructure/storage/engine/store_transaction.h"
+#include "infrastructure/storage/objectbox_entities.h"
+#include "infrastructure/storage/objectbox_store.h"
+#include "infrastructure/storage/usage_totals.h"
+
+#include <QDir>
 
 #include <QElapsedTimer>
 #include <QFontInfo>
@@ -134,6 +142,47 @@ private Q_SLOTS:
         QCOMPARE(pages->property("depth").toInt(), 1);
         QCOMPARE(currentPage(pages), chat);
         QCOMPARE(watch.marks.size(), 1);
+    }
+
+    // A database stored before the usage totals were kept has them built at the first start, on
+    // the splash, before the chat screen reads them: its month's spend is there at once.
+    void totalsOfAnOlderDatabaseAreBuiltBeforeTheChatScreen()
+    {
+        {
+            const QString directory = ObjectBoxStore::defaultDirectory();
+            QVERIFY(QDir().mkpath(directory));
+            const Store store = Store::open(directory, getObjectBoxModel());
+            ChatSessionEntity session(u"gpt-4o"_s, u"openai"_s, u"Older chat"_s);
+            for (int i = 0; i < 9000; ++i) {
+                auto answer = std::make_shared<ChatMessageEntity>(u"a"_s, u"assistant"_s);
+                answer->cost = 0.001;
+                session.messages.add(answer);
+            }
+            store.box<ChatSessionEntity>().put(session);
+            // As an older version left it: no totals, and no mark that they were built.
+            store.engine().write([](StoreTransaction &txn) {
+                std::vector<std::uint64_t> ids;
+                txn.forEachRecord(Box<UsageTotalEntity>::entity(), [&](const RecordView &r) { ids.push_back(r.id()); });
+                for (const auto id : ids)
+                    txn.removeRecord(Box<UsageTotalEntity>::entity(), id);
+            });
+            auto settings = store.box<AppSettingsEntity>().getAll();
+            for (const auto &record : settings) {
+                record->usageTotalsVersion = 0;
+                store.box<AppSettingsEntity>().put(*record);
+            }
+            QVERIFY(UsageTotals::checkBuilt(store));
+        }
+        QQmlApplicationEngine engine;
+        QQuickWindow *window = start(engine);
+        QVERIFY(window);
+        QQuickItem *pages = child(window, u"pages"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(currentPage(pages)->objectName(), u"chatScreen"_s, 8000);
+        VantorApp *root = VantorApp::create(&engine, nullptr);
+        QVERIFY(root && !root->preparing());
+        QVERIFY(!UsageTotals::checkBuilt(root->store().store()));
+        QTRY_VERIFY(qAbs(root->chatBloc().state().monthSpend().dollars - 9.0) < 1e-9);
+        QVERIFY(QDir(ObjectBoxStore::defaultDirectory()).removeRecursively());
     }
 
     void closingBeforeTheSplashEndsDoesNothing()

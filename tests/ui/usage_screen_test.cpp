@@ -291,6 +291,33 @@ private Q_SLOTS:
         QCOMPARE(world.list("modelShares")->colourAt(0), Theme::green());
     }
 
+    // A long log shows a page of 100 rows and pages through the rest, oldest first.
+    void theLogPagesThroughALongHistory()
+    {
+        UsageWorld world;
+        const auto chat = world.session(u"openai"_s, u"gpt-4o"_s);
+        for (int i = 0; i < 150; ++i)
+            world.message(chat, local(3, 1 + i / 10, i % 10 + 8), 0.001, std::nullopt, u"message %1"_s.arg(i));
+        world.open();
+        QCOMPARE(world.text(u"logRange"_s), u"1\u2013100 of 150"_s);
+        QQuickItem *next = world.find(u"nextLogPage"_s);
+        QQuickItem *previous = world.find(u"previousLogPage"_s);
+        QVERIFY(next->isEnabled() && !previous->isEnabled());
+        QCOMPARE(world.find(u"logRows"_s)->property("count").toInt(), 100);
+
+        // The pager stands below the fold of the page: pressed as the keyboard presses it.
+        QVERIFY(QMetaObject::invokeMethod(next, "clicked"));
+        QTRY_COMPARE(world.text(u"logRange"_s), u"101\u2013150 of 150"_s);
+        QCOMPARE(world.find(u"logRows"_s)->property("count").toInt(), 50);
+        QVERIFY(!next->isEnabled() && previous->isEnabled());
+        const QStringList shown = world.texts(u"detailedLog"_s);
+        QVERIFY2(shown.contains(u"message 100"_s) && shown.contains(u"message 149"_s) && !shown.contains(u"message 99"_s),
+                 qPrintable(shown.join(u" | "_s)));
+
+        QVERIFY(QMetaObject::invokeMethod(previous, "clicked"));
+        QTRY_COMPARE(world.text(u"logRange"_s), u"1\u2013100 of 150"_s);
+    }
+
     void openingLoadsOnceAndReloadPicksUpNewMessages()
     {
         UsageWorld world;

@@ -120,10 +120,15 @@ void apply(const Store &store, StoreTransaction &txn, const Share &share, const 
     const ModelProperty &bySession = totals.entity().property(UsageTotalProperty::sessionId);
     const std::int64_t day = LocalDays().dayOf(share.atMs);
     std::shared_ptr<UsageTotalEntity> total;
-    txn.forEachIndexed(totals.entity(), bySession, share.sessionId, [&](const RecordView &r) {
-        if (!total && r.integer(UsageTotalProperty::day) == day)
-            total = EntityBinding<UsageTotalEntity>::fromFlatBuffer(store, r);
-    });
+    // A damaged total is passed over, so that the message is still stored: the month's spend
+    // keeps saying it cannot be taken until `vantor-db totals` builds the totals anew.
+    txn.forEachIndexed(
+        totals.entity(), bySession, share.sessionId,
+        [&](const RecordView &r) {
+            if (!total && r.integer(UsageTotalProperty::day) == day)
+                total = EntityBinding<UsageTotalEntity>::fromFlatBuffer(store, r);
+        },
+        [](const StoreError &) {});
     if (!total) {
         if (sign < 0)
             return;
