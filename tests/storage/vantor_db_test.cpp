@@ -208,10 +208,16 @@ private Q_SLOTS:
             });
             QVERIFY(totals(store).isEmpty());
         }
+        const ProgramResult before = runVantorDb(QStringLiteral("check"), own.path());
+        QCOMPARE(before.exitCode, 1);
+        QVERIFY2(before.out.contains(QStringLiteral("say 0 messages and $0.000000, its messages 2 and $0.750000 (run "
+                                                    "\"vantor-db totals\" to build them anew)")),
+                 qPrintable(before.out));
         const ProgramResult result = runVantorDb(QStringLiteral("totals"), own.path());
         QCOMPARE(result.exitCode, 0);
         QVERIFY2(result.out.contains(QStringLiteral("usage totals built anew, 1 records")), qPrintable(result.out));
         QCOMPARE(totals(openOwn()), kept);
+        QCOMPARE(runVantorDb(QStringLiteral("check"), own.path()).exitCode, 0);
         QVERIFY(kept.contains(QStringLiteral(": 2 $0.75")));
     }
 

@@ -335,4 +335,45 @@ std::size_t Rebuild::finish()
     return written;
 }
 
+QStringList Rebuild::differences()
+{
+    while (step(50000)) {
+    }
+    State &s = *_state;
+    QHash<std::pair<std::uint64_t, std::int64_t>, UsageTotalEntity> stored;
+    forEach(s.store, [&](const UsageTotalEntity &t) {
+        UsageTotalEntity &kept = stored[{t.sessionId, t.day}];
+        kept.messages += t.messages;
+        kept.cost += t.cost;
+        kept.inputTokens += t.inputTokens;
+        kept.outputTokens += t.outputTokens;
+    });
+    const auto same = [](const UsageTotalEntity &a, const UsageTotalEntity &b) {
+        return a.messages == b.messages && a.inputTokens == b.inputTokens && a.outputTokens == b.outputTokens
+            && qAbs(a.cost - b.cost) <= 1e-9 * std::max(1.0, qAbs(a.cost));
+    };
+    QStringList found;
+    const auto describe = [](std::uint64_t sessionId, std::int64_t day, const UsageTotalEntity &kept,
+                             const UsageTotalEntity &built) {
+        return QStringLiteral("the usage totals of chat %1 on %2 say %3 messages and $%4, its messages %5 and $%6")
+            .arg(sessionId)
+            .arg(LocalDays::dateOf(day).toString(Qt::ISODate))
+            .arg(kept.messages)
+            .arg(kept.cost, 0, 'f', 6)
+            .arg(built.messages)
+            .arg(built.cost, 0, 'f', 6);
+    };
+    for (auto it = s.totals.cbegin(); it != s.totals.cend(); ++it) {
+        const UsageTotalEntity kept = stored.value(it.key());
+        if (!same(kept, *it))
+            found.append(describe(it.key().first, it.key().second, kept, *it));
+    }
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        if (!s.totals.contains(it.key()))
+            found.append(describe(it.key().first, it.key().second, *it, UsageTotalEntity{}));
+    }
+    found.sort();
+    return found;
+}
+
 } // namespace UsageTotals

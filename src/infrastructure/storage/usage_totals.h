@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -53,6 +54,9 @@ public:
     /// Reads what is left, replaces the stored totals by the ones built and records the rule's
     /// version, in one write transaction. Returns how many total records were written.
     std::size_t finish();
+    /// Reads what is left and says where the stored totals differ from the ones built (one line
+    /// per chat and day), changing nothing.
+    [[nodiscard]] QStringList differences();
 
 private:
     struct State;

@@ -1,7 +1,8 @@
 // vantor-db: a look at the user's database, and its upkeep.
 //
 //   vantor-db dump [DIR]      every record as one JSON line
-//   vantor-db check [DIR]     verifies every record and index; exits 1 on any problem
+//   vantor-db check [DIR]     verifies every record and index, and that the usage totals are what
+//                             the messages add up to; exits 1 on any problem
 //   vantor-db export [DIR]    every chat that is not deleted as one JSON line
 //   vantor-db backup DEST [DIR]   a compacted copy of the database in the new folder DEST
 //   vantor-db compact [DIR]       rewrites the database into a compacted file
@@ -66,7 +67,13 @@ int dump(const Store &store)
 int check(const Store &store)
 {
     StoreChecker checker(store);
-    const QStringList problems = checker.run();
+    QStringList problems = checker.run();
+    if (problems.isEmpty()) {
+        // The records read whole: the totals the budget and the usage screen read must be what
+        // the messages add up to.
+        for (const QString &difference : UsageTotals::Rebuild(store).differences())
+            problems.append(difference + QStringLiteral(" (run \"vantor-db totals\" to build them anew)"));
+    }
     for (const QString &problem : problems)
         printDiagnosticLine(QStringLiteral("problem: ") + problem);
     printDiagnosticLine(QStringLiteral("%1: %2 records and %3 index entries checked, %4 problems")
