@@ -1,5 +1,7 @@
 #include "store_checker.h"
 
+#include "mapped_pages.h"
+
 #include "infrastructure/storage/engine/raw_record_reader.h"
 #include "infrastructure/storage/engine/record_view.h"
 #include "infrastructure/storage/engine/store.h"
@@ -50,12 +52,14 @@ QStringList StoreChecker::run()
     QStringList problems;
     StoreTransaction txn = _store.engine().read();
     const RawRecordReader raw(txn);
+    MappedPages pages(_store.engine());
     std::vector<std::uint64_t> scratch;
     for (const ModelEntity &entity : _store.model().entities) {
         std::map<std::uint32_t, std::vector<Entry>> missing; // by property id
         std::uint64_t highest = 0;
         raw.forEachRecord(entity, [&](std::span<const std::uint8_t> key, std::span<const std::uint8_t> bytes) {
             ++_records;
+            pages.read(bytes.size());
             const std::optional<std::uint64_t> id = number(key);
             if (!id) {
                 problems << QStringLiteral("%1 has a record under a key of %2 bytes.").arg(entity.name).arg(key.size());
@@ -94,6 +98,7 @@ QStringList StoreChecker::run()
             std::vector<Entry> extra;
             raw.forEachIndexEntry(p, [&](std::span<const std::uint8_t> key, std::span<const std::uint8_t> id) {
                 ++_indexEntries;
+                pages.read(key.size() + id.size());
                 const auto value = number(key);
                 const auto recordId = number(id);
                 if (!value || !recordId) {
@@ -105,6 +110,7 @@ QStringList StoreChecker::run()
                 }
                 bool held = false;
                 if (const auto bytes = raw.record(entity, *recordId)) {
+                    pages.read(bytes->size());
                     try {
                         held = indexedValue(RecordView(entity, *recordId, *bytes, scratch), p) == value;
                     } catch (const StoreError &) {
