@@ -341,6 +341,8 @@ Figures runProgram(const Home &home, const QString &mode, bool xvfb)
 
 struct ToolRun {
     double seconds = 0;
+    /// User and system time: on a shared machine the wall time also counts other work.
+    double cpuSeconds = 0;
     qint64 bytesOut = 0;
     double peakRssMiB = 0;
     double peakAnonMiB = 0;
@@ -393,6 +395,8 @@ ToolRun runTool(const QString &tool, const QStringList &arguments)
     ::wait4(pid, &status, 0, &usage);
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     run.peakRssMiB = usage.ru_maxrss / 1024.0;
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
@@ -469,18 +473,20 @@ int runParent(const QString &archive, const QString &vantorDb)
     std::printf(" vantor-db\n");
     const ToolRun exported = runTool(vantorDb, {u"export"_s, home.database()});
     row("export: MB/s (bytes written / wall time)",
-        u"%1 MB/s (%2 MB in %3 s, status %4)"_s.arg(exported.bytesOut / 1e6 / exported.seconds, 0, 'f', 1)
+        u"%1 MB/s (%2 MB in %3 s, %4 s of CPU, status %5)"_s.arg(exported.bytesOut / 1e6 / exported.seconds, 0, 'f', 1)
             .arg(exported.bytesOut / 1e6, 0, 'f', 1)
             .arg(exported.seconds, 0, 'f', 1)
+            .arg(exported.cpuSeconds, 0, 'f', 1)
             .arg(exported.status));
     row("export: peak RSS (all, ru_maxrss / anonymous, sampled)",
         u"%1 / %2 MiB"_s.arg(exported.peakRssMiB, 0, 'f', 1).arg(exported.peakAnonMiB, 0, 'f', 1));
     const ToolRun checked = runTool(vantorDb, {u"check"_s, home.database()});
-    row("check: time, peak RSS (all / anonymous)",
-        u"%1 s, %2 / %3 MiB (status %4)"_s.arg(checked.seconds, 0, 'f', 1)
+    row("check: time (CPU), peak RSS (all / anonymous)",
+        u"%1 s (%5 s), %2 / %3 MiB (status %4)"_s.arg(checked.seconds, 0, 'f', 1)
             .arg(checked.peakRssMiB, 0, 'f', 1)
             .arg(checked.peakAnonMiB, 0, 'f', 1)
-            .arg(checked.status));
+            .arg(checked.status)
+            .arg(checked.cpuSeconds, 0, 'f', 1));
     std::fflush(stdout);
     return exported.status == 0 && checked.status == 0 ? 0 : 1;
 }
