@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <string>
 
 namespace {
@@ -19,14 +21,44 @@ QString columnText(sqlite3_stmt *statement, int column)
                              sqlite3_column_bytes(statement, column));
 }
 
+template<class T>
+std::optional<T> optionalColumn(sqlite3_stmt *s, int column)
+{
+    if (sqlite3_column_type(s, column) == SQLITE_NULL)
+        return std::nullopt;
+    if constexpr (std::is_floating_point_v<T>)
+        return sqlite3_column_double(s, column);
+    else
+        return sqlite3_column_int64(s, column);
+}
+
+void bindOptional(sqlite3_stmt *s, int index, const std::optional<std::int64_t> &value)
+{
+    value ? sqlite3_bind_int64(s, index, *value) : sqlite3_bind_null(s, index);
+}
+
+void bindOptional(sqlite3_stmt *s, int index, const std::optional<double> &value)
+{
+    value ? sqlite3_bind_double(s, index, *value) : sqlite3_bind_null(s, index);
+}
+
 std::shared_ptr<ChatMessageEntity> messageFromRow(sqlite3_stmt *s)
 {
-    auto m = std::make_shared<ChatMessageEntity>(
-        columnText(s, 1), columnText(s, 2), fromEpochMilliseconds(sqlite3_column_int64(s, 3)),
-        sqlite3_column_type(s, 4) == SQLITE_NULL ? std::nullopt : std::optional(sqlite3_column_int64(s, 4)),
-        sqlite3_column_type(s, 5) == SQLITE_NULL ? std::nullopt : std::optional(sqlite3_column_double(s, 5)));
+    auto m = std::make_shared<ChatMessageEntity>(columnText(s, 1), columnText(s, 2),
+                                                 fromEpochMilliseconds(sqlite3_column_int64(s, 3)),
+                                                 optionalColumn<std::int64_t>(s, 4), optionalColumn<double>(s, 5));
     m->id = static_cast<std::uint64_t>(sqlite3_column_int64(s, 0));
     m->session.setTargetId(static_cast<std::uint64_t>(sqlite3_column_int64(s, 6)));
+    m->inputTokens = optionalColumn<std::int64_t>(s, 7);
+    m->cachedInputTokens = optionalColumn<std::int64_t>(s, 8);
+    m->outputTokens = optionalColumn<std::int64_t>(s, 9);
+    m->reasoningTokens = optionalColumn<std::int64_t>(s, 10);
+    m->tokensEstimated = sqlite3_column_int(s, 11) != 0;
+    m->cost = optionalColumn<double>(s, 12);
+    m->priceEntry = columnText(s, 13);
+    m->outcome = columnText(s, 14);
+    m->versionOf = static_cast<std::uint64_t>(sqlite3_column_int64(s, 15));
+    m->superseded = sqlite3_column_int(s, 16) != 0;
     return m;
 }
 
@@ -35,6 +67,8 @@ std::shared_ptr<ChatSessionEntity> sessionFromRow(sqlite3_stmt *s)
     auto session = std::make_shared<ChatSessionEntity>(columnText(s, 3), columnText(s, 4), columnText(s, 1),
                                                        fromEpochMilliseconds(sqlite3_column_int64(s, 2)));
     session->id = static_cast<std::uint64_t>(sqlite3_column_int64(s, 0));
+    if (const auto deletedAt = optionalColumn<std::int64_t>(s, 5))
+        session->deletedAt = fromEpochMilliseconds(*deletedAt);
     return session;
 }
 
@@ -49,9 +83,12 @@ auto collectRows(sqlite3_stmt *statement, FromRow fromRow)
     return out;
 }
 
+// Every stored field of ChatMessageEntity and ChatSessionEntity, a column each.
 const char *const messageColumns =
-    "SELECT id, content, role, timestamp, estimatedTokens, estimatedCost, sessionId FROM message";
-const char *const sessionColumns = "SELECT id, title, createdAt, selectedModel, selectedProvider FROM session";
+    "SELECT id, content, role, timestamp, estimatedTokens, estimatedCost, sessionId, inputTokens, cachedInputTokens, "
+    "outputTokens, reasoningTokens, tokensEstimated, cost, priceEntry, outcome, versionOf, superseded FROM message";
+const char *const sessionColumns =
+    "SELECT id, title, createdAt, selectedModel, selectedProvider, deletedAt FROM session";
 
 } // namespace
 
@@ -62,18 +99,23 @@ SqliteChatStore::SqliteChatStore(const QString &path)
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");
     exec("CREATE TABLE session (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT NOT NULL, createdAt INTEGER NOT "
-         "NULL, selectedModel TEXT NOT NULL, selectedProvider TEXT NOT NULL)");
+         "NULL, selectedModel TEXT NOT NULL, selectedProvider TEXT NOT NULL, deletedAt INTEGER)");
     exec("CREATE TABLE message (id INTEGER PRIMARY KEY AUTOINCREMENT, content TEXT NOT NULL, role TEXT NOT NULL, "
-         "timestamp INTEGER NOT NULL, estimatedTokens INTEGER, estimatedCost REAL, sessionId INTEGER NOT NULL)");
+         "timestamp INTEGER NOT NULL, estimatedTokens INTEGER, estimatedCost REAL, sessionId INTEGER NOT NULL, "
+         "inputTokens INTEGER, cachedInputTokens INTEGER, outputTokens INTEGER, reasoningTokens INTEGER, "
+         "tokensEstimated INTEGER NOT NULL, cost REAL, priceEntry TEXT NOT NULL, outcome TEXT NOT NULL, "
+         "versionOf INTEGER NOT NULL, superseded INTEGER NOT NULL)");
     exec("CREATE INDEX message_session ON message (sessionId)");
     _begin = prepare("BEGIN");
     _commit = prepare("COMMIT");
-    _insertSession = prepare("INSERT INTO session (title, createdAt, selectedModel, selectedProvider) VALUES (?, ?, "
-                             "?, ?)");
-    _updateSession = prepare("UPDATE session SET title = ?, createdAt = ?, selectedModel = ?, selectedProvider = ? "
-                             "WHERE id = ?");
+    _insertSession = prepare("INSERT INTO session (title, createdAt, selectedModel, selectedProvider, deletedAt) "
+                             "VALUES (?, ?, ?, ?, ?)");
+    _updateSession = prepare("UPDATE session SET title = ?, createdAt = ?, selectedModel = ?, selectedProvider = ?, "
+                             "deletedAt = ? WHERE id = ?");
     _insertMessage = prepare("INSERT INTO message (content, role, timestamp, estimatedTokens, estimatedCost, "
-                             "sessionId) VALUES (?, ?, ?, ?, ?, ?)");
+                             "sessionId, inputTokens, cachedInputTokens, outputTokens, reasoningTokens, "
+                             "tokensEstimated, cost, priceEntry, outcome, versionOf, superseded) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     _allMessages = prepare((std::string(messageColumns) + " ORDER BY id").c_str());
     _allSessions = prepare((std::string(sessionColumns) + " ORDER BY id").c_str());
     _messagesOf = prepare((std::string(messageColumns) + " WHERE sessionId = ? ORDER BY id").c_str());
@@ -119,21 +161,31 @@ void SqliteChatStore::putSession(ChatSessionEntity &session,
     sqlite3_bind_int64(s, 2, toEpochMilliseconds(session.createdAt));
     bindText(s, 3, session.selectedModel);
     bindText(s, 4, session.selectedProvider);
+    bindOptional(s, 5, session.deletedAt ? std::optional(toEpochMilliseconds(*session.deletedAt)) : std::nullopt);
     if (session.id)
-        sqlite3_bind_int64(s, 5, static_cast<sqlite3_int64>(session.id));
+        sqlite3_bind_int64(s, 6, static_cast<sqlite3_int64>(session.id));
     step(s);
     if (!session.id)
         session.id = static_cast<std::uint64_t>(sqlite3_last_insert_rowid(_db));
+    sqlite3_stmt *const insert = _insertMessage;
     for (const auto &m : added) {
-        bindText(_insertMessage, 1, m->content);
-        bindText(_insertMessage, 2, m->role);
-        sqlite3_bind_int64(_insertMessage, 3, toEpochMilliseconds(m->timestamp));
-        m->estimatedTokens ? sqlite3_bind_int64(_insertMessage, 4, *m->estimatedTokens)
-                           : sqlite3_bind_null(_insertMessage, 4);
-        m->estimatedCost ? sqlite3_bind_double(_insertMessage, 5, *m->estimatedCost)
-                         : sqlite3_bind_null(_insertMessage, 5);
-        sqlite3_bind_int64(_insertMessage, 6, static_cast<sqlite3_int64>(session.id));
-        step(_insertMessage);
+        bindText(insert, 1, m->content);
+        bindText(insert, 2, m->role);
+        sqlite3_bind_int64(insert, 3, toEpochMilliseconds(m->timestamp));
+        bindOptional(insert, 4, m->estimatedTokens);
+        bindOptional(insert, 5, m->estimatedCost);
+        sqlite3_bind_int64(insert, 6, static_cast<sqlite3_int64>(session.id));
+        bindOptional(insert, 7, m->inputTokens);
+        bindOptional(insert, 8, m->cachedInputTokens);
+        bindOptional(insert, 9, m->outputTokens);
+        bindOptional(insert, 10, m->reasoningTokens);
+        sqlite3_bind_int(insert, 11, m->tokensEstimated ? 1 : 0);
+        bindOptional(insert, 12, m->cost);
+        bindText(insert, 13, m->priceEntry);
+        bindText(insert, 14, m->outcome);
+        sqlite3_bind_int64(insert, 15, static_cast<sqlite3_int64>(m->versionOf));
+        sqlite3_bind_int(insert, 16, m->superseded ? 1 : 0);
+        step(insert);
         m->id = static_cast<std::uint64_t>(sqlite3_last_insert_rowid(_db));
         m->session.setTargetId(session.id);
     }

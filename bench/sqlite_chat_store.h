@@ -10,8 +10,9 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-/// The benchmark's peer: the same sessions and messages in SQLite, one row per object with the
-/// same fields, in WAL mode with synchronous=FULL (every commit durable, like the store's).
+/// The benchmark's peer: the same sessions and messages in SQLite, one row per object with every
+/// stored field as a column, in WAL mode with synchronous=FULL (every commit durable, like the
+/// store's).
 class SqliteChatStore
 {
 public:

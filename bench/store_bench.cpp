@@ -52,9 +52,27 @@ std::shared_ptr<ChatMessageEntity> message(int n)
         text += words[static_cast<int>(next() >> 8) % words.size()] + QLatin1Char(' ');
     text.truncate(length);
     const std::int64_t tokens = (length + 3) / 4;
-    return std::make_shared<ChatMessageEntity>(text, n % 2 ? QStringLiteral("assistant") : QStringLiteral("user"),
-                                               DateTime{std::chrono::microseconds{1'765'000'000'000'000LL + n * 1000LL}},
-                                               tokens, tokens * 0.000005);
+    const bool answer = n % 2;
+    auto m = std::make_shared<ChatMessageEntity>(text, answer ? QStringLiteral("assistant") : QStringLiteral("user"),
+                                                 DateTime{std::chrono::microseconds{1'765'000'000'000'000LL + n * 1000LL}},
+                                                 tokens, tokens * 0.000005);
+    // Every field an exchange stores: an answer has the service's counts, its cost and the price
+    // it was costed at; a prompt costs 0.
+    m->cost = 0.0;
+    if (answer) {
+        m->inputTokens = 40 * tokens;
+        m->cachedInputTokens = 20 * tokens;
+        m->outputTokens = tokens;
+        m->reasoningTokens = tokens / 4;
+        m->cost = (m->inputTokens.value() * 2.5 + m->outputTokens.value() * 10.0) / 1e6;
+        m->priceEntry = QStringLiteral("gpt-4o (price list, 2024-08-06): $2.50 input, $1.25 cached input, $10.00 "
+                                       "output per 1M tokens");
+    }
+    if (n % 50 == 49) {
+        m->outcome = ChatMessageEntity::stoppedOutcome;
+        m->tokensEstimated = true;
+    }
+    return m;
 }
 
 [[noreturn]] void fail(const char *what)
@@ -169,6 +187,10 @@ int main(int argc, char *argv[])
     const std::size_t theirsCount = messages.size();
     if (oursCount != theirsCount || oursCount != std::size_t(sessionCount) * messagesPerSession)
         fail("the stores hold different numbers of messages");
+    // Row k + 1 is message(k): the answers' own fields came back.
+    if (messages.at(1)->priceEntry != message(1)->priceEntry || messages.at(1)->reasoningTokens != message(1)->reasoningTokens
+        || messages.at(49)->outcome != message(49)->outcome)
+        fail("SQLite does not give back every field");
 
     // (c) Message lists of every session, read afresh before each run.
     std::vector<std::shared_ptr<ChatSessionEntity>> sessions;

@@ -21,6 +21,7 @@
 
 #include "app_main.h"
 #include "coro_test.h"
+#include "process_memory.h"
 
 #include "infrastructure/storage/secure_storage_service.h"
 #include "presentation/blocs/chat_bloc.h"
@@ -51,23 +52,6 @@ using namespace Qt::StringLiterals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-/// Resident memory in MiB: all of it, and its anonymous part (the heap, without the store's map).
-std::pair<double, double> residentMiB()
-{
-    QFile status(u"/proc/self/status"_s);
-    double rss = 0, anon = 0;
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            const auto kib = [&] { return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toDouble() / 1024; };
-            if (line.startsWith("VmRSS:"))
-                rss = kib();
-            else if (line.startsWith("RssAnon:"))
-                anon = kib();
-        }
-    }
-    return {rss, anon};
-}
 
 double cpuSeconds()
 {

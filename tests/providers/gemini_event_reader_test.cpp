@@ -92,6 +92,24 @@ void GeminiEventReaderTest::reads_data()
                                            << Kind::failure << wrongShape;
     QTest::newRow("event not an object") << QByteArray("data: [1,2]") << Kind::failure << wrongShape;
     QTest::newRow("event is null") << QByteArray("data: null") << Kind::failure << wrongShape;
+
+    // The service's error report: it wins over the text beside it, wherever the member stands;
+    // a member that is not an error object, or not at the top, is no report.
+    const QString reported = QStringLiteral("the service reported an error (RESOURCE_EXHAUSTED, 429); the answer is incomplete");
+    QTest::newRow("error event")
+        << QByteArray(R"(data: {"error": {"code": 429, "message": "Quota", "status": "RESOURCE_EXHAUSTED"}})")
+        << Kind::failure << reported;
+    QTest::newRow("error after text")
+        << QByteArray(R"(data: {"candidates":[{"content":{"parts":[{"text":"Hi"}]}}],)"
+                      R"("error":{"code":429,"status":"RESOURCE_EXHAUSTED"}})")
+        << Kind::failure << reported;
+    QTest::newRow("error that is not valid JSON")
+        << QByteArray(R"(data: {"error": {"code": 429, "status": "RESOURCE_EXHAUSTED"})") << Kind::failure << notJson;
+    QTest::newRow("null error") << QByteArray(R"(data: {"error":null,"candidates":[{"content":{"parts":[{"text":"Hi"}]}}]})")
+                                << Kind::piece << QStringLiteral("Hi");
+    QTest::newRow("error inside a candidate")
+        << QByteArray(R"(data: {"candidates":[{"error":{"code":1},"content":{"parts":[{"text":"Hi"}]}}]})")
+        << Kind::piece << QStringLiteral("Hi");
 }
 
 void GeminiEventReaderTest::reads()

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 const QString secret = QStringLiteral("zebra-orchid-%1").arg(4711);
@@ -165,6 +167,62 @@ private Q_SLOTS:
         ChatArchive::forEachJsonLine(store, [&](const QByteArray &line) { lines += line; });
         QCOMPARE(lines, ChatArchive::jsonLine(*session));
         QCOMPARE(lines.count('\n'), 1);
+    }
+
+    // The export writes its lines itself: they must be QJsonDocument's compact form of json(),
+    // byte for byte, whatever the texts, numbers and times hold.
+    void jsonLineIsTheDocumentsCompactForm_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("cost");
+        QTest::addColumn<qint64>("tokens");
+        QTest::addColumn<qint64>("milliseconds");
+        const qint64 now = 1'765'000'000'123;
+        QTest::newRow("plain") << QStringLiteral("hello") << 0.75 << qint64(120) << now;
+        QTest::newRow("escapes") << QStringLiteral("q\"b\\s/\b\f\n\r\t\x01\x1f\x7f end") << 0.1 + 0.2 << qint64(0) << qint64(0);
+        QTest::newRow("unicode") << richAnswer << 1e-9 << qint64(-5) << qint64(-1);
+        QTest::newRow("lone surrogates") << QString(QChar(0xD800)) + QStringLiteral("a") + QChar(0xDC00) << 3.0 << qint64(1) << now;
+        QTest::newRow("empty") << QString() << -0.0 << (qint64(1) << 53) + 1 << qint64(253402300799999);
+        QTest::newRow("large numbers") << QStringLiteral("x") << 1e15 << (qint64(1) << 62) << qint64(253402300800000);
+        QTest::newRow("not finite") << QStringLiteral("x") << std::numeric_limits<double>::quiet_NaN() << qint64(7)
+                                    << qint64(-62167219200001);
+        QTest::newRow("infinite, huge") << QStringLiteral("x") << std::numeric_limits<double>::infinity()
+                                        << std::numeric_limits<qint64>::max() << qint64(-62167219200000);
+        QTest::newRow("around 2^53") << QStringLiteral("x") << 1e16 << (qint64(1) << 53) + 2 << now;
+        QTest::newRow("below 2^53") << QStringLiteral("x") << 9007199254740991.0 << -(qint64(1) << 53) - 2 << now;
+        QTest::newRow("beyond qint64") << QStringLiteral("x") << 1e19 << std::numeric_limits<qint64>::min() << now;
+    }
+
+    void jsonLineIsTheDocumentsCompactForm()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, cost);
+        QFETCH(qint64, tokens);
+        QFETCH(qint64, milliseconds);
+        const DateTime at = fromEpochMilliseconds(milliseconds);
+        ChatSessionEntity session(QStringLiteral("gpt-4o"), QStringLiteral("openai"), text, at);
+        session.id = 42;
+        session.deletedAt = at;
+        auto prompt = std::make_shared<ChatMessageEntity>(text, QStringLiteral("user"), at);
+        prompt->id = 7;
+        auto answer = std::make_shared<ChatMessageEntity>(text, QStringLiteral("assistant"), at, tokens, cost);
+        answer->id = std::numeric_limits<std::uint64_t>::max();
+        answer->inputTokens = tokens;
+        answer->cachedInputTokens = tokens;
+        answer->outputTokens = tokens;
+        answer->reasoningTokens = tokens;
+        answer->tokensEstimated = true;
+        answer->cost = cost;
+        answer->priceEntry = text;
+        answer->outcome = ChatMessageEntity::stoppedOutcome;
+        answer->versionOf = 7;
+        answer->superseded = true;
+        session.messages.add(prompt);
+        session.messages.add(answer);
+
+        QCOMPARE(ChatArchive::jsonLine(session), QJsonDocument(ChatArchive::json(session)).toJson(QJsonDocument::Compact) + '\n');
+        session.deletedAt.reset();
+        QCOMPARE(ChatArchive::jsonLine(session), QJsonDocument(ChatArchive::json(session)).toJson(QJsonDocument::Compact) + '\n');
     }
 };
 

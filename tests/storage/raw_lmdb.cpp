@@ -40,6 +40,14 @@ void RawLmdb::putIndexEntry(const char *table, std::uint64_t key, std::uint64_t 
     txn.commit();
 }
 
+void RawLmdb::deleteIndexEntry(const char *table, std::uint64_t key, std::uint64_t id)
+{
+    LmdbTxn txn = LmdbTxn::begin(_env.handle());
+    const MDB_val value = integerKey(id);
+    txn.del(txn.openDbi(table, MDB_DUPSORT | MDB_INTEGERKEY | MDB_DUPFIXED | MDB_INTEGERDUP), integerKey(key), &value);
+    txn.commit();
+}
+
 void RawLmdb::putText(const char *table, const QByteArray &key, const QByteArray &value)
 {
     LmdbTxn txn = LmdbTxn::begin(_env.handle());

@@ -20,6 +20,8 @@ public:
     void put(const char *table, std::uint64_t key, const QByteArray &value);
     /// Adds the entry @p key -> @p id to the index table @p table ("index/1").
     void putIndexEntry(const char *table, std::uint64_t key, std::uint64_t id);
+    /// Removes the entry @p key -> @p id from the index table @p table.
+    void deleteIndexEntry(const char *table, std::uint64_t key, std::uint64_t id);
     /// Stores @p value under the text key @p key in @p table (made when missing; nullptr: the
     /// main table).
     void putText(const char *table, const QByteArray &key, const QByteArray &value);

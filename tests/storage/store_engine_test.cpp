@@ -121,6 +121,30 @@ private Q_SLOTS:
                  qPrintable(check.out));
     }
 
+    // The checker finds both ways an index can disagree with its records: a record it does not
+    // list, and an entry under a value its record does not hold (or for no record at all).
+    void checkNamesIndexEntriesMissingAndExtra()
+    {
+        storeTwoSessions(); // message 1 in session 1
+        {
+            RawLmdb raw(_dir->path());
+            raw.deleteIndexEntry("index/1", 1, 1);
+            raw.putIndexEntry("index/1", 2, 1);
+            raw.putIndexEntry("index/1", 1, 999);
+        }
+        const ProgramResult check = runVantorDb(QStringLiteral("check"), _dir->path());
+        QCOMPARE(check.exitCode, 1);
+        const QString expected = QStringLiteral(
+            "problem: ChatMessageEntity id 1 holds sessionId = 1, but the index on ChatMessageEntity.sessionId does "
+            "not list it.\n"
+            "problem: the index on ChatMessageEntity.sessionId lists ChatMessageEntity id 999 under 1, but no such "
+            "record holds that value.\n"
+            "problem: the index on ChatMessageEntity.sessionId lists ChatMessageEntity id 1 under 2, but no such "
+            "record holds that value.\n");
+        QVERIFY2(check.out.contains(expected), qPrintable(check.out));
+        QVERIFY2(check.out.contains(QStringLiteral("3 records and 2 index entries checked, 3 problems")), qPrintable(check.out));
+    }
+
     // The store writes only into a database that is Vantor's and whole: tables are made only in a
     // new one, so another program's database, or one whose tables are gone, is refused untouched.
     void refusesWhatIsNotOursOrNotWhole_data()

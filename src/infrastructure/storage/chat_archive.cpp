@@ -7,12 +7,173 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
 namespace {
 
 QString isoUtc(DateTime time)
 {
-    return QDateTime::fromMSecsSinceEpoch(toEpochMilliseconds(time), Qt::UTC).toString(Qt::ISODateWithMs);
+    // "yyyy-MM-ddTHH:mm:ss.zzzZ" as QDateTime writes it, without a QDateTime for the years it
+    // writes that way (0 to 9999).
+    using namespace std::chrono;
+    const std::int64_t ms = toEpochMilliseconds(time);
+    constexpr std::int64_t year10000 = 253402300800000; // 10000-01-01T00:00:00Z
+    constexpr std::int64_t year0 = -62167219200000;     // 0000-01-01T00:00:00Z
+    if (ms < year0 || ms >= year10000)
+        return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
+    const sys_time<milliseconds> at{milliseconds(ms)};
+    const auto day = floor<days>(at);
+    const year_month_day date(day);
+    const hh_mm_ss clock(at - day);
+    char text[24];
+    const auto put = [&text](int at, unsigned value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = static_cast<char>('0' + value % 10);
+    };
+    put(0, static_cast<unsigned>(static_cast<int>(date.year())), 4);
+    text[4] = '-';
+    put(5, static_cast<unsigned>(date.month()), 2);
+    text[7] = '-';
+    put(8, static_cast<unsigned>(date.day()), 2);
+    text[10] = 'T';
+    put(11, static_cast<unsigned>(clock.hours().count()), 2);
+    text[13] = ':';
+    put(14, static_cast<unsigned>(clock.minutes().count()), 2);
+    text[16] = ':';
+    put(17, static_cast<unsigned>(clock.seconds().count()), 2);
+    text[19] = '.';
+    put(20, static_cast<unsigned>(clock.subseconds().count()), 3);
+    text[23] = 'Z';
+    return QString::fromLatin1(text, sizeof text);
 }
+
+/// One JSON line, written as QJsonDocument's compact form writes the same values.
+class JsonLineWriter
+{
+public:
+    JsonLineWriter() { _out.reserve(64 * 1024); }
+
+    void open(char bracket)
+    {
+        _out.append(bracket);
+        _first = true;
+    }
+    void close(char bracket)
+    {
+        _out.append(bracket);
+        _first = false;
+    }
+    /// Before an array element.
+    JsonLineWriter &element()
+    {
+        if (!_first)
+            _out.append(',');
+        _first = false;
+        return *this;
+    }
+    /// Before a member's value: its name (ASCII, nothing to escape).
+    JsonLineWriter &member(const char *name)
+    {
+        element();
+        _out.append('"').append(name).append("\":");
+        return *this;
+    }
+    template<class T>
+    void optional(const char *name, const std::optional<T> &value)
+    {
+        if (value)
+            member(name).number(static_cast<double>(*value));
+    }
+    void boolean(bool value) { _out.append(value ? "true" : "false"); }
+    /// A QJsonValue of a double: a whole number a double holds exactly (up to 2^53) is written
+    /// as an integer; anything else as the shortest text that reads back the same ('g'), null
+    /// when not finite.
+    void number(double value)
+    {
+        constexpr double exactWhole = 9007199254740992.0; // 2^53
+        if (value >= -exactWhole && value <= exactWhole && std::trunc(value) == value)
+            _out.append(QByteArray::number(static_cast<qint64>(value)));
+        else if (std::isfinite(value))
+            _out.append(QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
+        else
+            _out.append("null");
+    }
+    /// '"', '\\' and control characters escaped (\b, \f, \n, \r, \t or \u00xx), everything
+    /// else as UTF-8; a lone surrogate as \uxxxx.
+    void string(QStringView text)
+    {
+        _out.append('"');
+        if (text.isValidUtf16())
+            appendEscaped(text.toUtf8());
+        else
+            appendUnitByUnit(text);
+        _out.append('"');
+    }
+    [[nodiscard]] QByteArray finish()
+    {
+        _out.append('\n');
+        return std::move(_out);
+    }
+
+private:
+    static bool needsEscape(unsigned char b) { return b < 0x20 || b == '"' || b == '\\'; }
+
+    void appendEscape(char16_t unit)
+    {
+        static constexpr char hex[] = "0123456789abcdef";
+        switch (unit) {
+        case '"': _out.append("\\\""); return;
+        case '\\': _out.append("\\\\"); return;
+        case '\b': _out.append("\\b"); return;
+        case '\f': _out.append("\\f"); return;
+        case '\n': _out.append("\\n"); return;
+        case '\r': _out.append("\\r"); return;
+        case '\t': _out.append("\\t"); return;
+        default: {
+            const char escape[] = {'\\', 'u', hex[(unit >> 12) & 0xF], hex[(unit >> 8) & 0xF], hex[(unit >> 4) & 0xF],
+                                   hex[unit & 0xF]};
+            _out.append(escape, sizeof escape);
+        }
+        }
+    }
+
+    void appendEscaped(const QByteArray &utf8)
+    {
+        const char *p = utf8.constData();
+        const char *const end = p + utf8.size();
+        while (p < end) {
+            const char *run = p;
+            while (p < end && !needsEscape(static_cast<unsigned char>(*p)))
+                ++p;
+            _out.append(run, p - run);
+            if (p < end)
+                appendEscape(static_cast<unsigned char>(*p++));
+        }
+    }
+
+    void appendUnitByUnit(QStringView text)
+    {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                _out.append(text.sliced(i, 2).toUtf8());
+                ++i;
+            } else if (c.isSurrogate()) {
+                appendEscape(c.unicode());
+            } else if (c.unicode() < 0x80 && needsEscape(static_cast<unsigned char>(c.unicode()))) {
+                appendEscape(c.unicode());
+            } else {
+                _out.append(QStringView(&c, 1).toUtf8());
+            }
+        }
+    }
+
+    QByteArray _out;
+    bool _first = true;
+};
 
 template<class T>
 void putOptional(QJsonObject &object, const QString &key, const std::optional<T> &value)
@@ -106,13 +267,62 @@ QJsonObject ChatArchive::json(const ChatSessionEntity &session)
 
 QByteArray ChatArchive::jsonLine(const ChatSessionEntity &session)
 {
-    return QJsonDocument(json(session)).toJson(QJsonDocument::Compact) + '\n';
+    // The members in the order QJsonObject keeps them (sorted by name), every value as
+    // QJsonDocument's compact form writes it: the same bytes as QJsonDocument(json(session)), at
+    // a fraction of the cost.
+    JsonLineWriter line;
+    line.open('{');
+    line.member("createdAt").string(isoUtc(session.createdAt));
+    if (session.deletedAt)
+        line.member("deletedAt").string(isoUtc(*session.deletedAt));
+    line.member("id").number(static_cast<double>(session.id));
+    line.member("messages").open('[');
+    for (const auto &pointer : session.messages) {
+        const ChatMessageEntity &m = *pointer;
+        line.element().open('{');
+        line.optional("cachedInputTokens", m.cachedInputTokens);
+        line.member("content").string(m.content);
+        line.optional("cost", m.cost);
+        line.optional("estimatedCost", m.estimatedCost);
+        line.optional("estimatedTokens", m.estimatedTokens);
+        line.member("id").number(static_cast<double>(m.id));
+        line.optional("inputTokens", m.inputTokens);
+        line.member("outcome").string(m.outcome);
+        line.optional("outputTokens", m.outputTokens);
+        line.member("priceEntry").string(m.priceEntry);
+        line.optional("reasoningTokens", m.reasoningTokens);
+        line.member("role").string(m.role);
+        line.member("superseded").boolean(m.superseded);
+        line.member("timestamp").string(isoUtc(m.timestamp));
+        line.member("tokensEstimated").boolean(m.tokensEstimated);
+        line.member("versionOf").number(static_cast<double>(m.versionOf));
+        line.close('}');
+    }
+    line.close(']');
+    line.member("selectedModel").string(session.selectedModel);
+    line.member("selectedProvider").string(session.selectedProvider);
+    line.member("title").string(session.title);
+    line.close('}');
+    return line.finish();
 }
 
 void ChatArchive::forEachJsonLine(const Store &store, const std::function<void(const QByteArray &)> &write)
 {
-    for (const auto &session : store.box<ChatSessionEntity>().getAll()) {
-        if (!session->deletedAt)
+    // One chat in memory at a time: the ids first (a session record is small and holds no
+    // message), then each chat read, written and let go before the next.
+    const auto sessions = store.box<ChatSessionEntity>();
+    std::vector<std::uint64_t> ids;
+    {
+        StoreTransaction txn = store.engine().read();
+        ids.reserve(txn.recordCount(sessions.entity()));
+        txn.forEachRecord(sessions.entity(), [&](const RecordView &record) {
+            if (!record.has(ChatSessionProperty::deletedAt))
+                ids.push_back(record.id());
+        });
+    }
+    for (const std::uint64_t id : ids) {
+        const auto session = sessions.get(id);
+        if (session && !session->deletedAt)
             write(jsonLine(*session));
     }
 }

@@ -13,6 +13,7 @@
 // backup may run while Vantor runs; compact, restore and totals refuse to while Vantor has the
 // database open.
 
+#include "mapped_pages.h"
 #include "record_dumper.h"
 #include "store_checker.h"
 
@@ -52,12 +53,14 @@ int usage()
 int dump(const Store &store)
 {
     RecordDumper dumper;
+    MappedPages pages(store.engine());
     StoreTransaction txn = store.engine().read();
     const RawRecordReader raw(txn);
     for (const ModelEntity &entity : store.model().entities) {
         raw.forEachRecord(entity, [&](std::span<const std::uint8_t> key, std::span<const std::uint8_t> bytes) {
             const QByteArray line = dumper.line(entity, key, bytes);
             std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
+            pages.read(bytes.size());
         });
     }
     std::fflush(stdout);
@@ -86,8 +89,10 @@ int check(const Store &store)
 
 int exportChats(const Store &store)
 {
-    ChatArchive::forEachJsonLine(store, [](const QByteArray &line) {
+    MappedPages pages(store.engine());
+    ChatArchive::forEachJsonLine(store, [&](const QByteArray &line) {
         std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
+        pages.read(static_cast<std::size_t>(line.size()));
     });
     std::fflush(stdout);
     return 0;

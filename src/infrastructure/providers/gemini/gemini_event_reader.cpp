@@ -140,18 +140,20 @@ bool readUsage(JsonCursor &json, std::optional<TokenUsage> &usage)
     return ok;
 }
 
-/// One event: the text at candidates[0].content.parts[0].text, and the usage counts.
-bool readEvent(JsonCursor &json, Found &found, std::optional<TokenUsage> &usage)
+/// One event: the text at candidates[0].content.parts[0].text, the usage counts, and whether it
+/// has an "error" member.
+bool readEvent(JsonCursor &json, Found &found, std::optional<TokenUsage> &usage, bool &hasError)
 {
     if (json.peek() != '{') {
         found = {Found::Kind::wrongShape, {}};
         return json.skipValue();
     }
     found = {};
-    return readMembers(json, {"candidates", "usageMetadata"}, [&](int index) {
+    return readMembers(json, {"candidates", "usageMetadata", "error"}, [&](int index) {
         switch (index) {
         case 0: return readOptional<'[', readCandidates>(json, found);
         case 1: return readUsage(json, usage);
+        case 2: hasError = true; return json.skipValue();
         default: return json.skipValue();
         }
     });
@@ -168,14 +170,19 @@ LineOutcome GeminiEventReader::readLine(QUtf8StringView line)
         return LineOutcome::nothing();
 
     const QByteArrayView data = bytes.sliced(dataField.size());
-    if (std::optional<QString> error = ServiceError::describe(data))
-        return LineOutcome::failure(std::move(*error));
     JsonCursor json(data);
     Found found;
     std::optional<TokenUsage> usage;
-    const bool valid = readEvent(json, found, usage) && json.atEnd();
+    bool hasError = false;
+    const bool valid = readEvent(json, found, usage, hasError) && json.atEnd();
     if (!valid)
         return LineOutcome::failure(QStringLiteral("the reply held an event that is not valid JSON"));
+    // The service's error report wins over whatever else the event holds. Only an event with the
+    // member is handed to the error reader: the others are not scanned a second time.
+    if (hasError) {
+        if (std::optional<QString> error = ServiceError::describe(data))
+            return LineOutcome::failure(std::move(*error));
+    }
     LineOutcome outcome;
     switch (found.kind) {
     case Found::Kind::nothing: break;

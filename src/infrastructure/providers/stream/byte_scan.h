@@ -98,6 +98,39 @@ Q_ALWAYS_INLINE const unsigned char *asciiEnd(const unsigned char *p, const unsi
     return p;
 }
 
+/// Where @p needle (at least two bytes) first stands in @p text, or nullptr. Sixteen places at a
+/// time are tested for the needle's first two bytes, and only those places are compared in full:
+/// for a needle like `"error"` in JSON, whose first two bytes rarely meet, this passes a line in
+/// a fraction of glibc's memmem time.
+inline const char *find(QByteArrayView text, QByteArrayView needle)
+{
+    const qsizetype n = needle.size();
+    if (n < 2 || text.size() < n)
+        return nullptr;
+    const char *p = text.data();
+    const char *const last = text.data() + text.size() - n; // the last place it may start
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i second = _mm_set1_epi8(needle[1]);
+    while (last - p >= 16) {
+        auto pairs = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(load16(p), first), _mm_cmpeq_epi8(load16(p + 1), second))));
+        while (pairs) {
+            const char *at = p + std::countr_zero(pairs);
+            if (std::memcmp(at + 2, needle.data() + 2, std::size_t(n - 2)) == 0)
+                return at;
+            pairs &= pairs - 1;
+        }
+        p += 16;
+    }
+#endif
+    for (; p <= last; ++p) {
+        if (*p == needle[0] && std::memcmp(p, needle.data(), std::size_t(n)) == 0)
+            return p;
+    }
+    return nullptr;
+}
+
 /// Whether @p bytes are well-formed UTF-8: no stray continuation bytes, no overlong forms, no
 /// encoded surrogates, nothing beyond U+10FFFF, no sequence cut short.
 inline bool isValidUtf8(QByteArrayView bytes)

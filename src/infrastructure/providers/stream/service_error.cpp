@@ -1,10 +1,11 @@
 #include "infrastructure/providers/stream/service_error.h"
 
+#include "infrastructure/providers/stream/byte_scan.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
 
-#include <string.h>
 
 namespace {
 
@@ -40,7 +41,7 @@ std::optional<QString> ServiceError::describe(QByteArrayView json)
     static constexpr QByteArrayView errorMember = "\"error\"";
     // Ordinary events never hold the member name outside a string (inside one its quotes are
     // escaped), so the common case costs one scan.
-    if (!memmem(json.data(), size_t(json.size()), errorMember.data(), size_t(errorMember.size())))
+    if (!byteScan::find(json, errorMember))
         return std::nullopt;
     const QJsonDocument document = QJsonDocument::fromJson(json.toByteArray());
     const QJsonValue error = document.object().value(QLatin1String("error"));

@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include <sys/mman.h>
+
 LmdbEnv LmdbEnv::create()
 {
     MDB_env *env = nullptr;
@@ -52,6 +54,30 @@ std::size_t LmdbEnv::mapSize() const
     MDB_envinfo info{};
     checkLmdb(mdb_env_info(_env, &info), "mdb_env_info");
     return info.me_mapsize;
+}
+
+void LmdbEnv::releaseMappedPages() const
+{
+    // LMDB names the map's address only for a fixed map: find the mapping of the data file.
+    const char *path = nullptr;
+    if (mdb_env_get_path(_env, &path) != MDB_SUCCESS || !path)
+        return;
+    const QByteArray dataFile = QByteArray(path) + "/data.mdb";
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return;
+    // "start-end perms offset dev inode path"
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        if (!line.endsWith(dataFile))
+            continue;
+        const qsizetype dash = line.indexOf('-');
+        const qsizetype space = line.indexOf(' ');
+        bool startOk = false, endOk = false;
+        const auto start = line.left(dash).toULongLong(&startOk, 16);
+        const auto end = line.mid(dash + 1, space - dash - 1).toULongLong(&endOk, 16);
+        if (startOk && endOk && end > start)
+            ::madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
+    }
 }
 
 int LmdbEnv::clearStaleReaders()

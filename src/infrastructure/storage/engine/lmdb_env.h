@@ -27,6 +27,9 @@ public:
 
     /// The current map size in bytes.
     [[nodiscard]] std::size_t mapSize() const;
+    /// Unmaps the pages of the map this process has touched (they stay in the page cache and come
+    /// back at the next read of them), so that they no longer count in its resident memory.
+    void releaseMappedPages() const;
     /// Clears the reader slots of processes that ended without releasing them; returns how many.
     int clearStaleReaders();
 

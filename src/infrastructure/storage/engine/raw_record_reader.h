@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 
 class StoreTransaction;
@@ -25,6 +26,10 @@ public:
     /// Calls @p visit with every entry of @p property's index (the indexed value and a record id),
     /// in order.
     void forEachIndexEntry(const ModelProperty &property, const Visit &visit) const;
+    /// The stored bytes of record @p id of @p entity, or nothing when there is none.
+    [[nodiscard]] std::optional<std::span<const std::uint8_t>> record(const ModelEntity &entity, std::uint64_t id) const;
+    /// Whether @p property's index lists record @p id under @p value.
+    [[nodiscard]] bool hasIndexEntry(const ModelProperty &property, std::uint64_t value, std::uint64_t id) const;
 
 private:
     StoreTransaction &_txn;

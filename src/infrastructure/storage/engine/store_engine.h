@@ -60,6 +60,10 @@ public:
     [[nodiscard]] const Model &model() const { return _model; }
     [[nodiscard]] const QString &directory() const { return _directory; }
     [[nodiscard]] std::size_t mapSize() const { return _env.mapSize(); }
+    /// Lets go of the map's resident pages (see LmdbEnv::releaseMappedPages): for a tool that
+    /// reads the whole database once, so that its resident memory stays bounded. Safe during a
+    /// read; the records read stay where they are.
+    void releaseMappedPages() const { _env.releaseMappedPages(); }
 
     /// A read transaction on the current snapshot.
     [[nodiscard]] StoreTransaction read();
