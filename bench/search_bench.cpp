@@ -57,15 +57,16 @@ double medianMs(const std::function<void()> &run, const std::function<void()> &p
     return times[times.size() / 2];
 }
 
-/// The resident memory of this process, in MiB.
-double rssMiB()
+/// The resident memory of this process in MiB: all of it (@p field "VmRSS"), or only what is not
+/// a mapped file ("RssAnon"; the store's data file, read through its map, is resident too).
+double rssMiB(const QByteArray &field = "VmRSS")
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0;
 }
@@ -236,6 +237,7 @@ int main(int argc, char *argv[])
         }
         sessionCount = store.engine().read().highestStoredId(Box<ChatSessionEntity>::entity());
         const double before = rssMiB();
+        const double anonBefore = rssMiB("RssAnon");
         const auto start = Clock::now();
         const ChatSearch search(store);
         int lastPercent = -1;
@@ -244,8 +246,8 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "indexing %d%% after %.0f s\n", percent, msSince(start) / 1000);
             lastPercent = percent;
         });
-        std::printf("index built (worker thread):         %8.1f s, RSS +%.1f MiB, %llu documents\n",
-                    msSince(start) / 1000, rssMiB() - before,
+        std::printf("index built (worker thread):         %8.1f s, RSS +%.1f MiB (not file-backed +%.1f), %llu documents\n",
+                    msSince(start) / 1000, rssMiB() - before, rssMiB("RssAnon") - anonBefore,
                     static_cast<unsigned long long>(search.index().documentCount()));
     }
     std::printf("data.mdb %.1f MB, index %.1f MB beside it\n",
@@ -255,6 +257,7 @@ int main(int argc, char *argv[])
     // (b) A fresh run: the store and the index opened again.
     const Store store = Store::open(dir, getObjectBoxModel());
     const double rssAtStart = rssMiB();
+    const double anonAtStart = rssMiB("RssAnon");
     {
         const ChatSearch search(store);
         const auto start = Clock::now();
@@ -281,7 +284,8 @@ int main(int argc, char *argv[])
     std::printf("search after an exchange was stored: %8.2f ms\n",
                 medianMs([&] { (void)search.search(QStringLiteral("durability")); }, exchange));
     std::printf("  of which the index's catch-up:     %8.2f ms\n", medianMs([&] { search.updateIndex(); }, exchange));
-    std::printf("RSS growth over these searches:      %8.1f MiB\n", rssMiB() - rssAtStart);
+    std::printf("RSS growth over these searches:      %8.1f MiB (not file-backed %.1f)\n", rssMiB() - rssAtStart,
+                rssMiB("RssAnon") - anonAtStart);
 
     // (e)
     {

@@ -54,9 +54,9 @@ constexpr std::uint64_t longCatchUp = 2000;
 /// holds the store's map (which waits for it before it grows) for long.
 constexpr std::uint64_t idsPerRead = 1000;
 constexpr std::size_t textPerRead = std::size_t{8} << 20;
-/// A build commits after about this much text, so that memory stays bounded and a build
-/// stopped halfway goes on from there.
-constexpr std::size_t textPerCommit = std::size_t{64} << 20;
+/// A build commits after about this much text: Xapian holds what is not committed in memory
+/// (about 20 times the text), and a build stopped halfway goes on from the last commit.
+constexpr std::size_t textPerCommit = std::size_t{8} << 20;
 /// A word of the query stands for at most this many words of the index that start with it (the
 /// most frequent ones).
 constexpr Xapian::termcount prefixExpansion = 100;
