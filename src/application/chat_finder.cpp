@@ -4,10 +4,27 @@
 #include "infrastructure/storage/chat_search.h"
 
 struct ChatFinder::Scan {
-    std::shared_ptr<const ChatSearch::Corpus> corpus;
     std::vector<ChatSearch::Match> matches;
     QString error;
 };
+
+namespace {
+
+/// Runs @p work; the text of the store's or the index's error it throws, empty when none.
+template<class F>
+QString failureOf(F &&work)
+{
+    try {
+        work();
+    } catch (const StoreError &e) {
+        return QString::fromUtf8(e.what());
+    } catch (const SearchIndexError &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+} // namespace
 
 ChatFinder::ChatFinder(const Store &store)
     : _search(std::make_unique<ChatSearch>(store))
@@ -24,13 +41,7 @@ ChatFinder::ChatFinder(const ChatFinder &other)
 std::shared_ptr<const ChatFinder::Scan> ChatFinder::scan(const QString &query, std::size_t limit) const
 {
     auto scan = std::make_shared<Scan>();
-    try {
-        scan->corpus = ChatSearch::fold(_search->collect());
-    } catch (const StoreError &e) {
-        scan->error = QString::fromUtf8(e.what());
-        return scan;
-    }
-    scan->matches = ChatSearch::find(*scan->corpus, query, limit);
+    scan->error = failureOf([&] { scan->matches = _search->find(query, limit); });
     return scan;
 }
 
@@ -39,13 +50,17 @@ QString ChatFinder::failure(const Scan &scan)
     return scan.error;
 }
 
-void ChatFinder::adopt(const Scan &scan)
-{
-    if (scan.corpus)
-        _search->adopt(scan.corpus);
-}
-
 std::vector<SearchHit> ChatFinder::hits(const Scan &scan, const QString &query) const
 {
     return guardStore([&] { return _search->hits(scan.matches, query); });
+}
+
+QString ChatFinder::updateIndex(const std::function<void(int)> &progress) const
+{
+    return failureOf([&] { _search->updateIndex(progress); });
+}
+
+void ChatFinder::stopIndexing() const
+{
+    _search->stopIndexing();
 }

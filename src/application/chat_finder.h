@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,16 +13,17 @@ class ChatSearch;
 class Store;
 
 /**
- * @brief Search across every chat that is not deleted, for the screens: a scan that may run on
- * a worker thread, then the hits read on the store's thread.
+ * @brief Search across every chat that is not deleted, for the screens: the index brought up to
+ * date and the scan on a worker thread, then the hits read on the store's thread.
  *
- * The folded texts are kept between scans: a scan reads and folds only what changed since the
- * one adopted last.
+ * Message texts are found through an index on disk beside the database, built in the background
+ * at the first start (updateIndex() with a progress) and brought up to the store by message id
+ * before each search and after each stored exchange. Copies share the one index of their store.
  */
 class ChatFinder
 {
 public:
-    /// What one scan found, or why it could not read the store.
+    /// What one scan found, or why it could not.
     struct Scan;
 
     explicit ChatFinder(const Store &store);
@@ -29,16 +31,21 @@ public:
     ChatFinder(const ChatFinder &other);
     ChatFinder &operator=(const ChatFinder &) = delete;
 
-    /// Reads what changed, folds it and finds @p query, at most @p limit matches. Runs on any
-    /// thread, on a copy of this finder, while the store's thread goes on (not while adopt() runs).
+    /// Brings the index up to the store and finds @p query, at most @p limit matches: titles
+    /// first, then messages, newest first. Runs on any thread while the store's thread goes on.
     [[nodiscard]] std::shared_ptr<const Scan> scan(const QString &query, std::size_t limit) const;
-    /// Why @p scan could not read the store; empty when it did.
+    /// Why @p scan could not read the store or the index; empty when it did.
     [[nodiscard]] static QString failure(const Scan &scan);
-    /// Builds on @p scan's texts from the next scan on.
-    void adopt(const Scan &scan);
     /// The hits of @p scan, with titles, times and snippets read from the store; a match whose
-    /// text is gone meanwhile is left out. Throws LedgerError.
+    /// chat is gone meanwhile is left out. Throws LedgerError.
     [[nodiscard]] std::vector<SearchHit> hits(const Scan &scan, const QString &query) const;
+
+    /// Brings the index up to the store (building it when it is missing or does not match it);
+    /// with many messages to index, @p progress hears how far it got, in percent. Runs on any
+    /// thread. Returns why it failed; empty when it did not.
+    [[nodiscard]] QString updateIndex(const std::function<void(int percent)> &progress = {}) const;
+    /// Makes a running updateIndex() stop soon, keeping what it indexed; the next one goes on.
+    void stopIndexing() const;
 
 private:
     std::unique_ptr<ChatSearch> _search;

@@ -90,6 +90,7 @@ ChatBloc &VantorApp::chatBloc()
     if (!_chat) {
         _chat = std::make_unique<ChatBloc>(*_services);
         _chat->add(LoadSessions{});
+        linkSearchToChats();
     }
     return *_chat;
 }
@@ -114,7 +115,15 @@ UsageBloc &VantorApp::usageBloc()
 
 ArchiveActions *VantorApp::archive()
 {
-    if (!_archive)
+    if (!_archive) {
         _archive = std::make_unique<ArchiveActions>(_services->archive);
+        linkSearchToChats();
+    }
     return _archive.get();
+}
+
+void VantorApp::linkSearchToChats()
+{
+    if (_chat && _archive)
+        connect(_chat.get(), &BlocBase::stateChanged, _archive->searchResults(), &SearchResultsModel::storeChanged);
 }

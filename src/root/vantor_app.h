@@ -76,6 +76,8 @@ private:
     [[nodiscard]] ChatBloc *chatBlocPointer() { return &chatBloc(); }
     [[nodiscard]] SettingsBloc *settingsBlocPointer() { return &settingsBloc(); }
     [[nodiscard]] UsageBloc *usageBlocPointer() { return &usageBloc(); }
+    /// Once both exist: what the chats store or delete brings the search index up to date.
+    void linkSearchToChats();
 
     std::unique_ptr<ObjectBoxStore> _store;
     std::unique_ptr<SecureStorageService> _keys;

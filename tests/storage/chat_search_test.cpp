@@ -3,8 +3,41 @@
 #include "infrastructure/storage/objectbox_entities.h"
 #include "core/text/text_fold.h"
 
+#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+std::uint64_t storeChat(const Store &store, const QString &title, const QStringList &texts)
+{
+    ChatSessionEntity session(QStringLiteral("gpt-4o"), QStringLiteral("openai"), title);
+    for (const QString &text : texts)
+        session.messages.add(std::make_shared<ChatMessageEntity>(text, QStringLiteral("user")));
+    return store.box<ChatSessionEntity>().put(session);
+}
+
+/// The ids of the messages the index finds for @p query, after it caught up.
+std::vector<std::uint64_t> indexed(const Store &store, const QString &query)
+{
+    const ChatSearch search(store);
+    search.updateIndex();
+    std::vector<std::uint64_t> ids;
+    for (const auto &m : search.index().find(query, 50))
+        ids.push_back(m.messageId);
+    return ids;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 0777;
+}
+
+} // namespace
 
 /// Search across chats: what is found, what is not, and the snippet's mark.
 class ChatSearchTest : public QObject
@@ -16,13 +49,7 @@ class ChatSearchTest : public QObject
     std::optional<ChatSearch> _search;
     std::uint64_t _deleted = 0;
 
-    std::uint64_t storeChat(const QString &title, const QStringList &texts)
-    {
-        ChatSessionEntity session(QStringLiteral("gpt-4o"), QStringLiteral("openai"), title);
-        for (const QString &text : texts)
-            session.messages.add(std::make_shared<ChatMessageEntity>(text, QStringLiteral("user")));
-        return _store->box<ChatSessionEntity>().put(session);
-    }
+    std::uint64_t storeChat(const QString &title, const QStringList &texts) { return ::storeChat(*_store, title, texts); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -31,6 +58,8 @@ private Q_SLOTS:
         storeChat(QStringLiteral("Trip to Zürich"), {QStringLiteral("Where should we eat?"),
                                                       QStringLiteral("Try the CAFÉ near the lake\nat noon")});
         storeChat(QStringLiteral("Emoji"), {QStringLiteral("A 🙂 smile and ﬁne ligatures"), QStringLiteral("ＡＢＣ wide")});
+        storeChat(QStringLiteral("Design"), {QStringLiteral("The Architecture of the Straße\nis sound"),
+                                             QStringLiteral("東京タワーの設計について")});
         _deleted = storeChat(QStringLiteral("Hidden plans"), {QStringLiteral("the password is hunter2")});
         QVERIFY(ChatArchive::deleteSession(*_store, _deleted));
         _search.emplace(*_store);
@@ -49,6 +78,13 @@ private Q_SLOTS:
         QTest::newRow("full-width letters") << QStringLiteral("abc") << QStringLiteral("ＡＢＣ") << false;
         QTest::newRow("title before text") << QStringLiteral("trip") << QStringLiteral("Trip") << true;
         QTest::newRow("across a line break") << QStringLiteral("lake\nat") << QStringLiteral("lake at") << false;
+        QTest::newRow("start of a word") << QStringLiteral("arch") << QStringLiteral("Arch") << false;
+        QTest::newRow("every word, in any order") << QStringLiteral("sound ARCHITECTURE") << QStringLiteral("sound")
+                                                  << false;
+        QTest::newRow("one word missing") << QStringLiteral("architecture submarine") << QString() << false;
+        QTest::newRow("middle of a word") << QStringLiteral("itecture") << QString() << false;
+        QTest::newRow("Japanese without spaces") << QStringLiteral("タワー") << QStringLiteral("タワー") << false;
+        QTest::newRow("Japanese, two words") << QStringLiteral("東京 設計") << QStringLiteral("東京") << false;
         QTest::newRow("no match") << QStringLiteral("submarine") << QString() << false;
         QTest::newRow("blank query") << QStringLiteral("   ") << QString() << false;
         QTest::newRow("deleted chat's text") << QStringLiteral("hunter2") << QString() << false;
@@ -89,6 +125,116 @@ private Q_SLOTS:
         QVERIFY(ChatArchive::deleteSession(*_store, id));
         QVERIFY(_search->search(QStringLiteral("quokka")).empty());
         QVERIFY(_search->search(QStringLiteral("marsupial")).empty());
+        // The index itself dropped the deleted chat's text, not only the hits.
+        QVERIFY(_search->index().find(QStringLiteral("quokka"), 50).empty());
+    }
+
+    // The index lives on after the store closes, follows a deletion made while it was closed,
+    // and is not built again when it matches.
+    void indexFollowsTheStoreAcrossRuns()
+    {
+        QTemporaryDir dir;
+        std::uint64_t kept = 0;
+        std::uint64_t gone = 0;
+        {
+            const Store store = Store::open(dir.path(), getObjectBoxModel());
+            ::storeChat(store, QStringLiteral("One"), {QStringLiteral("the first platypus")});
+            gone = ::storeChat(store, QStringLiteral("Two"), {QStringLiteral("a second platypus")});
+            QCOMPARE(indexed(store, QStringLiteral("platypus")).size(), std::size_t(2));
+        }
+        {
+            // Another run, with no search: a deletion and a new message.
+            const Store store = Store::open(dir.path(), getObjectBoxModel());
+            QVERIFY(ChatArchive::deleteSession(store, gone));
+            kept = ::storeChat(store, QStringLiteral("Three"), {QStringLiteral("platypus three")});
+        }
+        const Store store = Store::open(dir.path(), getObjectBoxModel());
+        const ChatSearch search(store);
+        const auto hits = search.search(QStringLiteral("platypus"));
+        QCOMPARE(search.index().rebuilds(), 0);
+        QCOMPARE(search.index().documentCount(), std::uint64_t(2));
+        QCOMPARE(hits.size(), std::size_t(2));
+        QCOMPARE(hits[0].sessionId, kept);
+        QCOMPARE(hits[0].snippet, QStringLiteral("platypus three"));
+    }
+
+    // The index is built again when it cannot be used or is not of this copy of the database;
+    // what it found before that is then gone.
+    void indexIsBuiltAgain_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("missing") << QStringLiteral("missing");
+        QTest::newRow("damaged") << QStringLiteral("damaged");
+        QTest::newRow("an older copy of the database") << QStringLiteral("older");
+        QTest::newRow("the index of another database") << QStringLiteral("other");
+    }
+    void indexIsBuiltAgain()
+    {
+        QFETCH(QString, change);
+        QTemporaryDir dir;
+        QTemporaryDir other;
+        const QString index = SearchIndex::folderOf(dir.path());
+        const QString data = QDir(dir.path()).filePath(QStringLiteral("data.mdb"));
+        const QString backup = QDir(other.path()).filePath(QStringLiteral("backup.mdb"));
+        {
+            const Store store = Store::open(dir.path(), getObjectBoxModel());
+            ::storeChat(store, QStringLiteral("Old"), {QStringLiteral("an echidna")});
+        }
+        QVERIFY(QFile::copy(data, backup));
+        {
+            const Store store = Store::open(dir.path(), getObjectBoxModel());
+            ::storeChat(store, QStringLiteral("New"), {QStringLiteral("a newer echidna"), QStringLiteral("a wallaby")});
+            QCOMPARE(indexed(store, QStringLiteral("echidna")).size(), std::size_t(2));
+        }
+        if (change == u"missing") {
+            QVERIFY(QDir(index).removeRecursively());
+        } else if (change == u"damaged") {
+            for (QDirIterator it(index, QDir::Files); it.hasNext();) {
+                QFile file(it.next());
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                file.write(QByteArray(static_cast<qsizetype>(file.size()), 'x'));
+            }
+        } else if (change == u"older") {
+            QVERIFY(QFile::remove(data));
+            QVERIFY(QFile::copy(backup, data));
+        } else {
+            // Another database, as many messages, other times: its index moved here.
+            {
+                const Store store = Store::open(other.path(), getObjectBoxModel());
+                QTest::qWait(5);
+                ::storeChat(store, QStringLiteral("Else"), {QStringLiteral("a wombat"), QStringLiteral("a koala"),
+                                                         QStringLiteral("a dingo")});
+                QCOMPARE(indexed(store, QStringLiteral("dingo")).size(), std::size_t(1));
+            }
+            QVERIFY(QDir(index).removeRecursively());
+            QVERIFY(QDir().rename(SearchIndex::folderOf(other.path()), index));
+        }
+        const Store store = Store::open(dir.path(), getObjectBoxModel());
+        const ChatSearch search(store);
+        const std::size_t echidnas = change == u"older" ? 1 : 2;
+        QCOMPARE(search.search(QStringLiteral("echidna")).size(), echidnas);
+        QVERIFY(search.search(QStringLiteral("dingo")).empty());
+        QCOMPARE(search.index().rebuilds(), change == u"missing" ? 0 : 1);
+        QCOMPARE(search.index().documentCount(), std::uint64_t(echidnas == 1 ? 1 : 3));
+    }
+
+    // The index is as private as the database: the folder 0700, its files 0600.
+    void indexIsPrivate()
+    {
+        QTemporaryDir dir;
+        const mode_t before = ::umask(022);
+        {
+            const Store store = Store::open(dir.path(), getObjectBoxModel());
+            ::storeChat(store, QStringLiteral("Private"), {QStringLiteral("a secret numbat")});
+            QCOMPARE(indexed(store, QStringLiteral("numbat")).size(), std::size_t(1));
+        }
+        ::umask(before);
+        const QString index = SearchIndex::folderOf(dir.path());
+        QCOMPARE(modeOf(index), mode_t(0700));
+        int files = 0;
+        for (QDirIterator it(index, QDir::Files | QDir::Hidden); it.hasNext(); ++files)
+            QCOMPARE(modeOf(it.next()), mode_t(0600));
+        QVERIFY(files > 0);
     }
 
     void newestMessagesComeFirstUpToTheLimit()

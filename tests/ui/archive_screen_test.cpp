@@ -180,6 +180,40 @@ private Q_SLOTS:
         QCOMPARE(marked().size(), 0);
     }
 
+    // At the first start the index is built in the background: the results say how far it got, a
+    // query waits for it, and the index then follows what is stored.
+    void searchWaitsForTheIndexBuild()
+    {
+        ScreenHarness world;
+        QStringList texts;
+        for (int i = 0; i < 20000; ++i)
+            texts << (i == 12345 ? u"the wombat sleeps"_s : u"filler line %1"_s.arg(i));
+        storeChat(world, u"Plenty"_s, texts);
+        SearchResultsModel *results = world.app->archive()->searchResults();
+        QSignalSpy progress(results, &SearchResultsModel::indexingChanged);
+        QVERIFY(world.show(u"ChatScreen"_s, 1000, 600));
+        world.find(u"searchField"_s)->setProperty("text", u"WOMBAT"_s);
+
+        QVERIFY(waitUntil([&] { return results->indexing() || progress.count() > 0; }));
+        if (results->indexing()) {
+            QVERIFY(waitUntil([&] { return world.find(u"searchIndexing"_s) != nullptr; }));
+            QVERIFY(text(world.find(u"searchIndexing"_s)).startsWith(u"Indexing chats… "_s));
+            QVERIFY(world.find(u"searchNoResults"_s) == nullptr || !world.find(u"searchNoResults"_s)->isVisible());
+            QVERIFY(results->searching());
+        }
+        QVERIFY(waitUntil([&] { return !results->indexing() && !results->searching() && results->rowCount() == 1; },
+                          std::chrono::minutes(2)));
+        QCOMPARE(results->data(results->index(0), SearchResultsModel::PlainSnippetRole).toString(), u"the wombat sleeps"_s);
+
+        // Stored afterwards: the index catches up after the store changed.
+        QSignalSpy updated(results, &SearchResultsModel::indexUpdated);
+        storeChat(world, u"More"_s, {u"a second wombat"_s});
+        results->storeChanged();
+        QVERIFY(updated.wait(5000));
+        results->setQuery(u"wombat "_s);
+        QVERIFY(waitUntil([&] { return !results->searching() && results->rowCount() == 2; }));
+    }
+
     void deleteAsksNamingTheChat()
     {
         ScreenHarness world;

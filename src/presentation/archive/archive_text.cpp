@@ -8,6 +8,11 @@ QString ArchiveText::deleteQuestion(const QString &title)
         .arg(title);
 }
 
+QString ArchiveText::indexing(int percent)
+{
+    return QStringLiteral("Indexing chats… %1%").arg(percent);
+}
+
 QString ArchiveText::fileSize(qint64 bytes)
 {
     const QLocale english(QLocale::English);

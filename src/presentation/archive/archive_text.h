@@ -41,6 +41,8 @@ public:
 
     /// The delete confirmation, naming the chat by its shown title.
     Q_INVOKABLE [[nodiscard]] static QString deleteQuestion(const QString &title);
+    /// While the search index is built: "Indexing chats… 45%".
+    Q_INVOKABLE [[nodiscard]] static QString indexing(int percent);
     /// "12.4 MB", "830 KB", "512 bytes".
     [[nodiscard]] static QString fileSize(qint64 bytes);
     /// What compaction did: the data file's size before and after.

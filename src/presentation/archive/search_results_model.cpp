@@ -9,6 +9,9 @@
 
 namespace {
 constexpr std::size_t maxResults = 50;
+/// How long after the last change the index catches up: an exchange stores its prompt, then its
+/// answer, and its state changes many times in between.
+constexpr int catchUpDelayMs = 500;
 }
 
 SearchResultsModel::SearchResultsModel(ChatFinder finder, QObject *parent)
@@ -16,10 +19,22 @@ SearchResultsModel::SearchResultsModel(ChatFinder finder, QObject *parent)
     , _finder(std::move(finder))
 {
     connect(&_watcher, &QFutureWatcherBase::finished, this, &SearchResultsModel::_finished);
+    connect(&_indexWatcher, &QFutureWatcherBase::finished, this, &SearchResultsModel::_indexFinished);
+    _catchUp.setSingleShot(true);
+    _catchUp.setInterval(catchUpDelayMs);
+    connect(&_catchUp, &QTimer::timeout, this, [this] {
+        if (_indexWatcher.isRunning())
+            _catchUpAgain = true;
+        else
+            _updateIndex();
+    });
+    _updateIndex();
 }
 
 SearchResultsModel::~SearchResultsModel()
 {
+    _finder.stopIndexing();
+    _indexWatcher.waitForFinished();
     _watcher.waitForFinished();
 }
 
@@ -57,9 +72,58 @@ void SearchResultsModel::setQuery(const QString &query)
         return;
     _query = query;
     Q_EMIT queryChanged();
-    if (!_watcher.isRunning())
+    if (_indexWatcher.isRunning()) {
+        // The index's catch-up starts the search when it is done.
+        _waiting = true;
+        if (!_searching) {
+            _searching = true;
+            Q_EMIT searchingChanged();
+        }
+    } else if (!_watcher.isRunning()) {
         _start();
+    }
     // Otherwise the running scan's end starts the next one.
+}
+
+void SearchResultsModel::storeChanged()
+{
+    _catchUp.start();
+}
+
+void SearchResultsModel::_updateIndex()
+{
+    _catchUpAgain = false;
+    // Progress comes from the worker; this object outlives it (the destructor waits), and a queued
+    // call to it is dropped if it is gone.
+    _indexWatcher.setFuture(QtConcurrent::run([this, finder = _finder] {
+        return finder.updateIndex([this](int percent) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, percent] {
+                    _indexing = true;
+                    _indexPercent = percent;
+                    Q_EMIT indexingChanged();
+                },
+                Qt::QueuedConnection);
+        });
+    }));
+}
+
+void SearchResultsModel::_indexFinished()
+{
+    if (const QString failure = _indexWatcher.result(); !failure.isEmpty())
+        qCWarning(lcUi, "search index: %s", qUtf8Printable(failure));
+    if (_indexing) {
+        _indexing = false;
+        Q_EMIT indexingChanged();
+    }
+    Q_EMIT indexUpdated();
+    if (_catchUpAgain)
+        _catchUp.start();
+    if (_waiting && !_watcher.isRunning()) {
+        _waiting = false;
+        _start();
+    }
 }
 
 void SearchResultsModel::_start()
@@ -83,7 +147,6 @@ void SearchResultsModel::_start()
 void SearchResultsModel::_finished()
 {
     const std::shared_ptr<const ChatFinder::Scan> scan = _watcher.result();
-    _finder.adopt(*scan);
     if (_running != _query) {
         _start();
         return;

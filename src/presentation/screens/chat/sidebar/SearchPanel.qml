@@ -14,8 +14,18 @@ Item {
     objectName: "searchPanel"
 
     Label {
+        objectName: "searchIndexing"
+        visible: root.results.indexing
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: 16
+        text: ArchiveText.indexing(root.results.indexPercent)
+        color: Theme.outline
+    }
+
+    Label {
         objectName: "searchNoResults"
-        visible: resultList.count === 0 && !root.results.searching
+        visible: resultList.count === 0 && !root.results.searching && !root.results.indexing
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: parent.top
         anchors.topMargin: 16
