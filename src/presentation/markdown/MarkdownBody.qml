@@ -96,6 +96,10 @@ Item {
         width: parent.width
         height: 1
         interactive: false
+        // No current block: a list keeps its current item made wherever it is, and an item of
+        // its own follows it, gliding a frame at a time to where the item moves.
+        currentIndex: -1
+        highlightFollowsCurrentItem: false
         cacheBuffer: 600
         reuseItems: true
         model: parsed
