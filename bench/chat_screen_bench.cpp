@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
 
 #include <sys/resource.h>
 #include <time.h>
@@ -296,12 +297,30 @@ int runScenario(int argc, char *argv[])
         std::printf("Opening a session with a %.0f MB answer: %lld ms to the first frame\n", megabytes,
                     static_cast<long long>(opening.elapsed()));
         // Left alone at its end, as it opened: nothing should be laid out or made again (the
-        // focused field's blinking cursor still asks for frames).
+        // focused field's blinking cursor still asks for frames). Settled from the first quarter
+        // second that starts a second under 5% of a core.
         int idleFrames = 0;
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++idleFrames; });
+        QList<double> quarters;
+        qsizetype settled = -1;
+        for (double before = cpuSeconds(); settled < 0 && quarters.size() < 80;) {
+            QTest::qWait(250);
+            const double now = cpuSeconds();
+            quarters.append((now - before) / 0.25);
+            before = now;
+            if (quarters.size() >= 4 && std::accumulate(quarters.end() - 4, quarters.end(), 0.0) / 4 < 0.05)
+                settled = quarters.size() - 4;
+        }
+        if (settled >= 0)
+            std::printf("Settled (a second under 5%% of a core) %lld ms after the first frame\n",
+                        static_cast<long long>(settled * 250));
+        else
+            std::printf("Not settled 20 s after the first frame: %.1f%% of a core in its last second\n",
+                        std::accumulate(quarters.end() - 4, quarters.end(), 0.0) / 4 * 100);
+        idleFrames = 0;
         const double idleBefore = cpuSeconds();
         QTest::qWait(2000);
-        std::printf("Left open at its end for 2 s: %.1f%% of a core, %d frames\n", (cpuSeconds() - idleBefore) / 2.0 * 100,
+        std::printf("Then left open at its end for 2 s: %.1f%% of a core, %d frames\n", (cpuSeconds() - idleBefore) / 2.0 * 100,
                     idleFrames);
         // Reading back from the end, then down again from the start.
         const int step = app.arguments().value(3, u"200"_s).toInt();

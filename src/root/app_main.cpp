@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QWindow>
 
@@ -32,6 +33,11 @@ void prepareApplication()
     QGuiApplication::setDesktopFileName(u"vantor"_s);
     QGuiApplication::setWindowIcon(QIcon(u":/assets/icons/vantor.svg"_s));
     QQuickStyle::setStyle(u"Material"_s);
+    // Text drawn from the glyphs the desktop's font engine makes, hinted as the rest of the
+    // desktop's text. The default (distance fields) suits text that scales or turns, which
+    // nothing here does, and it costs twice as much per frame where OpenGL is drawn in
+    // software (llvmpipe, as in many virtual machines and remote desktops).
+    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
     AppFonts::install();
 }
 

@@ -531,6 +531,85 @@ private Q_SLOTS:
         QCOMPARE(first->mapToScene(QPointF()), at);
     }
 
+    // The actions under a long answer stand below its last block in every frame, at the end and
+    // after reading back up: the answer is placed by estimates, and its closing table lays
+    // itself out only once made, taller than estimated.
+    void theActionsStandBelowALongAnswer()
+    {
+        Screen screen;
+        screen.window->resize(QSize(1200, 800));
+        QString answer;
+        for (int i = 0; i < 400; ++i)
+            answer += u"Paragraph %1: the words a long answer is made of, and then some more of them.\n\n"_s.arg(i);
+        answer += u"| Structure | Insert | Lookup | Notes |\n|:--|:-:|:-:|--:|\n"_s;
+        for (int row = 0; row < 12; ++row)
+            answer += u"| sorted vector %1 | O(n) | O(log n) | cache friendly, with a note long enough to wrap in its column "
+                      "twice over, and then a little more |\n"_s.arg(row);
+        ChatSessionEntity session(u"gpt-4o"_s, u"openai"_s, u"Long table"_s);
+        session.messages.add(std::make_shared<ChatMessageEntity>(u"Compare them"_s, u"user"_s, currentDateTime(), 3, 0.0));
+        session.messages.add(std::make_shared<ChatMessageEntity>(answer, u"assistant"_s, currentDateTime(), 10, 0.001));
+        const auto id = screen.world.sessions().put(session);
+        screen.world.app->chatBloc().add(LoadSessions{});
+
+        auto *list = screen.item(u"messageList"_s);
+        QQuickItem *answerBubble = nullptr;
+        QQuickItem *actions = nullptr;
+        QQuickItem *blocks = nullptr;
+        // The lowest point a block of the answer is drawn at, and the top of its actions, in the
+        // window; a list that clips draws nothing below its own bottom.
+        QStringList overlaps;
+        const auto check = [&](const QString &when) {
+            if (!answerBubble || !answerBubble->isVisible() || !actions->isVisible())
+                return;
+            qreal lowest = -1;
+            for (QQuickItem *block : blocks->property("contentItem").value<QQuickItem *>()->childItems()) {
+                if (block->isVisible() && block->height() > 0)
+                    lowest = std::max(lowest, block->mapToScene(QPointF(0, block->height())).y());
+            }
+            if (blocks->clip())
+                lowest = std::min(lowest, blocks->mapToScene(QPointF(0, blocks->height())).y());
+            const qreal top = actions->mapToScene(QPointF()).y();
+            if (lowest > top + 0.5)
+                overlaps << u"%1: a block reaches %2, the actions start at %3"_s.arg(when).arg(lowest).arg(top);
+        };
+        QString phase = u"opening"_s;
+        QObject::connect(screen.window, &QQuickWindow::afterAnimating, screen.window, [&] {
+            if (!answerBubble) {
+                const QList<QQuickItem *> shownBubbles = screen.bubbles();
+                if (shownBubbles.isEmpty() || !shownBubbles.constLast()->property("markdown").toString().startsWith(u"Paragraph"_s))
+                    return;
+                answerBubble = shownBubbles.constLast();
+                actions = qobject_cast<QQuickItem *>(inside(answerBubble, u"messageActions"_s));
+                blocks = qobject_cast<QQuickItem *>(inside(answerBubble, u"markdownBlocks"_s));
+            }
+            check(phase);
+        });
+        screen.select(id);
+        QTRY_VERIFY(answerBubble);
+        QVERIFY(answerBubble->property("isStreaming").toBool() == false);
+        QVERIFY(shown(inside(actions, u"regenerateButton"_s)));
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+        // The table is drawn, in view, above the actions.
+        QTRY_VERIFY(shown(screen.find(u"tableCell"_s)));
+        QTest::qWait(500);
+        check(u"at the end"_s);
+        QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(u'\n')));
+
+        // Read back a few screens and come down to the end again.
+        phase = u"reading back"_s;
+        list->setProperty("following", false);
+        for (int step = 0; step < 8; ++step) {
+            list->setProperty("contentY", list->property("contentY").toReal() - 300);
+            QTest::qWait(30);
+        }
+        phase = u"back at the end"_s;
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+        QTest::qWait(300);
+        check(u"at the end again"_s);
+        QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(u'\n')));
+    }
+
     // A link opens nothing on a click, shows its address while hovered, and copies it from its
     // menu. The whole message copies as its Markdown.
     void linksAreInertAndShowTheirAddress()

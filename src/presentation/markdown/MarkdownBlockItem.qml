@@ -38,6 +38,12 @@ Item {
     readonly property real indent: quoteDepth * 16 + listDepth * 22
 
     implicitHeight: gap + loader.height
+    // Each block drawn apart from the others (a clip starts a batch of its own in the scene
+    // graph). Qt Quick's OpenGL renderer keeps the vertex buffers of the batches it drew before
+    // and hands them out again, each grown to the largest batch it ever held: with every block
+    // of a message in one batch, a streaming answer grew each of them to the whole answer's
+    // glyphs, over 100 MiB in 30 s. A block's own batch is at most one block's.
+    clip: true
 
     // Later in the event loop: a reused item gets its new text and its mark in any order, and a
     // new text drops the selection. A timer, not Qt.callLater: the item may be gone by then.

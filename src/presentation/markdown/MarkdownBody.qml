@@ -42,6 +42,9 @@ Item {
         sides.forget()
     }
 
+    /// The row place() last set the list by.
+    property int _anchorRow: -1
+
     // Placed by hand rather than by bindings: the list's height and position change what it
     // makes, which changes its content height, which would feed back into them.
     function place() {
@@ -61,6 +64,7 @@ Item {
         const share = Math.max(0, Math.min(1, top / Math.max(1, total - (bottom - top))))
         const anchor = top + share * (bottom - top)
         const row = parsed.rowAt(anchor)
+        _anchorRow = row
         if (row < 0)
             return
         // Moving the list to a row it has not made is a jump; a row it has made is only read.
@@ -96,9 +100,17 @@ Item {
         width: parent.width
         height: 1
         interactive: false
+        // No current block: a list keeps its current item made wherever it is, and an item of
+        // its own follows it, gliding a frame at a time to where the item moves.
+        currentIndex: -1
+        highlightFollowsCurrentItem: false
         cacheBuffer: 600
         reuseItems: true
         model: parsed
+        // A long message's list shows the part in view and nothing around it: a block drawn
+        // taller than its estimate would otherwise reach over what follows the message (its
+        // actions).
+        clip: root.lazy
         onContentHeightChanged: if (!root.lazy) Qt.callLater(root.place)
         delegate: MarkdownBlockItem {
             width: blocks.width
@@ -107,6 +119,12 @@ Item {
             markStart: index === root._match.row ? root._match.start : 0
             markLength: index === root._match.row ? root._match.length : 0
             markCell: index === root._match.row ? root._match.cell : -1
+            // The block the list is placed by moved or changed height once made (a table lays
+            // itself out after it is made): placed again, so that the message's end still ends
+            // the list. Only that block: the list's own content height is an average of what
+            // it has made, which changes with every placing.
+            onHeightChanged: if (root.lazy && index === root._anchorRow) Qt.callLater(root.place)
+            onYChanged: if (root.lazy && index === root._anchorRow) Qt.callLater(root.place)
         }
     }
 }

@@ -150,25 +150,34 @@ Page {
             boundsBehavior: Flickable.StopAtBounds
             reuseItems: true
             currentIndex: -1
-            // The message a search result opened, marked until another chat is shown.
+            // The message a search result opened, marked until another chat is shown. The mark
+            // is made only while there is one, and jumps: a list makes a row current by itself,
+            // and a highlight gliding at the default speed to a row a long answer away asks for
+            // a frame at a time for minutes, each one drawn whole on an OpenGL window.
             highlightFollowsCurrentItem: true
             highlightMoveDuration: 0
+            highlightMoveVelocity: -1
             highlightResizeDuration: 0
             highlightResizeVelocity: -1
+            highlight: markText.length > 0 ? searchMark : null
             // The text found in it, selected where it is drawn.
             property string markText: ""
             // A bar beside the message: the words themselves are shown selected, and a tint over
             // a long message would colour the whole view.
-            highlight: Item {
-                objectName: "searchMark"
+            Component {
+                id: searchMark
 
-                Rectangle {
-                    x: 4
-                    y: 12
-                    width: 3
-                    height: parent.height - 24
-                    radius: 1.5
-                    color: Theme.primary
+                Item {
+                    objectName: "searchMark"
+
+                    Rectangle {
+                        x: 4
+                        y: 12
+                        width: 3
+                        height: parent.height - 24
+                        radius: 1.5
+                        color: Theme.primary
+                    }
                 }
             }
 

@@ -64,6 +64,10 @@ Rectangle {
             Accessible.description: ChatText.messageHint
             wrapMode: TextEdit.Wrap
             background: null
+            // The field's own cursor: it blinks on the field's own timer. The style's cursor
+            // blinks on a second one, out of step, and the field redraws on both; on an OpenGL
+            // window each of those frames is drawn whole.
+            cursorDelegate: null
             topPadding: 4
             bottomPadding: 4
             // Tab moves on, as in every other field: a typed prompt has no use for tab characters
