@@ -179,13 +179,15 @@ qint64 storeMessages(const Store &store, Texts &texts, std::uint64_t count)
     return bytes;
 }
 
-/// Stores one exchange (a prompt and a 2 KB answer) in chat @p sessionId.
+/// Stores one exchange (a prompt and an answer) in chat @p sessionId, one message at a time as the
+/// program does.
 void storeExchange(const Store &store, Texts &texts, std::uint64_t sessionId, std::uint64_t n)
 {
-    auto session = store.box<ChatSessionEntity>().get(sessionId);
-    session->messages.add(std::make_shared<ChatMessageEntity>(texts.message(n), QStringLiteral("user")));
-    session->messages.add(std::make_shared<ChatMessageEntity>(texts.message(n + 1), QStringLiteral("assistant")));
-    store.box<ChatSessionEntity>().put(*session);
+    for (std::uint64_t i = n; i < n + 2; ++i) {
+        ChatMessageEntity message(texts.message(i), i % 2 == 0 ? QStringLiteral("user") : QStringLiteral("assistant"));
+        message.session.setTargetId(sessionId);
+        store.box<ChatMessageEntity>().put(message);
+    }
 }
 
 /// The first search of a fresh SearchResultsModel for @p query, as the GUI thread sees it.

@@ -218,6 +218,30 @@ private Q_SLOTS:
         QCOMPARE(search.index().documentCount(), std::uint64_t(echidnas == 1 ? 1 : 3));
     }
 
+    // A build stopped halfway (the program quit) keeps what it indexed and goes on from there.
+    void stoppedBuildGoesOnLater()
+    {
+        QTemporaryDir dir;
+        const Store store = Store::open(dir.path(), getObjectBoxModel());
+        QStringList texts;
+        for (int i = 0; i < 5000; ++i)
+            texts << QStringLiteral("line %1 of a bandicoot").arg(i);
+        ::storeChat(store, QStringLiteral("Many"), texts);
+        const ChatSearch search(store);
+        std::vector<int> heard;
+        search.updateIndex([&](int percent) {
+            heard.push_back(percent);
+            search.stopIndexing();
+        });
+        QCOMPARE(heard.size(), std::size_t(1));
+        const std::uint64_t partial = search.index().documentCount();
+        QVERIFY2(partial > 0 && partial < 5000, qPrintable(QString::number(partial)));
+        search.updateIndex();
+        QCOMPARE(search.index().documentCount(), std::uint64_t(5000));
+        QCOMPARE(search.index().rebuilds(), 0);
+        QCOMPARE(search.search(QStringLiteral("bandicoot")).size(), std::size_t(50));
+    }
+
     // The index is as private as the database: the folder 0700, its files 0600.
     void indexIsPrivate()
     {

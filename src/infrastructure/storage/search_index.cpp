@@ -116,6 +116,14 @@ Xapian::Query queryOf(const QString &text)
     return Xapian::Query(Xapian::Query::OP_AND, parts.begin(), parts.end());
 }
 
+/// Makes the folder @p folder where it is missing, private to its owner (0700).
+void makePrivateFolder(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        throw SearchIndexError("Could not make the search index folder " + QFile::encodeName(folder).toStdString());
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 /// Makes the files of @p folder private to their owner (0600) where they were not.
 void tightenFiles(const QString &folder)
 {
@@ -203,9 +211,7 @@ void SearchIndex::_open()
         return;
     }
     try {
-        if (!QDir().mkpath(_folder))
-            throw SearchIndexError("Could not make the search index folder " + path);
-        QFile::setPermissions(_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        makePrivateFolder(_folder);
         _db = std::make_unique<Xapian::WritableDatabase>(path, Xapian::DB_CREATE_OR_OPEN | Xapian::DB_BACKEND_GLASS);
         const std::string written = _db->get_metadata(formatKey);
         if (written.empty() && _db->get_doccount() == 0 && _db->get_metadata(lastIdKey).empty()) {
@@ -243,11 +249,10 @@ void SearchIndex::_recreate()
     _lastId = 0;
     _dropped.clear();
     ++_rebuilds;
-    const std::string path = QFile::encodeName(_folder).toStdString();
-    if (!QDir(_folder).removeRecursively() || !QDir().mkpath(_folder))
-        throw SearchIndexError("Could not empty the search index folder " + path);
-    QFile::setPermissions(_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    _db = std::make_unique<Xapian::WritableDatabase>(path, Xapian::DB_CREATE_OR_OVERWRITE | Xapian::DB_BACKEND_GLASS);
+    if (!QDir(_folder).removeRecursively())
+        throw SearchIndexError("Could not empty the search index folder " + QFile::encodeName(_folder).toStdString());
+    makePrivateFolder(_folder);
+    _db = std::make_unique<Xapian::WritableDatabase>(QFile::encodeName(_folder).toStdString(), Xapian::DB_CREATE_OR_OVERWRITE | Xapian::DB_BACKEND_GLASS);
     _db->set_metadata(formatKey, format);
     _commit();
 }
