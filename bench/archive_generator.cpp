@@ -15,6 +15,7 @@
 //     names a quokka (a rare word for searches), "budget" is common.
 // Prints the messages, chats and text bytes stored and the time taken.
 
+#include "application/chat_finder.h"
 #include "application/exchange_runner.h"
 #include "core/pricing/price_book.h"
 #include "core/utils/month_window.h"
@@ -254,5 +255,17 @@ int main(int argc, char *argv[])
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     std::printf("%lld messages in %lld chats, %.1f MB of text, stored in %.1f s\n", static_cast<long long>(totals.messages),
                 static_cast<long long>(totals.chats), totals.textBytes / 1e6, seconds);
+    std::fflush(stdout);
+
+    // The archive stands for a history the program has run on: its search index is built, as the
+    // program builds it at its first start (timed here, once).
+    const auto indexing = std::chrono::steady_clock::now();
+    const QString failure = ChatFinder(store).updateIndex();
+    if (!failure.isEmpty()) {
+        std::fprintf(stderr, "archive_generator: the search index could not be built: %s\n", qUtf8Printable(failure));
+        return 1;
+    }
+    std::printf("search index built in %.1f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - indexing).count());
     return 0;
 }

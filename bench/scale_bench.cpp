@@ -273,9 +273,11 @@ public:
         qputenv("XDG_CONFIG_HOME", (_dir.path() + u"/.config"_s).toLocal8Bit());
         _database = ObjectBoxStore::defaultDirectory();
         std::filesystem::create_directories(_database.toStdString());
+        // The data file and the search index beside it, as the program left them.
         for (const auto &entry : std::filesystem::directory_iterator(archive.toStdString()))
-            if (entry.is_regular_file() && entry.path().filename() != "lock.mdb")
-                std::filesystem::copy_file(entry.path(), std::filesystem::path(_database.toStdString()) / entry.path().filename());
+            if (entry.path().filename() != "lock.mdb")
+                std::filesystem::copy(entry.path(), std::filesystem::path(_database.toStdString()) / entry.path().filename(),
+                                      std::filesystem::copy_options::recursive);
     }
     [[nodiscard]] QString path() const { return _dir.path(); }
     [[nodiscard]] QString database() const { return _database; }
@@ -291,7 +293,7 @@ public:
             if (dropped)
                 return u"page cache dropped"_s;
         }
-        for (const auto &entry : std::filesystem::directory_iterator(_database.toStdString())) {
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(_database.toStdString())) {
             const int file = ::open(entry.path().c_str(), O_RDONLY);
             if (file < 0)
                 continue;
