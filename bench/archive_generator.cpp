@@ -13,7 +13,8 @@
 //     as input, a part of it cached, the answer as output), prompts costed at 0;
 //   - dates over the last year, the newest chat in the current month; one message in 10,000
 //     names a quokka (a rare word for searches), "budget" is common.
-// Prints the messages, chats and text bytes stored and the time taken.
+// Prints the messages, chats and text bytes stored and the time taken, then builds the search index
+// as the program does at its first start, and prints its time.
 
 #include "application/chat_finder.h"
 #include "application/exchange_runner.h"
