@@ -125,7 +125,7 @@ private Q_SLOTS:
     // list, and an entry under a value its record does not hold (or for no record at all).
     void checkNamesIndexEntriesMissingAndExtra()
     {
-        storeTwoSessions(); // message 1 in session 1
+        storeTwoSessions(); // message 1 in session 1, and its usage total
         {
             RawLmdb raw(_dir->path());
             raw.deleteIndexEntry("index/1", 1, 1);
@@ -142,7 +142,7 @@ private Q_SLOTS:
             "problem: the index on ChatMessageEntity.sessionId lists ChatMessageEntity id 1 under 2, but no such "
             "record holds that value.\n");
         QVERIFY2(check.out.contains(expected), qPrintable(check.out));
-        QVERIFY2(check.out.contains(QStringLiteral("3 records and 2 index entries checked, 3 problems")), qPrintable(check.out));
+        QVERIFY2(check.out.contains(QStringLiteral("4 records and 3 index entries checked, 3 problems")), qPrintable(check.out));
     }
 
     // The store writes only into a database that is Vantor's and whole: tables are made only in a
