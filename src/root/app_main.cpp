@@ -36,8 +36,10 @@ void prepareApplication()
     // Text drawn from the glyphs the desktop's font engine makes, hinted as the rest of the
     // desktop's text. The default (distance fields) suits text that scales or turns, which
     // nothing here does, and it costs twice as much per frame where OpenGL is drawn in
-    // software (llvmpipe, as in many virtual machines and remote desktops).
-    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
+    // software (llvmpipe, as in many virtual machines and remote desktops). Not offscreen: there
+    // Qt Quick draws without OpenGL, and the font engine's glyphs cost more than the default.
+    if (QGuiApplication::platformName() != u"offscreen"_s)
+        QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
     AppFonts::install();
 }
 

@@ -8,9 +8,10 @@ MessageListModel::MessageListModel(QObject *parent)
     : QAbstractListModel(parent)
 {
     _streamingRowTimer.setSingleShot(true);
-    // About 20 times a second: the text grows as smoothly to the eye as at every frame, and each
-    // announcement lays out the growing block and, with the list following it, draws the view anew.
-    _streamingRowTimer.setInterval(50);
+    // About 10 times a second: the text still grows smoothly to the eye, and each announcement
+    // lays out the growing block and, with the list following it, draws the view anew: under
+    // OpenGL drawn in software each of those frames is drawn whole, 20 ms of CPU or more.
+    _streamingRowTimer.setInterval(100);
     connect(&_streamingRowTimer, &QTimer::timeout, this, &MessageListModel::_announceStreamingRow);
 }
 
