@@ -268,23 +268,29 @@ bool Rebuild::step(std::size_t messages)
 {
     if (_state->done)
         return false;
-    StoreTransaction txn = _state->store.engine().read();
-    std::size_t taken = 0;
-    try {
-        txn.forEachRecord(
-            Box<ChatMessageEntity>::entity(),
-            [&](const RecordView &r) {
-                if (taken == messages)
-                    throw StepDone{};
-                _state->take(r);
-                ++taken;
-            },
-            _state->lastRead + 1);
-    } catch (const StepDone &) {
-        return true;
+    bool more = false;
+    {
+        StoreTransaction txn = _state->store.engine().read();
+        std::size_t taken = 0;
+        try {
+            txn.forEachRecord(
+                Box<ChatMessageEntity>::entity(),
+                [&](const RecordView &r) {
+                    if (taken == messages)
+                        throw StepDone{};
+                    _state->take(r);
+                    ++taken;
+                },
+                _state->lastRead + 1);
+        } catch (const StepDone &) {
+            more = true;
+        }
     }
-    _state->done = true;
-    return false;
+    // Every message is read once: the pages read are let go, so that building the totals of a
+    // long history does not leave the whole file resident.
+    _state->store.engine().releaseMappedPages();
+    _state->done = !more;
+    return more;
 }
 
 double Rebuild::progress() const

@@ -3,6 +3,7 @@
 #include "infrastructure/storage/engine/store_error.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <utility>
 
@@ -62,7 +63,11 @@ void LmdbEnv::releaseMappedPages() const
     const char *path = nullptr;
     if (mdb_env_get_path(_env, &path) != MDB_SUCCESS || !path)
         return;
-    const QByteArray dataFile = QByteArray(path) + "/data.mdb";
+    // The maps name the file by its real path, whatever path the database was opened by.
+    const QByteArray dataFile
+        = QFile::encodeName(QFileInfo(QFile::decodeName(QByteArray(path) + "/data.mdb")).canonicalFilePath());
+    if (dataFile.isEmpty())
+        return;
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly))
         return;
