@@ -250,6 +250,32 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return world.find(u"noSessionHint"_s) != nullptr; }));
         QVERIFY(world.sessions().get(doomed)->deletedAt);
     }
+
+    // A right click on a chat opens its menu, made only then; choosing Delete asks as the row's
+    // own button does, and the menu is gone once closed.
+    void aChatsMenuOpensOnARightClick()
+    {
+        ScreenHarness world;
+        storeChat(world, u"Shopping list"_s, {u"milk"_s});
+        QVERIFY(world.show(u"ChatScreen"_s, 1000, 600));
+        QQuickItem *row = nullptr;
+        QVERIFY(waitUntil([&] {
+            const auto rows = ScreenHarness::findAll(world.find(u"sessionList"_s), u"sessionRow"_s);
+            row = rows.isEmpty() ? nullptr : rows.first();
+            return row != nullptr;
+        }));
+        QVERIFY(!world.find(u"menuDelete"_s));
+        QTest::mouseClick(world.window.get(), Qt::RightButton, {}, row->mapToScene({40, row->height() / 2}).toPoint());
+        QQuickItem *remove = nullptr;
+        QVERIFY(waitUntil([&] { return (remove = world.find(u"menuDelete"_s)) && remove->isVisible(); }));
+        for (const QString &entry : {u"menuRename"_s, u"menuExportMarkdown"_s, u"menuExportJson"_s})
+            QVERIFY2(world.find(entry), qPrintable(entry));
+        world.click(remove);
+        QVERIFY(waitUntil([&] { return world.find(u"deleteQuestion"_s) != nullptr; }));
+        QVERIFY(text(world.find(u"deleteQuestion"_s)).startsWith(u"Delete “Shopping list”?"_s));
+        QVERIFY(waitUntil([&] { return !world.find(u"menuDelete"_s); }));
+        world.click(world.find(u"deleteCancelButton"_s));
+    }
 };
 
 QTEST_MAIN(ArchiveScreenTest)

@@ -200,6 +200,16 @@ void SearchIndex::update(const Progress &progress)
     }
 }
 
+namespace {
+
+// Commits are not synced to disk: the index is made again from the store, and a catch-up after
+// each exchange waited on the sync (a quarter of a second at a million messages). After a crash
+// the index is at an earlier commit, whose last message id the catch-up goes on from, or damaged,
+// which is found when it is opened and built anew.
+constexpr int openFlags = Xapian::DB_BACKEND_GLASS | Xapian::DB_NO_SYNC;
+
+} // namespace
+
 void SearchIndex::_open()
 {
     if (_db)
@@ -212,7 +222,7 @@ void SearchIndex::_open()
     }
     try {
         makePrivateFolder(_folder);
-        _db = std::make_unique<Xapian::WritableDatabase>(path, Xapian::DB_CREATE_OR_OPEN | Xapian::DB_BACKEND_GLASS);
+        _db = std::make_unique<Xapian::WritableDatabase>(path, Xapian::DB_CREATE_OR_OPEN | openFlags);
         const std::string written = _db->get_metadata(formatKey);
         if (written.empty() && _db->get_doccount() == 0 && _db->get_metadata(lastIdKey).empty()) {
             _db->set_metadata(formatKey, format);
@@ -252,7 +262,8 @@ void SearchIndex::_recreate()
     if (!QDir(_folder).removeRecursively())
         throw SearchIndexError("Could not empty the search index folder " + QFile::encodeName(_folder).toStdString());
     makePrivateFolder(_folder);
-    _db = std::make_unique<Xapian::WritableDatabase>(QFile::encodeName(_folder).toStdString(), Xapian::DB_CREATE_OR_OVERWRITE | Xapian::DB_BACKEND_GLASS);
+    _db = std::make_unique<Xapian::WritableDatabase>(QFile::encodeName(_folder).toStdString(),
+                                                      Xapian::DB_CREATE_OR_OVERWRITE | openFlags);
     _db->set_metadata(formatKey, format);
     _commit();
 }

@@ -20,6 +20,12 @@ Item {
     /// The tooltip's text, asked for each time the pointer comes over the row.
     property var tipFor: null
 
+    /// Opens the row's menu (rename, export, delete) at the pointer.
+    function openMenu() {
+        const menu = rowMenuComponent.createObject(root);
+        menu.popup();
+    }
+
     objectName: "sessionRow"
     implicitHeight: collapsed ? 48 : 44
     // Expanded, the row itself takes the focus: Enter or Space select it.
@@ -84,7 +90,7 @@ Item {
             acceptedButtons: Qt.LeftButton | Qt.RightButton
             onClicked: mouse => {
                 if (mouse.button === Qt.RightButton)
-                    rowMenu.popup();
+                    root.openMenu();
                 else
                     root.clicked();
             }
@@ -98,29 +104,37 @@ Item {
         ToolTip.delay: 700
         ToolTip.text: rowHover.hovered && root.tipFor ? root.tipFor(root.sessionId) : ""
 
-        Menu {
-            id: rowMenu
+        // Made when it is asked for, not with each row: a sidebar of thousands of chats would
+        // otherwise build a menu for every row it shows, each time it shows it.
+        Component {
+            id: rowMenuComponent
 
-            objectName: "sessionMenu"
-            MenuItem {
-                objectName: "menuRename"
-                text: ArchiveText.rename
-                onTriggered: root.renameRequested()
-            }
-            MenuItem {
-                objectName: "menuExportMarkdown"
-                text: ArchiveText.exportMarkdown
-                onTriggered: root.exportRequested("markdown")
-            }
-            MenuItem {
-                objectName: "menuExportJson"
-                text: ArchiveText.exportJson
-                onTriggered: root.exportRequested("json")
-            }
-            MenuItem {
-                objectName: "menuDelete"
-                text: ArchiveText.deleteAction
-                onTriggered: root.deleteRequested()
+            Menu {
+                objectName: "sessionMenu"
+
+                // Gone once closed: the next opening makes a new one.
+                onClosed: destroy()
+
+                MenuItem {
+                    objectName: "menuRename"
+                    text: ArchiveText.rename
+                    onTriggered: root.renameRequested()
+                }
+                MenuItem {
+                    objectName: "menuExportMarkdown"
+                    text: ArchiveText.exportMarkdown
+                    onTriggered: root.exportRequested("markdown")
+                }
+                MenuItem {
+                    objectName: "menuExportJson"
+                    text: ArchiveText.exportJson
+                    onTriggered: root.exportRequested("json")
+                }
+                MenuItem {
+                    objectName: "menuDelete"
+                    text: ArchiveText.deleteAction
+                    onTriggered: root.deleteRequested()
+                }
             }
         }
 
