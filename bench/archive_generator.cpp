@@ -21,6 +21,7 @@
 #include "core/pricing/price_book.h"
 #include "core/utils/month_window.h"
 #include "infrastructure/storage/objectbox_entities.h"
+#include "infrastructure/storage/usage_totals.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -222,6 +223,10 @@ int main(int argc, char *argv[])
     QDir().mkpath(dir);
     const auto began = std::chrono::steady_clock::now();
     const Store store = Store::open(dir, getObjectBoxModel());
+    // As the program's first start does on a new database: the usage totals, kept with every
+    // message stored from here on, are marked built.
+    if (UsageTotals::checkBuilt(store))
+        return 1;
     const auto sessions = store.box<ChatSessionEntity>();
     const PriceBook prices;
     Random random(seed);
