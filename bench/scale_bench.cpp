@@ -220,11 +220,6 @@ int runChild(int argc, char *argv[], const QString &mode)
         return listed >= 0 && entry && entry->isVisible() && !pages->property("busy").toBool();
     }, std::chrono::minutes(10));
     figure("sessions_listed_ms", listed);
-    {
-        // Rows the sidebar made: a list makes those in view, however many chats there are.
-        const auto items = window->contentItem()->findChildren<QQuickItem *>(u"sessionRow"_s);
-        figure("session_rows_made", static_cast<double>(items.size()));
-    }
     figure("chat_screen_ms", msSince(mainStart));
     counting = false;
     {
