@@ -173,15 +173,18 @@ private Q_SLOTS:
             }
             QVERIFY(UsageTotals::checkBuilt(store));
         }
-        QQmlApplicationEngine engine;
-        QQuickWindow *window = start(engine);
-        QVERIFY(window);
-        QQuickItem *pages = child(window, u"pages"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(currentPage(pages)->objectName(), u"chatScreen"_s, 8000);
-        VantorApp *root = VantorApp::create(&engine, nullptr);
-        QVERIFY(root && !root->preparing());
-        QVERIFY(!UsageTotals::checkBuilt(root->store().store()));
-        QTRY_VERIFY(qAbs(root->chatBloc().state().monthSpend().dollars - 9.0) < 1e-9);
+        {
+            QQmlApplicationEngine engine;
+            QQuickWindow *window = start(engine);
+            QVERIFY(window);
+            QQuickItem *pages = child(window, u"pages"_s);
+            QTRY_COMPARE_WITH_TIMEOUT(currentPage(pages)->objectName(), u"chatScreen"_s, 8000);
+            VantorApp *root = VantorApp::create(&engine, nullptr);
+            QVERIFY(root && !root->preparing());
+            QVERIFY(!UsageTotals::checkBuilt(root->store().store()));
+            QTRY_VERIFY(qAbs(root->chatBloc().state().monthSpend().dollars - 9.0) < 1e-9);
+        }
+        // The program has ended (its search index with it): the next test starts afresh.
         QVERIFY(QDir(ObjectBoxStore::defaultDirectory()).removeRecursively());
     }
 
