@@ -1,5 +1,7 @@
 #include "presentation/screens/usage/date_range_picker.h"
 
+#include "core/time/local_day.h"
+
 #include "presentation/formatting/usage_text.h"
 
 #include <QLocale>
@@ -51,12 +53,12 @@ bool DateRangePicker::inRange(int day, int first, int last)
 
 int DateRangePicker::dayNumber(QDate date)
 {
-    return date.isValid() ? date.year() * 10000 + date.month() * 100 + date.day() : 0;
+    return date.isValid() ? static_cast<int>(LocalDays::numberOf(date)) : 0;
 }
 
 QDate DateRangePicker::dateOf(int dayNumber)
 {
-    return QDate(dayNumber / 10000, dayNumber / 100 % 100, dayNumber % 100);
+    return LocalDays::dateOf(dayNumber);
 }
 
 QString DateRangePicker::pickedRange(int first, int last)
