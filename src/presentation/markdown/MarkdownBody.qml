@@ -13,6 +13,8 @@ Item {
     id: root
 
     required property string markdown
+    /// Whether a line break inside a paragraph is shown as typed (a prompt) rather than joined.
+    property bool keepLineBreaks: false
     /// The part of the body the message list shows, in the body's own coordinates.
     property real visibleTop: 0
     property real visibleHeight: Number.MAX_VALUE
@@ -79,14 +81,25 @@ Item {
 
     onVisibleTopChanged: if (lazy) place()
     onVisibleHeightChanged: if (lazy) place()
-    onLazyChanged: Qt.callLater(place)
+    onLazyChanged: placeLater.restart()
+
+    // Placed again later in the event loop, once what changed has settled. A timer rather than
+    // Qt.callLater: a body let go by the message list may be gone by then, and a call made
+    // later into a body whose context is gone takes the program down.
+    Timer {
+        id: placeLater
+
+        interval: 0
+        onTriggered: root.place()
+    }
 
     MarkdownBlockModel {
         id: parsed
 
+        keepLineBreaks: root.keepLineBreaks
         markdown: root.markdown
         width: root.width
-        onEstimatedHeightChanged: if (root.lazy) Qt.callLater(root.place)
+        onEstimatedHeightChanged: if (root.lazy) placeLater.restart()
     }
 
     CodeSides {
@@ -111,7 +124,7 @@ Item {
         // taller than its estimate would otherwise reach over what follows the message (its
         // actions).
         clip: root.lazy
-        onContentHeightChanged: if (!root.lazy) Qt.callLater(root.place)
+        onContentHeightChanged: if (!root.lazy) placeLater.restart()
         delegate: MarkdownBlockItem {
             width: blocks.width
             blockModel: parsed
@@ -123,8 +136,8 @@ Item {
             // itself out after it is made): placed again, so that the message's end still ends
             // the list. Only that block: the list's own content height is an average of what
             // it has made, which changes with every placing.
-            onHeightChanged: if (root.lazy && index === root._anchorRow) Qt.callLater(root.place)
-            onYChanged: if (root.lazy && index === root._anchorRow) Qt.callLater(root.place)
+            onHeightChanged: if (root.lazy && index === root._anchorRow) placeLater.restart()
+            onYChanged: if (root.lazy && index === root._anchorRow) placeLater.restart()
         }
     }
 }

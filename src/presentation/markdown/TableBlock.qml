@@ -38,7 +38,16 @@ Item {
         rowHeights = heights
     }
 
-    onCellsChanged: Qt.callLater(layOut)
+    onCellsChanged: layOutLater.restart()
+
+    // Laid out once the cells have settled. A timer rather than Qt.callLater: a table in a body
+    // the message list let go may be gone by then.
+    Timer {
+        id: layOutLater
+
+        interval: 0
+        onTriggered: root.layOut()
+    }
     implicitHeight: scroll.height
 
     Flickable {
@@ -64,7 +73,7 @@ Item {
                 id: cellRepeater
 
                 model: root.cells
-                onItemAdded: Qt.callLater(root.layOut)
+                onItemAdded: layOutLater.restart()
 
                 Rectangle {
                     id: cell
@@ -80,7 +89,7 @@ Item {
                     width: root.columnWidths[index % root.columns] ?? 0
                     height: root.rowHeights[Math.floor(index / root.columns)] ?? 0
                     color: header ? Theme.tableHeader : "transparent"
-                    onNeededHeightChanged: Qt.callLater(root.layOut)
+                    onNeededHeightChanged: layOutLater.restart()
 
                     TextEdit {
                         id: edit

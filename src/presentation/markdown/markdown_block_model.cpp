@@ -7,17 +7,30 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <utility>
 
 MarkdownBlockModel::MarkdownBlockModel(QObject *parent)
     : QAbstractListModel(parent)
 {}
+
+void MarkdownBlockModel::setKeepLineBreaks(bool keep)
+{
+    if (keep == _keepLineBreaks)
+        return;
+    _keepLineBreaks = keep;
+    // Read the same text again by the new rule: only the blocks it changes are announced.
+    const QString text = std::exchange(_markdown, QString());
+    setMarkdown(text);
+    Q_EMIT keepLineBreaksChanged();
+}
 
 void MarkdownBlockModel::setMarkdown(const QString &markdown)
 {
     if (markdown == _markdown)
         return;
     _markdown = markdown;
-    QList<MarkdownBlock> next = MarkdownParser::parse(markdown);
+    QList<MarkdownBlock> next = MarkdownParser::parse(
+        markdown, _keepLineBreaks ? MarkdownParser::LineBreaks::kept : MarkdownParser::LineBreaks::joined);
     const qsizetype before = _blocks.size();
     const qsizetype shared = std::min(before, next.size());
     qsizetype same = 0;

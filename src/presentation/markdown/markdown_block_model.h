@@ -25,6 +25,8 @@ class MarkdownBlockModel : public QAbstractListModel
     /// The width the blocks are drawn at, for the estimates.
     Q_PROPERTY(qreal width READ width WRITE setWidth NOTIFY widthChanged)
     Q_PROPERTY(qreal estimatedHeight READ estimatedHeight NOTIFY estimatedHeightChanged)
+    /// Whether a line break inside a paragraph is shown as typed (a prompt) rather than joined.
+    Q_PROPERTY(bool keepLineBreaks READ keepLineBreaks WRITE setKeepLineBreaks NOTIFY keepLineBreaksChanged)
 
 public:
     enum Role {
@@ -50,6 +52,9 @@ public:
 
     [[nodiscard]] QString markdown() const { return _markdown; }
     void setMarkdown(const QString &markdown);
+
+    [[nodiscard]] bool keepLineBreaks() const { return _keepLineBreaks; }
+    void setKeepLineBreaks(bool keep);
 
     [[nodiscard]] qreal width() const { return _width; }
     void setWidth(qreal width);
@@ -80,11 +85,13 @@ public:
 
 Q_SIGNALS:
     void markdownChanged();
+    void keepLineBreaksChanged();
     void widthChanged();
     void estimatedHeightChanged();
 
 private:
     QString _markdown;
+    bool _keepLineBreaks = false;
     QList<MarkdownBlock> _blocks;
     qreal _width = 600;
     BlockHeights _heights;

@@ -65,8 +65,9 @@ QString entity(const QString &reference)
 class Builder
 {
 public:
-    explicit Builder(QByteArrayView source)
+    Builder(QByteArrayView source, MarkdownParser::LineBreaks lineBreaks)
         : _source(source)
+        , _keepLineBreaks(lineBreaks == MarkdownParser::LineBreaks::kept)
     {}
 
     QList<MarkdownBlock> blocks;
@@ -242,7 +243,10 @@ public:
         }
         switch (type) {
         case MD_TEXT_SOFTBR:
-            _out() += u' ';
+            if (_keepLineBreaks)
+                _out() += QLatin1String("<br>");
+            else
+                _out() += u' ';
             break;
         case MD_TEXT_BR:
             _out() += QLatin1String("<br>");
@@ -393,14 +397,15 @@ private:
     QList<List> _lists;
     QString _marker;
     int _task = -1;
+    bool _keepLineBreaks = false;
 };
 
 } // namespace
 
-QList<MarkdownBlock> MarkdownParser::parse(const QString &markdown)
+QList<MarkdownBlock> MarkdownParser::parse(const QString &markdown, LineBreaks lineBreaks)
 {
     const QByteArray utf8 = markdown.toUtf8();
-    Builder builder(utf8);
+    Builder builder(utf8, lineBreaks);
     MD_PARSER parser{};
     parser.abi_version = 0;
     parser.flags = MD_DIALECT_GITHUB | MD_FLAG_NOHTML;

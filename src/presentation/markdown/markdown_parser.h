@@ -22,5 +22,9 @@ public:
     /// A code block is cut after this many lines.
     static constexpr int codePiece = 30;
 
-    [[nodiscard]] static QList<MarkdownBlock> parse(const QString &markdown);
+    /// How a single line break inside a paragraph is shown: joined into a space, as Markdown
+    /// reads an answer, or kept, for a prompt shown as it was typed.
+    enum class LineBreaks { joined, kept };
+
+    [[nodiscard]] static QList<MarkdownBlock> parse(const QString &markdown, LineBreaks lineBreaks = LineBreaks::joined);
 };

@@ -188,6 +188,8 @@ Item {
             visible: !root.thinking
             width: parent.width
             markdown: root.thinking ? "" : root.markdown
+            // A prompt is shown with the line breaks it was typed with.
+            keepLineBreaks: root.isUser
             visibleTop: root.visibleTop - column.y - y
             visibleHeight: root.visibleHeight
             mark: root.mark
