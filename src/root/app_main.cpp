@@ -4,6 +4,7 @@
 #include "infrastructure/desktop/single_instance.h"
 #include "infrastructure/storage/objectbox_store.h"
 #include "infrastructure/storage/secure_storage_service.h"
+#include "presentation/components/read_only_text_keys.h"
 #include "presentation/theme/app_fonts.h"
 #include "vantor_app.h"
 
@@ -41,6 +42,7 @@ void prepareApplication()
     if (QGuiApplication::platformName() != u"offscreen"_s)
         QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
     AppFonts::install();
+    ReadOnlyTextKeys::install();
 }
 
 QCoro::Task<> startApplication(QQmlApplicationEngine &engine, ProviderEndpoints endpoints)

@@ -12,9 +12,14 @@ Rectangle {
     required property ChatScreenModel screenModel
     readonly property real lineHeight: field.font.pixelSize * 1.4
 
+    /// A prompt left the field for the chat.
+    signal sent()
+
     function send() {
-        if (root.screenModel.sendMessage(field.text))
+        if (root.screenModel.sendMessage(field.text)) {
             field.clear();
+            root.sent();
+        }
     }
 
     function focusField() {
@@ -43,6 +48,15 @@ Rectangle {
         color: Theme.outlineVariant
     }
 
+    // The strip is taller than a one-line field: a click anywhere on it outside the button
+    // starts typing, as a click on the field itself would.
+    MouseArea {
+        objectName: "inputStripArea"
+        anchors.fill: parent
+        cursorShape: Qt.IBeamCursor
+        onPressed: root.focusField()
+    }
+
     ScrollView {
         id: scroller
 
@@ -53,6 +67,13 @@ Rectangle {
         anchors.top: parent.top
         anchors.topMargin: 12
         height: Math.min(contentHeight, root.lineHeight * 8)
+        // The style's scroll bars take clicks even while they are not drawn: across a one-line
+        // field the horizontal one would swallow every click on its lower half. The text wraps,
+        // so there is nothing to scroll sideways, and the vertical bar is there only once the
+        // text is taller than the field.
+        contentWidth: availableWidth
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
 
         TextArea {
             id: field
