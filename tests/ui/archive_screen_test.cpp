@@ -52,6 +52,52 @@ private Q_SLOTS:
     void init() { WarningLog::clear(); }
     void cleanup() { QVERIFY2(WarningLog::isEmpty(), qPrintable(WarningLog::text())); }
 
+    // Long Markdown answers around the one found: it is in view after one click from another
+    // chat, and its snippet reads as the message does, without Markdown's marks.
+    void aResultAmongLongAnswersOpensInView()
+    {
+        ScreenHarness world;
+        QStringList texts;
+        const QString answer = u"## A heading\n\n"_s + u"A paragraph of a long answer, with **bold** words.\n\n"_s.repeated(6)
+            + u"```cpp\nint main() {\n    return 0;\n}\n```\n\n"_s + u"- an item\n- another item\n\n"_s;
+        for (int i = 0; i < 30; ++i)
+            texts << (i == 21 ? answer + u"So it closes: **The end.** Thanks"_s : answer);
+        const std::uint64_t target = storeChat(world, u"Long"_s, texts);
+        const std::uint64_t other = storeChat(world, u"Other"_s, {u"nothing here"_s});
+        QVERIFY(world.show(u"ChatScreen"_s, 1000, 600));
+        world.app->chatBloc().add(SelectSession(other));
+        QVERIFY(waitUntil([&] { return world.app->chatBloc().state().currentSession
+                                       && world.app->chatBloc().state().currentSession->id == other; }));
+
+        QTest::keyClick(world.window.get(), Qt::Key_F, Qt::ControlModifier);
+        for (const QChar c : u"end"_s)
+            QTest::keyClick(world.window.get(), c.toLatin1());
+        const SearchResultsModel *results = world.app->archive()->searchResults();
+        QVERIFY(waitUntil([&] { return !results->searching() && world.find(u"searchHit"_s) != nullptr; }));
+        QQuickItem *hit = world.find(u"searchHit"_s);
+        const QString snippet = hit->property("snippet").toString();
+        QVERIFY2(snippet.contains(u"The <b>end</b>. Thanks"_s) && !snippet.contains(u"**"_s), qPrintable(snippet));
+
+        world.click(hit);
+        QQuickItem *list = nullptr;
+        QVERIFY(waitUntil([&] {
+            list = world.find(u"messageList"_s);
+            return list && list->property("currentIndex").toInt() == 21;
+        }));
+        QCOMPARE(world.app->chatBloc().state().currentSession->id, target);
+        QTest::qWait(800); // every message around it laid out
+        const QRectF view(list->mapToScene({0, 0}), list->size());
+        // The words found, not only their message, are in view.
+        auto *found = qvariant_cast<QQuickItem *>(list->property("currentItem"));
+        QVERIFY(found);
+        QVariant top;
+        QVERIFY(QMetaObject::invokeMethod(found, "markTop", Q_RETURN_ARG(QVariant, top)));
+        QVERIFY(top.toReal() >= 0);
+        const QPointF at = found->mapToScene({0, top.toReal()});
+        QVERIFY2(view.contains(QPointF(view.center().x(), at.y() + 8)),
+                 qPrintable(u"the words found stand at %1, the view is %2 to %3"_s.arg(at.y()).arg(view.top()).arg(view.bottom())));
+    }
+
     void searchOpensTheChatAtTheMessage()
     {
         ScreenHarness world;
@@ -268,8 +314,12 @@ private Q_SLOTS:
         QTest::mouseClick(world.window.get(), Qt::RightButton, {}, row->mapToScene({40, row->height() / 2}).toPoint());
         QQuickItem *remove = nullptr;
         QVERIFY(waitUntil([&] { return (remove = world.find(u"menuDelete"_s)) && remove->isVisible(); }));
-        for (const QString &entry : {u"menuRename"_s, u"menuExportMarkdown"_s, u"menuExportJson"_s})
-            QVERIFY2(world.find(entry), qPrintable(entry));
+        // Every label reads whole: each item is as wide as its text needs.
+        for (const QString &entry : {u"menuRename"_s, u"menuExportMarkdown"_s, u"menuExportJson"_s, u"menuDelete"_s}) {
+            QQuickItem *item = world.find(entry);
+            QVERIFY2(item, qPrintable(entry));
+            QVERIFY2(item->width() >= item->implicitWidth(), qPrintable(entry + u" is cut"_s));
+        }
         world.click(remove);
         QVERIFY(waitUntil([&] { return world.find(u"deleteQuestion"_s) != nullptr; }));
         QVERIFY(text(world.find(u"deleteQuestion"_s)).startsWith(u"Delete “Shopping list”?"_s));

@@ -5,6 +5,7 @@
 #include "application/ledger_error.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
@@ -55,7 +56,7 @@ QVariant SearchResultsModel::data(const QModelIndex &index, int role) const
     case DateRole:
         return QLocale(QLocale::English).toString(toLocalQDateTime(hit.time).date(), QStringLiteral("MMM d, yyyy"));
     case SnippetRole: return markedSnippet(hit.snippet, hit.matchStart, hit.matchLength);
-    case PlainSnippetRole: return hit.snippet;
+    case PlainSnippetRole: return withoutMarks(hit.snippet);
     default: return {};
     }
 }
@@ -173,6 +174,25 @@ void SearchResultsModel::_finished()
 
 QString SearchResultsModel::markedSnippet(const QString &snippet, qsizetype start, qsizetype length)
 {
-    return snippet.left(start).toHtmlEscaped() + QStringLiteral("<b>") + snippet.mid(start, length).toHtmlEscaped()
-        + QStringLiteral("</b>") + snippet.mid(start + length).toHtmlEscaped();
+    // Each part on its own, so that the match stays where it was found.
+    return withoutMarks(snippet.left(start)).toHtmlEscaped() + QStringLiteral("<b>")
+        + withoutMarks(snippet.mid(start, length)).toHtmlEscaped() + QStringLiteral("</b>")
+        + withoutMarks(snippet.mid(start + length)).toHtmlEscaped();
+}
+
+QString SearchResultsModel::withoutMarks(const QString &markdown)
+{
+    // A snippet is a cut of a message, so it is read by these few rules rather than parsed: a
+    // cut can fall inside any construct.
+    static const QRegularExpression link(QStringLiteral(R"(!?\[([^\]\n]*)\]\([^)\s]*\))"));
+    static const QRegularExpression inlineMarks(
+        QStringLiteral(R"((\*{1,3}|_{2,3}|~~|`+)(?=\S)|(?<=\S)(\*{1,3}|_{2,3}|~~|`+))"));
+    // Line starts are gone from a snippet (its line breaks are spaces): only heading marks are
+    // told apart from prose; a list's "-" or a quote's ">" could be either.
+    static const QRegularExpression blockMarks(QStringLiteral(R"((^|\s)#{1,6}\s+(?=\S))"));
+    QString text = markdown;
+    text.replace(link, QStringLiteral("\\1"));
+    text.replace(inlineMarks, QString());
+    text.replace(blockMarks, QStringLiteral("\\1"));
+    return text;
 }

@@ -61,8 +61,12 @@ public:
     /// Something was stored or deleted: the index catches up a moment after the last call.
     void storeChanged();
 
-    /// @p snippet as rich text with the part at @p start of @p length in bold.
+    /// @p snippet as rich text with the part at @p start of @p length in bold, without the
+    /// Markdown marks a reader of the message never sees (withoutMarks).
     [[nodiscard]] static QString markedSnippet(const QString &snippet, qsizetype start, qsizetype length);
+    /// @p markdown as it reads: emphasis, strike-through and code marks, heading and quote marks
+    /// and a link's address taken out (the link's text stays).
+    [[nodiscard]] static QString withoutMarks(const QString &markdown);
 
 Q_SIGNALS:
     void queryChanged();

@@ -155,6 +155,26 @@ Item {
         }
     }
 
+    // Sideways by a horizontal wheel or touchpad motion, or by Shift with the wheel; a plain
+    // wheel goes on to the message list.
+    MouseArea {
+        anchors.fill: scroll
+        acceptedButtons: Qt.NoButton
+        enabled: scroll.interactive
+        onWheel: wheel => {
+            const sideways = wheel.pixelDelta.x !== 0 ? wheel.pixelDelta.x
+                           : wheel.angleDelta.x !== 0 ? wheel.angleDelta.x / 2
+                           : (wheel.modifiers & Qt.ShiftModifier) ? (wheel.pixelDelta.y !== 0 ? wheel.pixelDelta.y : wheel.angleDelta.y / 2)
+                           : 0
+            if (sideways === 0) {
+                wheel.accepted = false
+                return
+            }
+            const most = Math.max(0, scroll.contentWidth - scroll.width)
+            scroll.contentX = Math.max(0, Math.min(most, scroll.contentX - sideways))
+        }
+    }
+
     SideScrollBar {
         target: scroll
         visible: root.last && scroll.contentWidth > scroll.width
