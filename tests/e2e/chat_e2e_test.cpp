@@ -385,7 +385,8 @@ private Q_SLOTS:
         clickAt(900, 300); // an empty spot of the chat area
 
         // The chat screen without a session: the sidebar's controls, in order.
-        QCOMPARE(tabWalk(4), (QStringList{u"Collapse Sidebar"_s, u"New Chat"_s, u"Search chats"_s, u"Settings"_s}));
+        QCOMPARE(tabWalk(5), (QStringList{u"Collapse Sidebar"_s, u"New Chat"_s, u"Search chats"_s, u"Sort by last activity"_s,
+                                          u"Settings"_s}));
 
         // New Chat from the keyboard; the dialog keeps Tab inside and starts with Space.
         QVERIFY(press(u"New Chat"_s, 600));

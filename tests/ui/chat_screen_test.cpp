@@ -43,6 +43,8 @@ bool shown(const QObject *object)
     return object->property("visible").toBool();
 }
 
+
+
 /// The text a person reads in a text item (for Markdown: the rendering, not the source), one
 /// line per paragraph or line of code.
 QString plainText(QObject *textEdit)
@@ -168,9 +170,10 @@ struct Screen {
     }
 };
 
+/// The text of @p object; "(none)" when there is no such object, so a missing one fails its check.
 QString text(QObject *object)
 {
-    return object->property("text").toString();
+    return object ? object->property("text").toString() : u"(none)"_s;
 }
 
 QObject *inside(QObject *parent, const QString &name)
@@ -180,14 +183,29 @@ QObject *inside(QObject *parent, const QString &name)
     return found.value(0);
 }
 
-/// What a bubble's body shows, one text per drawn block.
+bool hasVersions(QObject *bubble)
+{
+    const QObject *label = inside(bubble, u"versionLabel"_s);
+    return label && shown(label);
+}
+
+/// What a bubble's body shows, one text per block its list holds (not the blocks it keeps
+/// aside for reuse).
 QStringList bodyBlocks(QObject *bubble)
 {
-    QList<QObject *> found;
-    collect(bubble, u"body"_s, found);
     QStringList texts;
-    for (QObject *block : std::as_const(found))
-        texts.append(plainText(block));
+    QObject *blocks = inside(bubble, u"markdownBlocks"_s);
+    if (!blocks)
+        return texts;
+    for (int row = 0; row < blocks->property("count").toInt(); ++row) {
+        QQuickItem *block = nullptr;
+        QMetaObject::invokeMethod(blocks, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, block), Q_ARG(int, row));
+        QList<QObject *> found;
+        if (block)
+            collect(block, u"body"_s, found);
+        for (QObject *text : std::as_const(found))
+            texts.append(plainText(text));
+    }
     return texts;
 }
 
@@ -232,10 +250,11 @@ QQuickItem *showAnswer(Screen &screen, const QString &markdown)
     return screen.bubbles().constFirst();
 }
 
-void wheel(QQuickWindow *window, QQuickItem *over, QPoint angle)
+void wheel(QQuickWindow *window, QQuickItem *over, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+           QPoint pixels = {})
 {
     const QPointF at = over->mapToScene(QPointF(over->width() / 2, over->height() / 2));
-    QWheelEvent event(at, window->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(at, window->mapToGlobal(at), pixels, angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
     QGuiApplication::sendEvent(window, &event);
 }
 
@@ -394,6 +413,29 @@ private Q_SLOTS:
         QCOMPARE(prose->mapToScene(QPointF()), proseAt);
         QCOMPARE(scroll->mapToScene(QPointF()), scrollAt);
         QCOMPARE(screen.find(u"messageList"_s)->property("contentX").toReal(), 0.0);
+
+        // An ordinary mouse: Shift with the wheel; a touchpad: sideways motion in pixels; and the
+        // bar under the code can be dragged. A plain wheel leaves the code where it is.
+        const auto sideways = [&] { return scroll->property("contentX").toReal(); };
+        qreal before = sideways();
+        wheel(screen.window, scroll, QPoint(0, -240), Qt::ShiftModifier);
+        QTRY_VERIFY(sideways() > before);
+        before = sideways();
+        wheel(screen.window, scroll, QPoint(0, 0), Qt::NoModifier, QPoint(-60, 0));
+        QTRY_VERIFY(sideways() > before);
+        before = sideways();
+        wheel(screen.window, scroll, QPoint(0, -120));
+        QTest::qWait(50);
+        QCOMPARE(sideways(), before);
+        auto *grip = qobject_cast<QQuickItem *>(inside(answer, u"sideScrollGrip"_s));
+        QVERIFY(grip && grip->isVisible());
+        auto *bar = grip->parentItem();
+        const QPoint barAt = bar->mapToScene(QPointF(bar->width() / 2, bar->height() / 2)).toPoint();
+        QTest::mousePress(screen.window, Qt::LeftButton, {}, barAt);
+        for (int step = 1; step <= 5; ++step)
+            QTest::mouseMove(screen.window, barAt - QPoint(step * 10, 0), 10);
+        QTest::mouseRelease(screen.window, Qt::LeftButton, {}, barAt - QPoint(50, 0), 10);
+        QTRY_VERIFY(sideways() < before);
 
         QGuiApplication::clipboard()->clear();
         QObject *copy = inside(answer, u"copyCodeButton"_s);
@@ -717,6 +759,9 @@ private Q_SLOTS:
         QCOMPARE(text(screen.find(u"inputBlockedText"_s)), u"Input blocked: Budget limit reached."_s);
         QVERIFY(!shown(screen.find(u"messageField"_s)));
         screen.screenshot(u"budget-banner"_s);
+        QSignalSpy openSettings(screen.page, SIGNAL(openSettings()));
+        screen.click(u"changeLimitButton"_s);
+        QCOMPARE(openSettings.size(), 1);
 
         screen.world.app->settingsBloc().add(UpdateBudget(0.0, true));
         QTRY_VERIFY(!shown(banner));
@@ -793,6 +838,7 @@ private Q_SLOTS:
         QVERIFY(!shown(inside(row, u"sessionTitle"_s)));
         QVERIFY(!shown(inside(row, u"renameButton"_s)));
         QCOMPARE(inside(row, u"sessionIcon"_s)->property("tip").toString(), u"Untitled Chat"_s);
+        QCOMPARE(text(inside(row, u"sessionInitial"_s)), u"U"_s); // told apart by their titles' letters
         QVERIFY(!shown(inside(row, u"selectedMark"_s)));
 
         // Selected, the collapsed row is marked beyond its icon's brightness.
@@ -809,6 +855,77 @@ private Q_SLOTS:
         QTRY_COMPARE(sidebar->width(), 260.0);
         screen.click(u"settingsEntry"_s);
         QCOMPARE(openSettings.size(), 2);
+    }
+
+    // With more chats than the sidebar shows: the open one is kept in view, Tab and the arrow
+    // keys only reach rows the user can see, and the order is by creation or by last activity.
+    void theSidebarKeepsItsRowsInView()
+    {
+        Screen screen({u"openai"_s});
+        QList<std::uint64_t> ids;
+        for (int i = 0; i < 30; ++i)
+            ids.append(screen.world.storeSession({0.001}));
+        screen.world.app->chatBloc().add(LoadSessions{});
+        QTRY_VERIFY(screen.rows().size() > 3);
+        QQuickItem *list = screen.item(u"sessionList"_s);
+        const auto inView = [&](QQuickItem *row) {
+            const QRectF r = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+            return r.top() >= -0.5 && r.bottom() <= list->height() + 0.5;
+        };
+        const auto rowOf = [&](std::uint64_t id) -> QQuickItem * {
+            for (QQuickItem *row : screen.rows()) {
+                if (row->property("sessionId").toULongLong() == id)
+                    return row;
+            }
+            return nullptr;
+        };
+
+        // Opened from elsewhere (a search result, say): its row comes into view.
+        for (const std::uint64_t id : {ids.first(), ids.last(), ids.at(15)}) {
+            screen.select(id);
+            QTRY_VERIFY(rowOf(id) && inView(rowOf(id)));
+        }
+
+        // Tab walks the rows, each in view as it is reached; the arrows move between rows.
+        QQuickItem *first = screen.rows().constFirst();
+        list->setProperty("contentY", 0);
+        first = screen.rows().constFirst();
+        first->forceActiveFocus(Qt::TabFocusReason);
+        for (int step = 0; step < 25; ++step) {
+            QTest::keyClick(screen.window, Qt::Key_Tab);
+            QQuickItem *focused = screen.window->activeFocusItem();
+            if (focused && focused->objectName() == u"sessionRow"_s)
+                QTRY_VERIFY2(inView(focused), qPrintable(u"Tab stop %1 is out of view"_s.arg(step)));
+        }
+        first = screen.rows().constFirst();
+        first->forceActiveFocus(Qt::TabFocusReason);
+        const int startRow = first->property("index").toInt();
+        for (int step = 1; step <= 20; ++step) {
+            QTest::keyClick(screen.window, Qt::Key_Down);
+            QQuickItem *focused = screen.window->activeFocusItem();
+            QVERIFY(focused && focused->objectName() == u"sessionRow"_s);
+            QCOMPARE(focused->property("index").toInt(), startRow + step);
+            QTRY_VERIFY(inView(focused));
+        }
+        QTest::keyClick(screen.window, Qt::Key_Up);
+        QCOMPARE(screen.window->activeFocusItem()->property("index").toInt(), startRow + 19);
+
+        // By last activity: a chat that gets a message stands first.
+        const auto firstRowId = [&] {
+            list->setProperty("contentY", list->property("originY"));
+            return screen.rows().constFirst()->property("sessionId").toULongLong();
+        };
+        const std::uint64_t createdFirst = firstRowId();
+        screen.click(u"sortButton"_s);
+        QTRY_COMPARE(screen.find(u"sortButton"_s)->property("tip").toString(), u"Sort by creation"_s);
+        const std::uint64_t old = ids.at(3) == createdFirst ? ids.at(4) : ids.at(3);
+        screen.select(old);
+        screen.world.server.enqueue(ScriptedReply::eventStream(openAiEvents({u"ok"_s})));
+        screen.type(u"messageField"_s, u"again"_s, true);
+        QTRY_VERIFY(!screen.world.app->chatBloc().state().isStreaming);
+        QTRY_COMPARE(firstRowId(), old);
+        screen.click(u"sortButton"_s);
+        QTRY_COMPARE(firstRowId(), createdFirst);
     }
 
     // A long chat opens at its end and follows the answer as it streams; scrolled up, nothing
@@ -921,8 +1038,161 @@ private Q_SLOTS:
         QCOMPARE(sent.last()[u"content"_s].toString(), pasted);
     }
 
-    // A 401 is drawn as an error with "Retry"; retrying asks again without it, and the bubble
-    // flips between the two versions. Copy puts the Markdown source on the clipboard.
+    // The input strip: a click anywhere on it starts typing (the field is one line in a taller
+    // strip, and the style's undrawn scroll bars took clicks on its lower half); a prompt sent
+    // while reading further up brings the list to its end; a prompt keeps its line breaks.
+    void theInputStripTakesClicksAndShowsWhatWasSent()
+    {
+        Screen screen({u"openai"_s});
+        const auto id = screen.world.storeSession(QList<std::optional<double>>(40, 0.001));
+        screen.world.app->chatBloc().add(LoadSessions{});
+        screen.select(id);
+        QQuickItem *list = screen.item(u"messageList"_s);
+        QQuickItem *field = screen.item(u"messageField"_s);
+        QQuickItem *strip = screen.item(u"inputStrip"_s);
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+        // Over the chat: what it talks to.
+        QVERIFY(shown(screen.find(u"chatHeader"_s)));
+        QCOMPARE(text(screen.find(u"chatModel"_s)), u"OpenAI \u00b7 gpt-4o"_s);
+
+        const auto clickAt = [&](QQuickItem *on, QPointF at) {
+            list->forceActiveFocus();
+            QVERIFY(!field->hasActiveFocus());
+            QTest::mouseClick(screen.window, Qt::LeftButton, {}, on->mapToScene(at).toPoint());
+            QTRY_VERIFY(field->hasActiveFocus());
+        };
+        clickAt(field, {field->width() / 2, field->height() - 3});
+        clickAt(field, {field->width() - 6, field->height() / 2});
+        clickAt(strip, {strip->width() / 3, strip->height() - 4});
+
+        // Read further up, then send.
+        list->setProperty("contentY", 0);
+        wheel(screen.window, list, {0, 120});
+        QTRY_VERIFY(!list->property("atYEnd").toBool());
+        screen.world.server.enqueue(ScriptedReply::eventStream(openAiEvents({u"ok"_s})));
+        screen.type(u"messageField"_s, u"first"_s, false);
+        QTest::keyClick(screen.window, Qt::Key_Return, Qt::ShiftModifier);
+        screen.type(u"messageField"_s, u"second"_s, true);
+        QTRY_COMPARE(list->property("count").toInt(), 42);
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+        QTRY_VERIFY(!screen.world.app->chatBloc().state().isStreaming);
+        const QList<QQuickItem *> bubbles = screen.bubbles();
+        QVERIFY(bubbles.size() >= 2);
+        const QStringList prompt = bodyBlocks(bubbles.at(bubbles.size() - 2));
+        QCOMPARE(prompt.size(), 1);
+        QCOMPARE(QString(prompt.constFirst()).replace(QChar::LineSeparator, u'\n'), u"first\nsecond"_s);
+    }
+
+    // Stop, Regenerate, Esc, Edit and Retry in one chat: what the list draws afterwards is what
+    // the same chat draws when it is opened afresh, nothing of an earlier answer left over it.
+    void aSequenceOfAnswersLeavesNothingDrawnBehind()
+    {
+        Screen screen({u"openai"_s});
+        screen.world.app->chatBloc().add(NewSession(u"openai"_s, u"gpt-4o"_s));
+        QVERIFY(waitUntil([&] { return shown(screen.find(u"messageField"_s)); }));
+        const ChatBloc &chat = screen.world.app->chatBloc();
+        const auto paragraphs = [](const QString &word, int count) {
+            QString text;
+            for (int i = 0; i < count; ++i)
+                text += u"%1 paragraph %2: %3\n\n"_s.arg(word).arg(i).arg(u"words of the answer "_s.repeated(12));
+            return text;
+        };
+        const auto lastBubble = [&] { return screen.bubbles().constLast(); };
+        const auto settle = [&] {
+            QTRY_VERIFY(!chat.state().isStreaming);
+            QTest::qWait(300);
+        };
+
+        // An answer stopped with the button.
+        screen.world.holdReply();
+        screen.type(u"messageField"_s, u"tell me"_s, true);
+        QVERIFY(screen.world.sendPiece(paragraphs(u"Stopped"_s, 30)));
+        QTRY_VERIFY(chat.state().partialResponse.size() > 1000);
+        QTest::qWait(250);
+        screen.click(u"sendButton"_s);
+        settle();
+        screen.screenshot(u"sequence-1-stopped"_s);
+
+        // Regenerated, then stopped with Esc.
+        screen.world.holdReply();
+        screen.click(qobject_cast<QQuickItem *>(inside(lastBubble(), u"regenerateButton"_s)));
+        QVERIFY(screen.world.sendPiece(paragraphs(u"Escaped"_s, 12)));
+        QTRY_VERIFY(chat.state().partialResponse.size() > 500);
+        QTest::qWait(250);
+        QTest::keyClick(screen.window, Qt::Key_Escape);
+        settle();
+        screen.screenshot(u"sequence-2-escaped"_s);
+
+        // The prompt edited: a short answer that fails, then retried.
+        QQuickItem *list = screen.item(u"messageList"_s);
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        QTRY_VERIFY(list->property("atYBeginning").toBool());
+        QQuickItem *prompt = screen.bubbles().constFirst();
+        screen.click(qobject_cast<QQuickItem *>(inside(prompt, u"editButton"_s)));
+        QTRY_VERIFY(screen.find(u"editPromptDialog"_s)->property("opened").toBool());
+        screen.find(u"editPromptField"_s)->setProperty("text", u"tell me again"_s);
+        screen.world.server.enqueue(ScriptedReply::json(500, "Internal Server Error", "{\"error\":{}}"));
+        screen.click(u"editSendButton"_s);
+        QTRY_VERIFY(!screen.find(u"editPromptDialog"_s)->property("visible").toBool());
+        QTRY_VERIFY(shown(inside(lastBubble(), u"errorFrame"_s)));
+        settle();
+        screen.screenshot(u"sequence-3-edited"_s);
+        screen.world.server.enqueue(ScriptedReply::eventStream(openAiEvents({u"Retried and **done**."_s})));
+        screen.click(qobject_cast<QQuickItem *>(inside(lastBubble(), u"regenerateButton"_s)));
+        QTRY_VERIFY(!shown(inside(lastBubble(), u"errorFrame"_s)));
+        settle();
+        screen.screenshot(u"sequence-4-retried"_s);
+
+        const QImage drawn = screen.window->grabWindow();
+        const auto id = chat.state().currentSession->id;
+        const auto other = screen.world.storeSession({0.001});
+        screen.world.app->chatBloc().add(LoadSessions{});
+        screen.select(other);
+        QTRY_COMPARE(screen.bubbles().size(), 1);
+        screen.select(id);
+        QTRY_VERIFY(screen.item(u"messageList"_s)->property("atYEnd").toBool());
+        QTest::qWait(300);
+        screen.screenshot(u"sequence-5-reopened"_s);
+        const QRect area = list->mapRectToScene(QRectF(0, 0, list->width(), list->height())).toRect();
+        QCOMPARE(drawn.copy(area), screen.window->grabWindow().copy(area));
+    }
+
+    // The chat screen's keys work wherever the focus is, a selectable answer included.
+    void shortcutsWorkAfterAClickIntoAnAnswer()
+    {
+        Screen screen({u"openai"_s});
+        QQuickItem *bubble = showAnswer(screen, u"Some **answer** text to click into."_s);
+        QVERIFY(bubble);
+        QQuickItem *body = qobject_cast<QQuickItem *>(inside(bubble, u"body"_s));
+        QVERIFY(body);
+        const auto clickIntoAnswer = [&] {
+            QTest::mouseClick(screen.window, Qt::LeftButton, {}, body->mapToScene(QPointF(20, body->height() / 2)).toPoint());
+            QTRY_VERIFY(body->hasActiveFocus());
+        };
+
+        clickIntoAnswer();
+        QTest::keyClick(screen.window, Qt::Key_L, Qt::ControlModifier);
+        QTRY_VERIFY(screen.item(u"messageField"_s)->hasActiveFocus());
+
+        clickIntoAnswer();
+        QTest::keyClick(screen.window, Qt::Key_N, Qt::ControlModifier);
+        QTRY_VERIFY(screen.find(u"newChatDialog"_s)->property("opened").toBool());
+        QTest::keyClick(screen.window, Qt::Key_Escape);
+        QTRY_VERIFY(!screen.find(u"newChatDialog"_s)->property("visible").toBool());
+
+        clickIntoAnswer();
+        QSignalSpy openSettings(screen.page, SIGNAL(openSettings()));
+        QTest::keyClick(screen.window, Qt::Key_Comma, Qt::ControlModifier);
+        QCOMPARE(openSettings.size(), 1);
+
+        clickIntoAnswer();
+        QTest::keyClick(screen.window, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(screen.item(u"searchField"_s) && screen.item(u"searchField"_s)->hasActiveFocus());
+    }
+
+    // A 401 is drawn as an error with "Retry"; retrying asks again without it. The failed try is
+    // no version of the answer: it stays where it happened, and the answer is its first version.
+    // Copy puts the Markdown source on the clipboard.
     void aFailureIsAnErrorThatCanBeRetried()
     {
         Screen screen({u"openai"_s});
@@ -933,25 +1203,70 @@ private Q_SLOTS:
         QVERIFY(shown(inside(screen.bubbles()[0], u"editButton"_s)));
         screen.screenshot(u"chat-failed-answer"_s);
 
-        screen.world.server.enqueue(ScriptedReply::eventStream(openAiEvents({u"**Hi** there"_s})));
+        screen.world.server.enqueue(ScriptedReply::json(500, "Internal Server Error", "{\"error\":{}}"));
         screen.click(qobject_cast<QQuickItem *>(inside(failed, u"regenerateButton"_s)));
         QTRY_COMPARE(screen.world.server.requests().size(), 2);
+        QTRY_COMPARE(screen.bubbles().size(), 3);
+        QTRY_VERIFY(shown(inside(screen.bubbles()[2], u"errorFrame"_s)));
+
+        screen.world.server.enqueue(ScriptedReply::eventStream(openAiEvents({u"**Hi** there"_s})));
+        screen.click(qobject_cast<QQuickItem *>(inside(screen.bubbles()[2], u"regenerateButton"_s)));
+        QTRY_COMPARE(screen.world.server.requests().size(), 3);
         QTRY_VERIFY(!screen.world.app->chatBloc().state().isStreaming);
         const QJsonArray sent =
-            QJsonDocument::fromJson(screen.world.server.requests().at(1).body).object()[u"messages"_s].toArray();
+            QJsonDocument::fromJson(screen.world.server.requests().at(2).body).object()[u"messages"_s].toArray();
         QCOMPARE(sent.size(), 1);
-        QTRY_COMPARE(screen.bubbles().size(), 2);
-        QQuickItem *answer = screen.bubbles()[1];
-        QTRY_COMPARE(text(inside(answer, u"versionLabel"_s)), u"2/2"_s);
+        QTRY_COMPARE(screen.bubbles().size(), 4);
+        QQuickItem *answer = screen.bubbles()[3];
         QVERIFY(!shown(inside(answer, u"errorFrame"_s)));
+        QVERIFY(!hasVersions(answer));
         QCOMPARE(text(inside(answer, u"regenerateButton"_s)), u"Regenerate"_s);
-        screen.screenshot(u"chat-answer-versions"_s);
+        for (int tried : {1, 2}) {
+            QVERIFY(shown(inside(screen.bubbles()[tried], u"errorFrame"_s)));
+            QVERIFY(!shown(inside(screen.bubbles()[tried], u"regenerateButton"_s)));
+        }
         screen.click(qobject_cast<QQuickItem *>(inside(answer, u"copyButton"_s)));
         QCOMPARE(QGuiApplication::clipboard()->text(), u"**Hi** there"_s);
 
-        screen.click(qobject_cast<QQuickItem *>(inside(answer, u"previousVersion"_s)));
-        QTRY_COMPARE(text(inside(screen.bubbles()[1], u"versionLabel"_s)), u"1/2"_s);
-        QVERIFY(shown(inside(screen.bubbles()[1], u"errorFrame"_s)));
+        // A second answer to the same prompt is a version of the first.
+        screen.world.server.enqueue(ScriptedReply::eventStream(openAiEvents({u"Hello again"_s})));
+        screen.click(qobject_cast<QQuickItem *>(inside(answer, u"regenerateButton"_s)));
+        QTRY_VERIFY(!screen.world.app->chatBloc().state().isStreaming);
+        QTRY_COMPARE(text(inside(screen.bubbles().constLast(), u"versionLabel"_s)), u"2/2"_s);
+        screen.screenshot(u"chat-answer-versions"_s);
+        screen.click(qobject_cast<QQuickItem *>(inside(screen.bubbles().constLast(), u"previousVersion"_s)));
+        QTRY_COMPARE(text(inside(screen.bubbles().constLast(), u"versionLabel"_s)), u"1/2"_s);
+        QCOMPARE(bodyBlocks(screen.bubbles().constLast()), QStringList{u"Hi there"_s});
+    }
+
+    // Each answer belongs to the prompt version it answered: flipping an edited prompt shows the
+    // answer to the version shown.
+    void anEditedPromptKeepsItsOwnAnswers()
+    {
+        Screen screen({u"openai"_s});
+        screen.world.app->chatBloc().add(NewSession(u"openai"_s, u"gpt-4o"_s));
+        QVERIFY(waitUntil([&] { return shown(screen.find(u"messageField"_s)); }));
+        screen.world.server.enqueue(ScriptedReply::eventStream(openAiEvents({u"Answer to the first"_s})));
+        screen.type(u"messageField"_s, u"first"_s, true);
+        QTRY_COMPARE(screen.bubbles().size(), 2);
+        QTRY_VERIFY(!screen.world.app->chatBloc().state().isStreaming);
+
+        screen.click(qobject_cast<QQuickItem *>(inside(screen.bubbles()[0], u"editButton"_s)));
+        QTRY_VERIFY(screen.find(u"editPromptDialog"_s)->property("opened").toBool());
+        screen.find(u"editPromptField"_s)->setProperty("text", u"second"_s);
+        screen.world.server.enqueue(ScriptedReply::eventStream(openAiEvents({u"Answer to the second"_s})));
+        screen.click(u"editSendButton"_s);
+        QTRY_VERIFY(!screen.world.app->chatBloc().state().isStreaming);
+        QTRY_VERIFY(!screen.find(u"editPromptDialog"_s)->property("visible").toBool());
+        QTRY_COMPARE(text(inside(screen.bubbles()[0], u"versionLabel"_s)), u"2/2"_s);
+        QTRY_COMPARE(bodyBlocks(screen.bubbles()[1]), QStringList{u"Answer to the second"_s});
+        QVERIFY(!hasVersions(screen.bubbles()[1]));
+
+        screen.click(qobject_cast<QQuickItem *>(inside(screen.bubbles()[0], u"previousVersion"_s)));
+        QTRY_COMPARE(text(inside(screen.bubbles()[0], u"versionLabel"_s)), u"1/2"_s);
+        QTRY_COMPARE(bodyBlocks(screen.bubbles()[1]), QStringList{u"Answer to the first"_s});
+        screen.click(qobject_cast<QQuickItem *>(inside(screen.bubbles()[0], u"nextVersion"_s)));
+        QTRY_COMPARE(bodyBlocks(screen.bubbles()[1]), QStringList{u"Answer to the second"_s});
     }
 
     // At the limit with blocking on, the buttons under a message still show, but "Retry" sends

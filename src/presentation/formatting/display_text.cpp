@@ -147,6 +147,12 @@ QString DisplayText::providerLabel(const QString &providerId)
     return (info ? info->shortName : providerId).toUpper();
 }
 
+QString DisplayText::chatModel(const QString &providerId, const QString &model)
+{
+    const ProviderInfo *info = findProviderInfo(providerId);
+    return (info ? info->shortName : providerId) + QStringLiteral(" \u00b7 ") + model;
+}
+
 QString DisplayText::noSessionHint()
 {
     return QStringLiteral("Select or start a new chat");

@@ -79,6 +79,8 @@ public:
 
     /// A provider identifier as the screens name it in upper case ("OPENAI").
     [[nodiscard]] static QString providerLabel(const QString &providerId);
+    /// What a chat talks to, over the chat: "OpenAI · gpt-4o".
+    [[nodiscard]] static QString chatModel(const QString &providerId, const QString &model);
 
     /// The chat area's only text while no session is current.
     [[nodiscard]] static QString noSessionHint();

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Vantor
 
 // The full-width warning over the messages: orange while the budget is approached, red once
@@ -9,6 +10,9 @@ Rectangle {
 
     property bool exceeded: false
     property string text
+
+    /// The user wants to change the limit.
+    signal changeLimit()
 
     objectName: "budgetBanner"
     implicitHeight: 44
@@ -37,5 +41,20 @@ Rectangle {
             font.bold: true
             anchors.verticalCenter: parent.verticalCenter
         }
+    }
+
+    // The way out of a block is in the banner that announces it.
+    Button {
+        objectName: "changeLimitButton"
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        text: ChatText.changeLimit
+        flat: true
+        font.capitalization: Font.MixedCase
+        Material.foreground: Theme.onBanner
+        onClicked: root.changeLimit()
+
+        FocusRing {}
     }
 }

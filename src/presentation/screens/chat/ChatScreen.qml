@@ -74,17 +74,55 @@ Page {
         messageList.markText = row >= 0 ? root.pendingMark : "";
         if (row >= 0) {
             messageList.following = false;
-            messageList.positionViewAtIndex(row, ListView.Center);
-            // In a long message, the block with the match is brought into view, not the message's middle.
-            const bubble = messageList.itemAtIndex(row);
-            const top = bubble ? bubble.markTop() : -1;
-            if (top >= 0) {
-                const at = bubble.y + top;
-                if (at < messageList.contentY || at + 48 > messageList.contentY + messageList.height) {
-                    const end = messageList.originY + messageList.contentHeight - messageList.height;
-                    messageList.contentY = Math.max(messageList.originY, Math.min(at - messageList.height / 3, end));
-                }
+            root.placeFound(row);
+            jumpSettle.row = row;
+            jumpSettle.placings = 0;
+            const placed = messageList.itemAtIndex(row);
+            jumpSettle.lastY = placed ? placed.y - messageList.contentY : -1;
+            jumpSettle.restart();
+        }
+    }
+
+    /// Brings the message at @p row into view, and in a long message the block with the match.
+    function placeFound(row) {
+        messageList.positionViewAtIndex(row, ListView.Center);
+        const bubble = messageList.itemAtIndex(row);
+        const top = bubble ? bubble.markTop() : -1;
+        if (top >= 0) {
+            const at = bubble.y + top;
+            if (at < messageList.contentY || at + 48 > messageList.contentY + messageList.height) {
+                const end = messageList.originY + messageList.contentHeight - messageList.height;
+                messageList.contentY = Math.max(messageList.originY, Math.min(at - messageList.height / 3, end));
             }
+        }
+    }
+
+    // The messages around a found one are made as the list moves to it, and each takes its
+    // height only once its blocks are laid out: those above it push it down, off screen. It is
+    // placed again for a few frames, until it stands still or the user moves the list.
+    Timer {
+        id: jumpSettle
+
+        property int row: -1
+        property int placings: 0
+        property real lastY: -1
+
+        interval: 32
+        repeat: true
+        onTriggered: {
+            const bubble = messageList.itemAtIndex(row);
+            if (messageList.moving || !bubble || placings >= 15) {
+                stop();
+                return;
+            }
+            placings += 1;
+            // Where it stood when last placed: unmoved since, it is where it should be.
+            if (Math.abs(bubble.y - messageList.contentY - lastY) < 1) {
+                stop();
+                return;
+            }
+            root.placeFound(row);
+            lastY = messageList.itemAtIndex(row) ? messageList.itemAtIndex(row).y - messageList.contentY : -1;
         }
     }
 
@@ -124,16 +162,75 @@ Page {
             font.pixelSize: 16
         }
 
+        // Which chat this is and what it talks to.
+        Item {
+            id: chatHeader
+
+            objectName: "chatHeader"
+            visible: screenModel.hasSession
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: visible ? 40 : 0
+
+            Row {
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 12
+
+                Text {
+                    id: chatTitleText
+
+                    objectName: "chatTitle"
+                    width: Math.min(implicitWidth, parent.width - chatModelLabel.implicitWidth - parent.spacing)
+                    text: screenModel.chatTitle
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                    color: Theme.onSurface
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+                Text {
+                    id: chatModelLabel
+
+                    objectName: "chatModel"
+                    anchors.baseline: chatTitleText.baseline
+                    width: Math.min(implicitWidth, parent.width)
+                    text: screenModel.chatModelText
+                    textFormat: Text.PlainText
+                    elide: Text.ElideMiddle
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 13
+                    color: Theme.onSurfaceVariant
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: Theme.outlineVariant
+            }
+        }
+
         BudgetBanner {
             id: banner
 
             visible: screenModel.hasSession && screenModel.bannerVisible
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.top: parent.top
+            anchors.top: chatHeader.bottom
             height: visible ? implicitHeight : 0
             exceeded: screenModel.bannerExceeded
             text: screenModel.bannerText
+            onChangeLimit: root.openSettings()
         }
 
         ListView {
@@ -343,6 +440,8 @@ Page {
                 width: Math.min(parent.width, Theme.readingWidth)
                 height: parent.height
                 screenModel: screenModel
+                // A prompt sent while reading further up is shown, and its answer followed.
+                onSent: messageList.jumpToLatest()
             }
         }
     }

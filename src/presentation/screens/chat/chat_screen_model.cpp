@@ -42,6 +42,19 @@ qint64 ChatScreenModel::currentSessionId() const
     return hasSession() ? static_cast<qint64>(_chat->state().currentSession->id) : 0;
 }
 
+QString ChatScreenModel::chatTitle() const
+{
+    return hasSession() ? _chat->state().currentSession->title : QString();
+}
+
+QString ChatScreenModel::chatModelText() const
+{
+    if (!hasSession())
+        return {};
+    const OpenSessionRef &session = _chat->state().currentSession;
+    return DisplayText::chatModel(session->selectedProvider, session->selectedModel);
+}
+
 QString ChatScreenModel::sessionCostText() const
 {
     return DisplayText::dollars(_chat ? sessionCost(_chat->state().currentSession) : 0.0, 5);

@@ -33,6 +33,9 @@ class ChatScreenModel : public QObject
     Q_PROPERTY(qint64 currentSessionId READ currentSessionId NOTIFY chatChanged)
     /// "$" and the current session's cost with five decimals; "$0.00000" without a session.
     Q_PROPERTY(QString sessionCostText READ sessionCostText NOTIFY chatChanged)
+    /// The open chat's title and what it talks to ("OpenAI · gpt-4o"), over the chat.
+    Q_PROPERTY(QString chatTitle READ chatTitle NOTIFY chatChanged)
+    Q_PROPERTY(QString chatModelText READ chatModelText NOTIFY chatChanged)
     Q_PROPERTY(bool isStreaming READ isStreaming NOTIFY chatChanged)
     /// The current session's model has no known price: its answers count at an estimate.
     Q_PROPERTY(bool priceUnknown READ priceUnknown NOTIFY chatChanged)
@@ -76,6 +79,8 @@ public:
     [[nodiscard]] QAbstractItemModel *messages() { return &_messages; }
     [[nodiscard]] bool hasSession() const;
     [[nodiscard]] qint64 currentSessionId() const;
+    [[nodiscard]] QString chatTitle() const;
+    [[nodiscard]] QString chatModelText() const;
     [[nodiscard]] QString sessionCostText() const;
     [[nodiscard]] bool isStreaming() const;
     [[nodiscard]] bool priceUnknown() const;

@@ -14,6 +14,9 @@ class ChatText : public QObject
     QML_SINGLETON
     /// The sidebar toggle's tooltip while expanded.
     Q_PROPERTY(QString collapseSidebar MEMBER collapseSidebar CONSTANT)
+    Q_PROPERTY(QString sortByActivity MEMBER sortByActivity CONSTANT)
+    Q_PROPERTY(QString changeLimit MEMBER changeLimit CONSTANT)
+    Q_PROPERTY(QString sortByCreation MEMBER sortByCreation CONSTANT)
     /// The sidebar toggle's tooltip while collapsed.
     Q_PROPERTY(QString expandSidebar MEMBER expandSidebar CONSTANT)
     /// The new-chat button and its tooltip.
@@ -84,6 +87,9 @@ public:
     using QObject::QObject;
 
     const QString collapseSidebar = QStringLiteral("Collapse Sidebar");
+    const QString sortByActivity = QStringLiteral("Sort by last activity");
+    const QString changeLimit = QStringLiteral("Change limit");
+    const QString sortByCreation = QStringLiteral("Sort by creation");
     const QString expandSidebar = QStringLiteral("Expand Sidebar");
     const QString newChat = QStringLiteral("New Chat");
     const QString settings = QStringLiteral("Settings");

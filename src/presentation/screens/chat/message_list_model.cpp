@@ -97,6 +97,9 @@ void MessageListModel::showVersion(int row, int step)
         return;
     target.shown = shown;
     Q_EMIT dataChanged(index(row), index(row));
+    // The answers below a prompt are those of the version it shows.
+    if (target.message()->role == QLatin1String("user"))
+        _grow(_rowsOf(_state));
 }
 
 int MessageListModel::lastPromptRow() const
@@ -117,7 +120,15 @@ int MessageListModel::lastAnswerRow() const
     if (last < 1 || _rows.at(last).streaming() || _rows.at(last).unsaved)
         return -1;
     const MessageRef &answer = _rows.at(last).message();
-    return answer->role != QLatin1String("user") && !answer->damaged && lastPromptRow() == last - 1 ? last : -1;
+    const int prompt = lastPromptRow();
+    if (answer->role == QLatin1String("user") || answer->damaged || prompt < 0)
+        return -1;
+    // Between the prompt and its answer only failed tries at that answer.
+    for (int row = prompt + 1; row < last; ++row) {
+        if (!_rows.at(row).failedTry)
+            return -1;
+    }
+    return last;
 }
 
 QString MessageListModel::contentAt(int row) const
@@ -138,22 +149,20 @@ QList<MessageListModel::Row> MessageListModel::_rowsOf(const ChatState &state) c
     const std::uint64_t replacing = streaming ? answer->replacing : 0;
 
     // The versions of a message share the id of the first one; the row stands where it stood.
+    QList<Row> groups;
     QHash<std::uint64_t, qsizetype> rowOfFirst;
-    rows.reserve(static_cast<qsizetype>(session->messages.size()) + 1);
-    qsizetype hidden = -1;
+    groups.reserve(static_cast<qsizetype>(session->messages.size()) + 1);
     for (const MessageRef &message : session->messages) {
         const std::uint64_t first = message->versionOf != 0 ? message->versionOf : message->id;
         const auto known = message->versionOf != 0 ? rowOfFirst.constFind(first) : rowOfFirst.cend();
         qsizetype at = known != rowOfFirst.cend() ? *known : -1;
         if (at < 0) {
-            at = rows.size();
-            rows.append(Row{});
+            at = groups.size();
+            groups.append(Row{});
             if (first != 0)
                 rowOfFirst.insert(first, at);
         }
-        rows[at].versions.append(message);
-        if (replacing != 0 && message->id == replacing)
-            hidden = at;
+        groups[at].versions.append(message);
     }
     // The newest version is shown, unless the user flipped a row that has not changed since.
     QHash<std::uint64_t, const Row *> before;
@@ -161,16 +170,33 @@ QList<MessageListModel::Row> MessageListModel::_rowsOf(const ChatState &state) c
         if (!row.streaming() && row.versions.size() > 1)
             before.insert(row.versions.constFirst()->id, &row);
     }
-    for (Row &row : rows) {
+    const auto showChosen = [&before](Row &row) {
         row.shown = row.versions.size() - 1;
         if (row.versions.size() > 1) {
             const Row *old = before.value(row.versions.constFirst()->id);
             if (old && old->versions == row.versions)
                 row.shown = old->shown;
         }
+    };
+    for (Row &group : groups) {
+        const bool answers = !rows.isEmpty() && !rows.constLast().failedTry
+            && rows.constLast().message()->role == QLatin1String("user") && group.versions.constFirst()->role != QLatin1String("user");
+        if (!answers) {
+            showChosen(group);
+            rows.append(std::move(group));
+            continue;
+        }
+        for (Row &row : _answerRows(rows.constLast(), group)) {
+            showChosen(row);
+            rows.append(std::move(row));
+        }
     }
-    if (hidden >= 0)
-        rows.removeAt(hidden);
+    if (replacing != 0) {
+        rows.removeIf([replacing](const Row &row) {
+            return std::any_of(row.versions.cbegin(), row.versions.cend(),
+                               [replacing](const MessageRef &m) { return m->id == replacing; });
+        });
+    }
     for (const UnsavedReply &reply : state.unsavedReplies) {
         if (reply.sessionId == session->id)
             rows.append(Row{.versions = {reply.message}, .shown = 0, .unsaved = true});
@@ -180,8 +206,52 @@ QList<MessageListModel::Row> MessageListModel::_rowsOf(const ChatState &state) c
     return rows;
 }
 
+QList<MessageListModel::Row> MessageListModel::_answerRows(const Row &prompt, const Row &answers)
+{
+    // An answer answered the prompt version stored last before it (ids grow as messages are
+    // stored).
+    const auto promptVersionOf = [&prompt](const MessageRef &answer) {
+        qsizetype version = 0;
+        for (qsizetype i = 0; i < prompt.versions.size(); ++i) {
+            if (prompt.versions.at(i)->id < answer->id)
+                version = i;
+        }
+        return version;
+    };
+    QList<MessageRef> mine;
+    for (const MessageRef &answer : answers.versions) {
+        if (promptVersionOf(answer) == prompt.shown)
+            mine.append(answer);
+    }
+    const auto failed = [](const MessageRef &m) { return m->outcome == MessageRecord::failedOutcome; };
+    const auto newestGood = std::find_if(mine.crbegin(), mine.crend(), [&](const MessageRef &m) { return !failed(m); });
+    if (newestGood == mine.crend()) {
+        // Nothing but failed tries: each stands where it happened.
+        QList<Row> rows;
+        for (const MessageRef &m : std::as_const(mine))
+            rows.append(Row{.versions = {m}, .failedTry = true});
+        return rows;
+    }
+    const std::uint64_t newest = (*newestGood)->id;
+    QList<Row> rows;
+    Row good;
+    QList<Row> after;
+    for (const MessageRef &m : std::as_const(mine)) {
+        if (!failed(m))
+            good.versions.append(m);
+        else if (m->id < newest)
+            rows.append(Row{.versions = {m}, .failedTry = true});
+        else
+            after.append(Row{.versions = {m}, .failedTry = true});
+    }
+    rows.append(std::move(good));
+    rows.append(std::move(after));
+    return rows;
+}
+
 bool MessageListModel::update(const ChatState &state)
 {
+    _state = state;
     const OpenSessionRef &session = state.currentSession;
     const qsizetype stored = session ? session->messages.size() : 0;
     // The same opening of the same chat grows the list; another one is a new list.
@@ -256,10 +326,10 @@ void MessageListModel::_grow(QList<Row> rows)
 
 int MessageListModel::rowOf(qint64 messageId) const
 {
-    if (!_session)
-        return -1;
-    for (int row = 0; row < _stored; ++row) {
-        if (_session->messages.at(row)->id == static_cast<std::uint64_t>(messageId))
+    for (int row = 0; row < _rows.size(); ++row) {
+        const QList<MessageRef> &versions = _rows.at(row).versions;
+        if (std::any_of(versions.cbegin(), versions.cend(),
+                        [messageId](const MessageRef &m) { return m->id == static_cast<std::uint64_t>(messageId); }))
             return row;
     }
     return -1;

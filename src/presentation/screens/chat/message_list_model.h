@@ -10,8 +10,10 @@
  * not be stored, then, while the session's answer streams, one more row for the answer in progress.
  *
  * A message with several versions (regenerated, edited) is one row, showing its newest version
- * until the user flips to another (showVersion). The answer being replaced while a new version
- * streams is left out meanwhile.
+ * until the user flips to another (showVersion). An answer's versions are those that answered
+ * the prompt version shown above it: flipping the prompt flips its answer. A failed try is no
+ * version: it is a row of its own, before the answer that came after it or after the answer it
+ * followed. The answer being replaced while a new version streams is left out meanwhile.
  *
  * Follows each chat state in small steps so that a long session stays cheap to show: a stored
  * message adds a row, a streamed piece changes only the last row, and the finished answer takes
@@ -70,6 +72,8 @@ private:
         QList<MessageRef> versions;
         qsizetype shown = 0;
         bool unsaved = false;
+        /// A failed try at an answer, shown apart from the answer's versions.
+        bool failedTry = false;
 
         [[nodiscard]] bool streaming() const { return versions.isEmpty(); }
         [[nodiscard]] const MessageRef &message() const { return versions.at(shown); }
@@ -81,6 +85,9 @@ private:
 
     void _announceStreamingRow();
     [[nodiscard]] QList<Row> _rowsOf(const ChatState &state) const;
+    /// The answer rows of @p answers (one message's versions, oldest first) below the prompt
+    /// version @p prompt shows: its good versions as one row, its failed tries as rows apart.
+    [[nodiscard]] static QList<Row> _answerRows(const Row &prompt, const Row &answers);
     /// Follows new rows of the same session: announces the rows added, removed or changed.
     void _grow(QList<Row> rows);
 
@@ -91,5 +98,7 @@ private:
     std::uint64_t _replacing = 0;
     QList<MessageRef> _unsaved;
     QList<Row> _rows;
+    /// The state the rows were last built from, to build them again when a prompt is flipped.
+    ChatState _state;
     QString _partial;
 };

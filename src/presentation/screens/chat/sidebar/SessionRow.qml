@@ -7,6 +7,7 @@ import Vantor
 Item {
     id: root
 
+    required property int index
     required property var sessionId
     required property string title
     required property string rawTitle
@@ -62,15 +63,45 @@ Item {
         }
     }
 
-    IconButton {
+    // Collapsed, each chat is told apart by the first letter of its title.
+    ToolButton {
+        id: sessionIcon
+
         objectName: "sessionIcon"
+        readonly property string tip: root.title
         visible: root.collapsed
         anchors.centerIn: parent
-        iconName: "chat_bubble_outline"
-        iconColor: root.selected ? Theme.onSurface : Theme.outline
-        tip: root.title
-        accessibleName: root.selected ? root.title + ", " + ChatText.currentChat : root.title
+        implicitWidth: 40
+        implicitHeight: 40
+        contentItem: Item {
+            Rectangle {
+                anchors.centerIn: parent
+                width: 28
+                height: 28
+                radius: 14
+                color: "transparent"
+                border.width: 1.5
+                border.color: root.selected ? Theme.onSurface : Theme.outline
+
+                Text {
+                    objectName: "sessionInitial"
+                    anchors.centerIn: parent
+                    text: root.title.trim().length > 0 ? root.title.trim().charAt(0).toUpperCase() : "?"
+                    textFormat: Text.PlainText
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    color: root.selected ? Theme.onSurface : Theme.onSurfaceVariant
+                }
+            }
+        }
+        ToolTip.visible: hovered
+        ToolTip.delay: 500
+        ToolTip.text: tip
+        Accessible.name: root.selected ? root.title + ", " + ChatText.currentChat : root.title
         onClicked: root.clicked()
+
+        FocusRing {}
     }
 
     Rectangle {
@@ -100,9 +131,9 @@ Item {
             id: rowHover
         }
 
-        ToolTip.visible: rowHover.hovered && root.tipFor !== null
-        ToolTip.delay: 700
         ToolTip.text: rowHover.hovered && root.tipFor ? root.tipFor(root.sessionId) : ""
+        ToolTip.visible: rowHover.hovered && ToolTip.text.length > 0
+        ToolTip.delay: 700
 
         // Made when it is asked for, not with each row: a sidebar of thousands of chats would
         // otherwise build a menu for every row it shows, each time it shows it.
@@ -110,7 +141,16 @@ Item {
             id: rowMenuComponent
 
             Menu {
+                id: rowMenu
+
                 objectName: "sessionMenu"
+                // As wide as its widest item: the style's fixed width cuts longer labels.
+                width: {
+                    let widest = 0;
+                    for (let i = 0; i < count; ++i)
+                        widest = Math.max(widest, itemAt(i) ? itemAt(i).implicitWidth : 0);
+                    return Math.max(implicitWidth, widest + leftPadding + rightPadding);
+                }
 
                 // Gone once closed: the next opening makes a new one.
                 onClosed: destroy()

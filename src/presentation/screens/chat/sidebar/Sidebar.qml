@@ -124,23 +124,38 @@ Rectangle {
             }
         }
 
-        // Search across chats, as the user types.
-        TextField {
-            id: searchField
-
-            objectName: "searchField"
+        RowLayout {
             visible: !root.collapsed
             Layout.fillWidth: true
             Layout.leftMargin: 12
-            Layout.rightMargin: 12
+            Layout.rightMargin: 4
             Layout.bottomMargin: 8
-            placeholderText: ArchiveText.searchHint
-            placeholderTextColor: Theme.placeholderText
-            Accessible.name: ArchiveText.searchHint
-            onTextChanged: VantorApp.archive.searchResults.query = text
-            Keys.onEscapePressed: clear()
+            spacing: 0
 
-            FocusRing {}
+            // Search across chats, as the user types.
+            TextField {
+                id: searchField
+
+                objectName: "searchField"
+                visible: !root.collapsed
+                Layout.fillWidth: true
+                placeholderText: ArchiveText.searchHint
+                placeholderTextColor: Theme.placeholderText
+                Accessible.name: ArchiveText.searchHint
+                onTextChanged: VantorApp.archive.searchResults.query = text
+                Keys.onEscapePressed: clear()
+
+                FocusRing {}
+            }
+
+            // The order of the chats: by creation, or by last activity (newest first).
+            IconButton {
+                objectName: "sortButton"
+                readonly property bool byActivity: root.screenModel.sessions.byActivity
+                iconName: byActivity ? "schedule" : "sort"
+                tip: byActivity ? ChatText.sortByCreation : ChatText.sortByActivity
+                onClicked: root.screenModel.sessions.byActivity = !byActivity
+            }
         }
 
         SearchPanel {
@@ -162,9 +177,40 @@ Rectangle {
             model: root.screenModel.sessions
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
+
+            /// Moves the focus to the row @p row, scrolled into view; nothing past either end.
+            function focusRow(row) {
+                if (row < 0 || row >= count)
+                    return;
+                positionViewAtIndex(row, ListView.Contain);
+                const item = itemAtIndex(row);
+                if (item)
+                    item.forceActiveFocus(Qt.TabFocusReason);
+            }
+            function showSelected() {
+                if (root.screenModel.sessions.selectedRow >= 0)
+                    positionViewAtIndex(root.screenModel.sessions.selectedRow, ListView.Contain);
+            }
+            // The open chat stays in view, however it was opened (a search result, a new chat).
+            Connections {
+                target: root.screenModel.sessions
+
+                function onSelectedRowChanged() {
+                    Qt.callLater(sessionList.showSelected);
+                }
+                function onModelReset() {
+                    Qt.callLater(sessionList.showSelected);
+                }
+            }
+
             delegate: SessionRow {
                 width: sessionList.width
                 collapsed: root.collapsed
+                // A row the focus reaches is scrolled into view: rows the list has made just
+                // past its edges would otherwise take the focus unseen.
+                onActiveFocusChanged: if (activeFocus) sessionList.positionViewAtIndex(index, ListView.Contain)
+                Keys.onUpPressed: sessionList.focusRow(index - 1)
+                Keys.onDownPressed: sessionList.focusRow(index + 1)
                 onClicked: root.screenModel.selectSession(sessionId)
                 onRenameRequested: root.rename(sessionId, rawTitle)
                 onDeleteRequested: root.deleteChat(sessionId, title)

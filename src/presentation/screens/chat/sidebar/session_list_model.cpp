@@ -3,6 +3,9 @@
 #include "presentation/formatting/display_text.h"
 
 #include <QLocale>
+#include <QScopeGuard>
+
+#include <algorithm>
 
 int SessionListModel::rowCount(const QModelIndex &parent) const
 {
@@ -33,14 +36,43 @@ QHash<int, QByteArray> SessionListModel::roleNames() const
     return {{IdRole, "sessionId"}, {TitleRole, "title"}, {RawTitleRole, "rawTitle"}, {SelectedRole, "selected"}};
 }
 
+void SessionListModel::setByActivity(bool byActivity)
+{
+    if (byActivity == _byActivity)
+        return;
+    _byActivity = byActivity;
+    update(_sessions, _selectedId);
+    Q_EMIT byActivityChanged();
+}
+
+int SessionListModel::selectedRow() const
+{
+    return _selectedRow;
+}
+
 void SessionListModel::update(const QList<SessionRef> &sessions, std::uint64_t selectedId)
 {
+    _sessions = sessions;
+    _selectedId = selectedId;
     std::vector<Row> rows;
     rows.reserve(static_cast<std::size_t>(sessions.size()));
     for (const SessionRef &session : sessions) {
         if (!session->deletedAt)
             rows.push_back({session->id, session->title, session->id == selectedId, session});
     }
+    if (_byActivity) {
+        // A chat with no message yet stands by when it was made.
+        const auto activity = [](const Row &row) { return row.session->lastMessageAt.value_or(row.session->createdAt); };
+        std::stable_sort(rows.begin(), rows.end(), [&](const Row &a, const Row &b) { return activity(a) > activity(b); });
+    }
+    const auto selected = std::find_if(rows.begin(), rows.end(), [](const Row &row) { return row.selected; });
+    const int selectedRow = selected == rows.end() ? -1 : static_cast<int>(selected - rows.begin());
+    const auto announceSelected = qScopeGuard([&] {
+        if (selectedRow != _selectedRow) {
+            _selectedRow = selectedRow;
+            Q_EMIT selectedRowChanged();
+        }
+    });
 
     const bool sameSessions = rows.size() == _rows.size()
         && std::equal(rows.begin(), rows.end(), _rows.begin(), [](const Row &a, const Row &b) { return a.id == b.id; });

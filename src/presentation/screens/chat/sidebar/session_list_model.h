@@ -9,10 +9,14 @@
 #include <vector>
 
 /// The sidebar's rows: one per stored session that is not deleted, in the order of the chat
-/// state's list.
+/// state's list (by creation) or, when the user asks, by last activity, newest first.
 class SessionListModel : public QAbstractListModel
 {
     Q_OBJECT
+    /// Whether the rows stand by their last message (newest first) rather than by creation.
+    Q_PROPERTY(bool byActivity READ byActivity WRITE setByActivity NOTIFY byActivityChanged)
+    /// The row of the open chat, -1 for none: the sidebar keeps it in view.
+    Q_PROPERTY(int selectedRow READ selectedRow NOTIFY selectedRowChanged)
 
 public:
     enum Role {
@@ -32,11 +36,19 @@ public:
     /// updated in place, a different set of sessions replaces them all.
     void update(const QList<SessionRef> &sessions, std::uint64_t selectedId);
 
+    [[nodiscard]] bool byActivity() const { return _byActivity; }
+    void setByActivity(bool byActivity);
+    [[nodiscard]] int selectedRow() const;
+
     /// The tooltip of the row of @p sessionId, read from the store when asked for (on hover), so
     /// that it names the last message as it is then.
     Q_INVOKABLE [[nodiscard]] QString tipFor(qint64 sessionId) const;
     /// The row's tooltip: @p title and, on a second line, when its last message was written.
     [[nodiscard]] static QString tipText(const QString &title, std::optional<DateTime> lastMessage);
+
+Q_SIGNALS:
+    void byActivityChanged();
+    void selectedRowChanged();
 
 private:
     struct Row {
@@ -46,4 +58,8 @@ private:
         SessionRef session;
     };
     std::vector<Row> _rows;
+    QList<SessionRef> _sessions;
+    std::uint64_t _selectedId = 0;
+    bool _byActivity = false;
+    int _selectedRow = -1;
 };
