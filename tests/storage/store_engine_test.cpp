@@ -267,6 +267,19 @@ private Q_SLOTS:
         QVERIFY(!sessions.get(0));
     }
 
+    // A data file cut under a process that has it open: the reads of the map past its end end the
+    // process with a message naming the database, not with SIGBUS.
+    void readPastTheFileEndsWithAMessage()
+    {
+        storeTwoSessions();
+        const ProgramResult cut = runProgram(QStringLiteral(STORE_WRITER), {QStringLiteral("cut"), _dir->path()});
+        QVERIFY2(cut.exitCode == 1
+                     && cut.out.contains(QStringLiteral("store_writer: the database in %1 is damaged: a read reached past "
+                                                        "the end of its data file")
+                                             .arg(_dir->path())),
+                 qPrintable(cut.out));
+    }
+
     // A disk that fills up (here: a file size limit in a child process) fails the put, stores
     // nothing of it and gives the objects their ids back.
     void failedWriteChangesNothing()
