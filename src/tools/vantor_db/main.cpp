@@ -56,7 +56,7 @@ int usage()
     return usageError;
 }
 
-/// Every command reads or copies the whole file: every page of it is checked before LMDB reads it.
+/// For a command that reads the whole file: every page of it is checked before LMDB reads it.
 Store::Options wholeFileChecked()
 {
     Store::Options options;
@@ -115,11 +115,12 @@ int exportChats(const Store &store)
 /// Runs @p work on the database in @p directory while holding its lock, the one the program
 /// holds while it runs, so that the program cannot open the database meanwhile; refuses while the
 /// program or another writing command holds it.
-int withProgramStopped(const QString &directory, const char *what, const std::function<void()> &work)
+int withProgramStopped(const QString &directory, const char *command, const char *what,
+                       const std::function<void()> &work)
 {
     if (!QFileInfo(directory).isDir())
         throw StoreError(QStringLiteral("There is no database folder at %1.").arg(directory), ENOENT);
-    const QByteArray self = QByteArray("vantor-db ") + what + " (process " + QByteArray::number(::getpid()) + ")\n";
+    const QByteArray self = QByteArray("vantor-db ") + command + " (process " + QByteArray::number(::getpid()) + ")\n";
     const DatabaseLock::Attempt attempt = DatabaseLock::take(directory, self);
     if (!attempt.error.isEmpty())
         throw StoreError(attempt.error, EACCES);
@@ -142,8 +143,9 @@ int withProgramStopped(const QString &directory, const char *what, const std::fu
 
 int compact(const QString &directory)
 {
-    return withProgramStopped(directory, "compact", [&] {
-        const Store store = Store::open(directory, getObjectBoxModel(), wholeFileChecked());
+    return withProgramStopped(directory, "compact", "compact", [&] {
+        // The compacting copy checks every page before it copies.
+        const Store store = Store::open(directory, getObjectBoxModel());
         const auto [before, after] = store.engine().compact();
         printDiagnosticLine(QStringLiteral("%1: compacted from %2 to %3 bytes").arg(directory).arg(before).arg(after));
     });
@@ -154,7 +156,7 @@ int restore(const QString &source, const QString &directory)
     // A restore may make the database folder; the lock lives in it.
     if (!QFileInfo(directory).isDir() && QDir().mkpath(directory))
         QFile::setPermissions(directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return withProgramStopped(directory, "restore", [&] {
+    return withProgramStopped(directory, "restore", "restore", [&] {
         // Only a copy that is a whole Vantor database, readable with this version, replaces it.
         Store::Options options = wholeFileChecked();
         options.readOnly = true;
@@ -175,7 +177,7 @@ int restore(const QString &source, const QString &directory)
 
 int rebuildTotals(const QString &directory)
 {
-    return withProgramStopped(directory, "rebuild the usage totals of", [&] {
+    return withProgramStopped(directory, "totals", "rebuild the usage totals of", [&] {
         const Store store = Store::open(directory, getObjectBoxModel(), wholeFileChecked());
         UsageTotals::Rebuild rebuild(store);
         while (rebuild.step(50000)) {
