@@ -60,7 +60,8 @@ QCoro::Task<> startApplication(QQmlApplicationEngine &engine, ProviderEndpoints 
 int runApplication(ProviderEndpoints endpoints)
 {
     // One copy per database: two would each send the model a history without the other's
-    // messages and undo each other's changes. A later copy brings the first one forward.
+    // messages and undo each other's changes. A later copy brings the first one forward; while
+    // vantor-db rewrites the database, a start is refused.
     std::optional<SingleInstance> instance;
     try {
         instance.emplace(ObjectBoxStore::defaultDirectory());
@@ -73,6 +74,9 @@ int runApplication(ProviderEndpoints endpoints)
         case SingleInstance::Claim::forward:
             std::fprintf(stdout, "Vantor is already running; its window was brought forward.\n");
             return EXIT_SUCCESS;
+        case SingleInstance::Claim::refused:
+            std::fprintf(stderr, "%s\n", qUtf8Printable(instance->errorText()));
+            return EXIT_FAILURE;
         case SingleInstance::Claim::failed:
             std::fprintf(stderr, "Vantor could not check for a running copy: %s\n", qUtf8Printable(instance->errorText()));
             return EXIT_FAILURE;

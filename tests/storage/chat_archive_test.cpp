@@ -109,6 +109,43 @@ private Q_SLOTS:
         QCOMPARE(runVantorDb(QStringLiteral("check"), _dir->path()).exitCode, 0);
     }
 
+    // The backup made before an upgrade holds the chat as it was: deleting it deletes it there
+    // too, compaction takes its bytes out of every file, and the backup keeps its older layout.
+    void deletedChatLeavesTheUpgradeBackups()
+    {
+        const QString dir = _dir->path();
+        std::uint64_t doomed = 0;
+        {
+            const Store older = open();
+            storeChat(older, QStringLiteral("kept"), QStringLiteral("kept text"));
+            doomed = storeChat(older, secret + QStringLiteral(" title"), secret);
+        }
+        Store::Options upgrade;
+        upgrade.backupBeforeUpgrade = true;
+        const Store store = Store::open(dir, laterLayout(1), upgrade);
+        const QStringList backups = DatabaseCopy::upgradeBackups(dir);
+        QCOMPARE(backups.size(), 1);
+        QVERIFY(dataFile(backups[0]).contains(secret.toUtf8()));
+
+        QVERIFY(ChatArchive::deleteSession(store, doomed));
+        const ProgramResult dump = runVantorDb(QStringLiteral("dump"), backups[0]);
+        QVERIFY2(dump.exitCode == 0 && !dump.out.contains(secret) && dump.out.contains(QStringLiteral("kept text")),
+                 qPrintable(dump.out));
+
+        (void)store.engine().compact();
+        QVERIFY(!dataFile(dir).contains(secret.toUtf8()));
+        QVERIFY(!dataFile(backups[0]).contains(secret.toUtf8()));
+        QVERIFY(dataFile(backups[0]).contains("kept text"));
+        // The version that wrote the backup reads it as before: its model, and the chat deleted.
+        Store::Options readOnly;
+        readOnly.readOnly = true;
+        const Store backup = Store::open(backups[0], getObjectBoxModel(), readOnly);
+        const auto deleted = backup.box<ChatSessionEntity>().get(doomed);
+        QVERIFY(deleted->deletedAt && deleted->title.isEmpty());
+        QCOMPARE(deleted->messages.at(1)->cost, std::optional<double>(0.75));
+        QCOMPARE(runVantorDb(QStringLiteral("check"), backups[0]).exitCode, 0);
+    }
+
     // Settings compacts the database the program has open: the store goes on with the new file.
     void compactingAnOpenStoreGoesOn()
     {

@@ -3,32 +3,14 @@
 #include "infrastructure/desktop/single_instance.h"
 #include "infrastructure/storage/objectbox_entities.h"
 #include "infrastructure/storage/engine/database_copy.h"
+#include "infrastructure/storage/engine/database_lock.h"
 
 #include <QDir>
-#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-/// The application's model with @p extra more settings properties: a newer layout per step.
-Model layout(int extra)
-{
-    Model model = getObjectBoxModel();
-    for (ModelEntity &entity : model.entities) {
-        if (entity.name != QLatin1String("AppSettingsEntity"))
-            continue;
-        for (int i = 0; i < extra; ++i) {
-            ModelProperty p;
-            p.idUid = {static_cast<std::uint32_t>(entity.properties.size() + 1), 8'140'000'000'000'000'000ULL + static_cast<std::uint64_t>(i)};
-            p.name = QStringLiteral("later%1").arg(i);
-            p.type = PropertyType::Long;
-            entity.properties.push_back(p);
-        }
-    }
-    return model;
-}
 
 Store openWith(const QString &dir, const Model &model)
 {
@@ -59,7 +41,7 @@ private Q_SLOTS:
         _root = std::make_unique<QTemporaryDir>();
         _db = _root->filePath(QStringLiteral("vantor_data"));
         QVERIFY(QDir().mkpath(_db));
-        // The program's lock lives in the runtime folder; the children inherit this one.
+        // The program listens in the runtime folder; the children inherit this one.
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(_root->path()));
     }
 
@@ -91,24 +73,24 @@ private Q_SLOTS:
     void upgradeBackupIsMadeOnceAndTheLastThreeAreKept()
     {
         {
-            const Store store = openWith(_db, layout(0));
+            const Store store = openWith(_db, laterLayout(0));
             ChatSessionEntity session(QStringLiteral("gpt-4o"), QStringLiteral("openai"), QStringLiteral("before"));
             store.box<ChatSessionEntity>().put(session);
         }
-        { const Store same = openWith(_db, layout(0)); }
+        { const Store same = openWith(_db, laterLayout(0)); }
         QCOMPARE(DatabaseCopy::upgradeBackups(_db).size(), 0);
 
-        { const Store newer = openWith(_db, layout(1)); }
+        { const Store newer = openWith(_db, laterLayout(1)); }
         const QStringList first = DatabaseCopy::upgradeBackups(_db);
         QCOMPARE(first.size(), 1);
-        { const Store again = openWith(_db, layout(1)); }
+        { const Store again = openWith(_db, laterLayout(1)); }
         QCOMPARE(DatabaseCopy::upgradeBackups(_db), first);
         // The backup is the database as the older layout left it.
         const ProgramResult dump = vantorDb({QStringLiteral("dump"), first[0]});
         QVERIFY2(dump.out.contains(QStringLiteral("\"title\":\"before\"")), qPrintable(dump.out));
 
         for (int step = 2; step <= 4; ++step) {
-            { const Store newer = openWith(_db, layout(step)); }
+            { const Store newer = openWith(_db, laterLayout(step)); }
         }
         const QStringList kept = DatabaseCopy::upgradeBackups(_db);
         QCOMPARE(kept.size(), DatabaseCopy::keptBackups);
@@ -151,6 +133,38 @@ private Q_SLOTS:
         const QString expected = arguments[0] == QLatin1String("restore") ? QStringLiteral("old") : QStringLiteral("new");
         QVERIFY(vantorDb({QStringLiteral("dump"), _db}).out.contains(QStringLiteral("\"title\":\"%1\"").arg(expected)));
         QCOMPARE(vantorDb({QStringLiteral("check"), _db}).exitCode, 0);
+    }
+
+    // The real program holds its database folder's lock: a second start that reaches the folder
+    // through a symlinked home, with a runtime folder of its own, brings the first forward and
+    // ends; vantor-db compact refuses by either path until the program has ended.
+    void programAndUpkeepShareOneLockWhateverThePath()
+    {
+        const QString home = _root->filePath(QStringLiteral("home"));
+        const QString linked = _root->filePath(QStringLiteral("linked-home"));
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(QFile::link(home, linked));
+        const QString db = home + QStringLiteral("/Documents/vantor_data");
+        const std::unique_ptr<QProcess> first = startApp(home, _root->path());
+        QTRY_VERIFY_WITH_TIMEOUT(DatabaseLock::holderOf(db).contains("\nsocket "), 30000);
+
+        QTemporaryDir otherRuntime;
+        const std::unique_ptr<QProcess> second = startApp(linked, otherRuntime.path());
+        const ProgramResult forwarded = finish(*second, 30000);
+        QVERIFY2(forwarded.exitCode == 0
+                     && forwarded.out.contains(QStringLiteral("Vantor is already running; its window was brought forward.")),
+                 qPrintable(forwarded.out));
+        for (const QString &path : {db, linked + QStringLiteral("/Documents/vantor_data")}) {
+            const ProgramResult refused = vantorDb({QStringLiteral("compact"), path});
+            QVERIFY2(refused.exitCode == 1 && refused.out.contains(QStringLiteral("Vantor has the database in")),
+                     qPrintable(refused.out));
+        }
+        QCOMPARE(first->state(), QProcess::Running);
+
+        first->terminate();
+        (void)finish(*first, 30000);
+        const ProgramResult compacted = vantorDb({QStringLiteral("compact"), db});
+        QVERIFY2(compacted.exitCode == 0, qPrintable(compacted.out));
     }
 
     void restoreRefusesWhatIsNotADatabase()

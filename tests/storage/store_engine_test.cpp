@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <future>
 #include <map>
 #include <optional>
@@ -228,6 +229,55 @@ private Q_SLOTS:
         (void)open();
         QCOMPARE(again.finish().out, QString());
         QCOMPARE(runVantorDb(QStringLiteral("check"), _dir->path()).exitCode, 0);
+    }
+
+    // An id sequence at the top of its range does not start again at 0: the put fails with a
+    // clear error and every stored record stays as it was.
+    void idSequenceAtItsTopIsAnError_data()
+    {
+        QTest::addColumn<std::uint64_t>("sequence");
+        QTest::addColumn<int>("idsLeft");
+        QTest::newRow("at the top") << std::numeric_limits<std::uint64_t>::max() << 0;
+        QTest::newRow("one below") << std::numeric_limits<std::uint64_t>::max() - 1 << 1;
+    }
+    void idSequenceAtItsTopIsAnError()
+    {
+        QFETCH(std::uint64_t, sequence);
+        QFETCH(int, idsLeft);
+        storeTwoSessions();
+        RawLmdb(_dir->path()).putText("meta", "sequence/2", QByteArray(reinterpret_cast<const char *>(&sequence), 8));
+
+        const Store store = open();
+        const auto sessions = store.box<ChatSessionEntity>();
+        for (int i = 0; i < idsLeft; ++i) {
+            ChatSessionEntity last(QStringLiteral("gpt-4o"), QStringLiteral("openai"), QStringLiteral("last"));
+            QCOMPARE(sessions.put(last), sequence + 1 + std::uint64_t(i));
+        }
+        ChatSessionEntity wrapped(QStringLiteral("gpt-4o"), QStringLiteral("openai"), QStringLiteral("wrapped"));
+        try {
+            (void)sessions.put(wrapped);
+            QFAIL("a new id was handed out past the top of the sequence");
+        } catch (const StoreError &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("stands at its highest value")), e.what());
+        }
+        QCOMPARE(wrapped.id, std::uint64_t(0));
+        QCOMPARE(sessions.get(1)->title, QStringLiteral("first"));
+        QCOMPARE(sessions.get(2)->title, QStringLiteral("second"));
+        QCOMPARE(sessions.getAll().size(), std::size_t(2 + idsLeft));
+        QVERIFY(!sessions.get(0));
+    }
+
+    // A data file cut under a process that has it open: the reads of the map past its end end the
+    // process with a message naming the database, not with SIGBUS.
+    void readPastTheFileEndsWithAMessage()
+    {
+        storeTwoSessions();
+        const ProgramResult cut = runProgram(QStringLiteral(STORE_WRITER), {QStringLiteral("cut"), _dir->path()});
+        QVERIFY2(cut.exitCode == 1
+                     && cut.out.contains(QStringLiteral("store_writer: the database in %1 is damaged: a read reached past "
+                                                        "the end of its data file")
+                                             .arg(_dir->path())),
+                 qPrintable(cut.out));
     }
 
     // A disk that fills up (here: a file size limit in a child process) fails the put, stores

@@ -4,6 +4,8 @@
 //   store_writer loop DIR SEED   forever: "<session id> <message count>" (killed by the test)
 //   store_writer fill DIR        under a small file size limit until a put fails: "ok <session id>"
 //                                per put, then "failed <session id> <message ids> <pending>: <error>"
+//   store_writer cut DIR         cuts the open database's file to its meta pages, then reads every
+//                                message: the reads land past the end of the file
 //
 // Each session's title is the number of messages it should hold, so that a reader can tell a
 // session stored without all of its messages.
@@ -98,5 +100,11 @@ int main(int argc, char *argv[])
         return loop(store, static_cast<quint32>(std::strtoul(argv[3], nullptr, 10)));
     if (std::strcmp(argv[1], "fill") == 0)
         return fill(store, directory);
+    if (std::strcmp(argv[1], "cut") == 0) {
+        if (!QFile::resize(QDir(directory).filePath(QStringLiteral("data.mdb")), 2 * 4096))
+            return 3;
+        std::printf("read %zu messages\n", store.box<ChatMessageEntity>().getAll().size());
+        return 0;
+    }
     return 2;
 }

@@ -1,48 +1,44 @@
 #pragma once
 
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
+class DatabaseLock;
+
 /**
  * @brief Keeps one running copy of the program per database.
  *
- * The first copy holds a lock file and listens on a local socket, both in the user's runtime
- * folder and named after the database folder. A later copy finds the lock held, tells the first
- * one through the socket to bring its window forward, and gives way. A lock left by a copy that
- * crashed is taken over (the lock file names a process that no longer runs), and so is its
- * socket.
+ * The first copy holds the database folder's lock (DatabaseLock), which every path to the folder
+ * meets, and listens on a local socket whose path it writes into the lock file. A later copy finds
+ * the lock held, reads the socket's path there, tells the first one to bring its window forward,
+ * and gives way; when it cannot reach it, or `vantor-db` holds the lock, it is refused with a
+ * reason. A copy that crashed holds nothing: the kernel lets go of its lock.
  */
 class SingleInstance : public QObject
 {
     Q_OBJECT
 
 public:
-    /// @p key names what one copy owns (the database folder); @p runtimeDir holds the lock and the
-    /// socket (the user's runtime folder when empty).
-    explicit SingleInstance(const QString &key, QString runtimeDir = QString(), QObject *parent = nullptr);
+    /// @p databaseDirectory is the folder one copy owns (made, private, when missing);
+    /// @p runtimeDir holds the socket (the user's runtime folder when empty).
+    explicit SingleInstance(QString databaseDirectory, QString runtimeDir = QString(), QObject *parent = nullptr);
     ~SingleInstance() override;
 
     enum class Claim {
         first,   ///< this copy runs; it listens for later ones
         forward, ///< another copy runs and was asked to come forward
-        failed,  ///< neither: the lock or the socket could not be used (see errorText())
+        refused, ///< another program holds the database and could not be asked (see errorText())
+        failed,  ///< the folder or its lock could not be used (see errorText())
     };
 
     /// Takes the lock and listens, or asks the copy holding it to come forward.
     [[nodiscard]] Claim claim();
 
-    /// Why a claim failed, for a line on standard error.
+    /// Why a claim was refused or failed, for a line on standard error.
     [[nodiscard]] QString errorText() const { return _error; }
-
-    /// Takes the lock a running copy would hold for @p key and returns it held, so that no copy
-    /// starts while the caller works on the database; null when a copy runs (or the lock cannot
-    /// be made).
-    [[nodiscard]] static std::unique_ptr<QLockFile> lockWhileNotRunning(const QString &key,
-                                                                        const QString &runtimeDir = QString());
 
     /// The socket's path (for tests).
     [[nodiscard]] QString socketPath() const { return _socketPath; }
@@ -52,10 +48,14 @@ Q_SIGNALS:
     void activationRequested();
 
 private:
-    bool _askRunningCopy();
+    bool _makeFolder();
+    void _listen();
+    bool _askToComeForward(const QString &socketPath);
 
+    QString _directory;
+    QString _runtimeDir;
     QString _socketPath;
-    QLockFile _lock;
+    std::unique_ptr<DatabaseLock> _lock;
     std::unique_ptr<QLocalServer> _server;
     QString _error;
 };

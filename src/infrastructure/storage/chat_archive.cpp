@@ -1,8 +1,12 @@
 #include "infrastructure/storage/chat_archive.h"
 
+#include "infrastructure/storage/diagnostics.h"
 #include "infrastructure/storage/engine/box.h"
+#include "infrastructure/storage/engine/database_copy.h"
+#include "infrastructure/storage/engine/store_error.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QTimeZone>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -216,7 +220,10 @@ QString roleName(const QString &role)
 
 } // namespace
 
-bool ChatArchive::deleteSession(const Store &store, std::uint64_t sessionId)
+namespace {
+
+/// Deletes the chat @p sessionId in @p store (see ChatArchive::deleteSession).
+bool deleteIn(const Store &store, std::uint64_t sessionId)
 {
     const auto sessions = store.box<ChatSessionEntity>();
     const auto session = sessions.get(sessionId);
@@ -232,6 +239,30 @@ bool ChatArchive::deleteSession(const Store &store, std::uint64_t sessionId)
         session->deletedAt = currentDateTime();
         sessions.putIn(txn, *session);
     });
+    return true;
+}
+
+} // namespace
+
+bool ChatArchive::deleteSession(const Store &store, std::uint64_t sessionId)
+{
+    if (!deleteIn(store, sessionId))
+        return false;
+    // The upgrade backups hold the chat as it was: a deleted chat is deleted there too, each
+    // backup keeping the layout of the version that wrote it.
+    Store::Options keepLayout;
+    keepLayout.keepLayout = true;
+    for (const QString &backup : DatabaseCopy::upgradeBackups(store.directory())) {
+        try {
+            (void)deleteIn(Store::open(backup, store.model(), keepLayout), sessionId);
+        } catch (const StoreError &e) {
+            // A backup the chat cannot be deleted from would bring it back: it goes.
+            printDiagnosticLine(QStringLiteral("Vantor: removed the backup %1, from which the deleted chat could not "
+                                               "be removed: %2")
+                                    .arg(backup, QString::fromUtf8(e.what())));
+            QDir(backup).removeRecursively();
+        }
+    }
     return true;
 }
 

@@ -17,8 +17,10 @@ class ChatArchive
 public:
     /// Deletes the chat @p sessionId in one write transaction: its record stays with `deletedAt`
     /// set and an empty title, and every message keeps its counts and costs (what was spent stays
-    /// spent) but loses its text. Returns false when there is no such chat or it is deleted
-    /// already. Throws StoreError.
+    /// spent) but loses its text. The same is done in each upgrade backup (one that cannot be
+    /// changed is removed), so that no copy brings the chat back; its bytes leave the files at
+    /// the next compaction. Returns false when there is no such chat or it is deleted already.
+    /// Throws StoreError.
     static bool deleteSession(const Store &store, std::uint64_t sessionId);
 
     /// The chat as Markdown: its title, provider and model, then each message with its role, time

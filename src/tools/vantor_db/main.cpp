@@ -10,26 +10,32 @@
 //   vantor-db totals [DIR]        builds the usage totals anew from the stored messages
 //
 // DIR defaults to the application's database folder. dump, check and export change nothing;
-// backup may run while Vantor runs; compact, restore and totals refuse to while Vantor has the
-// database open.
+// backup may run while Vantor runs; compact, restore and totals hold the database folder's lock,
+// so they refuse to run while Vantor has the database open, and Vantor refuses to start meanwhile.
 
 #include "mapped_pages.h"
 #include "record_dumper.h"
 #include "store_checker.h"
 
-#include "infrastructure/desktop/single_instance.h"
 #include "infrastructure/storage/chat_archive.h"
 #include "infrastructure/storage/diagnostics.h"
 #include "infrastructure/storage/engine/database_copy.h"
+#include "infrastructure/storage/engine/database_lock.h"
 #include "infrastructure/storage/engine/raw_record_reader.h"
 #include "infrastructure/storage/engine/store_error.h"
 #include "infrastructure/storage/engine/store_transaction.h"
 #include "infrastructure/storage/objectbox_store.h"
 #include "infrastructure/storage/usage_totals.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <string_view>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +54,14 @@ int usage()
                "DIR defaults to the application's database folder. dump, check and export change nothing.\n",
                stderr);
     return usageError;
+}
+
+/// For a command that reads the whole file: every page of it is checked before LMDB reads it.
+Store::Options wholeFileChecked()
+{
+    Store::Options options;
+    options.checkEveryPage = true;
+    return options;
 }
 
 int dump(const Store &store)
@@ -98,16 +112,29 @@ int exportChats(const Store &store)
     return 0;
 }
 
-/// Runs @p work on the database in @p directory while holding the lock the program takes, so that
-/// the program cannot open the database meanwhile; refuses while it has it open.
-int withProgramStopped(const QString &directory, const char *what, const std::function<void()> &work)
+/// Runs @p work on the database in @p directory while holding its lock, the one the program
+/// holds while it runs, so that the program cannot open the database meanwhile; refuses while the
+/// program or another writing command holds it.
+int withProgramStopped(const QString &directory, const char *command, const char *what,
+                       const std::function<void()> &work)
 {
-    const auto lock = SingleInstance::lockWhileNotRunning(directory);
-    if (!lock) {
-        std::fprintf(stderr,
-                     "vantor-db: Vantor has the database in %s open, so it cannot %s it now. Quit Vantor and run "
-                     "this command again.\n",
-                     qUtf8Printable(directory), what);
+    if (!QFileInfo(directory).isDir())
+        throw StoreError(QStringLiteral("There is no database folder at %1.").arg(directory), ENOENT);
+    const QByteArray self = QByteArray("vantor-db ") + command + " (process " + QByteArray::number(::getpid()) + ")\n";
+    const DatabaseLock::Attempt attempt = DatabaseLock::take(directory, self);
+    if (!attempt.error.isEmpty())
+        throw StoreError(attempt.error, EACCES);
+    if (!attempt.lock) {
+        if (attempt.holder.startsWith("vantor-db "))
+            std::fprintf(stderr,
+                         "vantor-db: the database in %s is in use by %s, so it cannot %s it now. Run this command "
+                         "again when that has finished.\n",
+                         qUtf8Printable(directory), attempt.holder.left(attempt.holder.indexOf('\n')).constData(), what);
+        else
+            std::fprintf(stderr,
+                         "vantor-db: Vantor has the database in %s open, so it cannot %s it now. Quit Vantor and run "
+                         "this command again.\n",
+                         qUtf8Printable(directory), what);
         return problemsFound;
     }
     work();
@@ -116,7 +143,8 @@ int withProgramStopped(const QString &directory, const char *what, const std::fu
 
 int compact(const QString &directory)
 {
-    return withProgramStopped(directory, "compact", [&] {
+    return withProgramStopped(directory, "compact", "compact", [&] {
+        // The compacting copy checks every page before it copies.
         const Store store = Store::open(directory, getObjectBoxModel());
         const auto [before, after] = store.engine().compact();
         printDiagnosticLine(QStringLiteral("%1: compacted from %2 to %3 bytes").arg(directory).arg(before).arg(after));
@@ -125,9 +153,12 @@ int compact(const QString &directory)
 
 int restore(const QString &source, const QString &directory)
 {
-    return withProgramStopped(directory, "restore", [&] {
+    // A restore may make the database folder; the lock lives in it.
+    if (!QFileInfo(directory).isDir() && QDir().mkpath(directory))
+        QFile::setPermissions(directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return withProgramStopped(directory, "restore", "restore", [&] {
         // Only a copy that is a whole Vantor database, readable with this version, replaces it.
-        Store::Options options;
+        Store::Options options = wholeFileChecked();
         options.readOnly = true;
         {
             const Store backup = Store::open(source, getObjectBoxModel(), options);
@@ -146,8 +177,8 @@ int restore(const QString &source, const QString &directory)
 
 int rebuildTotals(const QString &directory)
 {
-    return withProgramStopped(directory, "rebuild the usage totals of", [&] {
-        const Store store = Store::open(directory, getObjectBoxModel());
+    return withProgramStopped(directory, "totals", "rebuild the usage totals of", [&] {
+        const Store store = Store::open(directory, getObjectBoxModel(), wholeFileChecked());
         UsageTotals::Rebuild rebuild(store);
         while (rebuild.step(50000)) {
         }
@@ -183,7 +214,7 @@ int main(int argc, char *argv[])
             return compact(directory);
         if (command == "totals")
             return rebuildTotals(directory);
-        Store::Options options;
+        Store::Options options = wholeFileChecked();
         options.readOnly = true;
         const Store store = Store::open(directory, getObjectBoxModel(), options);
         if (command == "export")

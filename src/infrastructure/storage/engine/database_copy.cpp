@@ -55,6 +55,12 @@ void makeFolder(const QString &path)
 
 void DatabaseCopy::compactInto(MDB_env *env, const QString &target)
 {
+    // LMDB's copy follows every page it is led to: a loop in a damaged tree would have it write
+    // without end. Every page is checked first, so the copy writes each page of the source at
+    // most once and is never larger than it.
+    const char *source = nullptr;
+    checkLmdb(mdb_env_get_path(env, &source), "mdb_env_get_path");
+    (void)LmdbFileCheck::verify(QFile::decodeName(source), LmdbFileCheck::Depth::everyPage);
     const QString partial = target + QStringLiteral(".partial");
     const QByteArray name = QFile::encodeName(partial);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -72,6 +78,7 @@ void DatabaseCopy::compactInto(MDB_env *env, const QString &target)
 
 void DatabaseCopy::backup(const QString &directory, const QString &destination)
 {
+    // Here only whether there is one: the copy checks every page.
     if (!LmdbFileCheck::verify(directory))
         throw StoreError(QStringLiteral("There is no database in %1.").arg(directory), ENOENT);
     if (QFileInfo::exists(dataFileIn(destination)))
@@ -88,7 +95,7 @@ void DatabaseCopy::backup(const QString &directory, const QString &destination)
 
 void DatabaseCopy::restore(const QString &source, const QString &directory)
 {
-    if (!LmdbFileCheck::verify(source))
+    if (!LmdbFileCheck::verify(source, LmdbFileCheck::Depth::everyPage))
         throw StoreError(QStringLiteral("%1 holds no whole database to restore; nothing was changed.").arg(source),
                          ENOENT);
     makeFolder(directory);

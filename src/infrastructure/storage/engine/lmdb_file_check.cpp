@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -28,7 +29,10 @@ constexpr std::uint64_t metaPages = 2;
 constexpr std::size_t pageHeaderSize = 16;
 constexpr std::uint16_t pageBranch = 0x01;
 constexpr std::uint16_t pageLeaf = 0x02;
+constexpr std::uint16_t pageOverflow = 0x04;
 constexpr std::uint16_t pageMeta = 0x08;
+constexpr std::uint16_t pageLeaf2 = 0x20;
+constexpr std::uint16_t pageSub = 0x40;
 
 // MDB_meta after the page header: magic, version, address, mapsize, dbs[2], last_pg, txnid.
 constexpr std::size_t metaMagic = pageHeaderSize + 0;
@@ -42,6 +46,8 @@ constexpr std::size_t metaEnd = metaTxnId + 8;
 // MDB_db: pad (the page size, in the free table's copy), flags, depth, branch, leaf and overflow
 // page counts, entries, root.
 constexpr std::size_t dbPad = 0;
+constexpr std::size_t dbFlags = 4;
+constexpr std::size_t dbDepth = 6;
 constexpr std::size_t dbBranchPages = 8;
 constexpr std::size_t dbRoot = 40;
 
@@ -49,6 +55,13 @@ constexpr std::size_t dbRoot = 40;
 constexpr std::size_t nodeHeaderSize = 8;
 constexpr std::uint16_t nodeBigData = 0x01;
 constexpr std::uint16_t nodeSubData = 0x02;
+constexpr std::uint16_t nodeDupData = 0x04;
+
+// MDB_db flags.
+constexpr std::uint16_t tableDupFixed = 0x10;
+
+// LMDB's cursors hold at most this many levels.
+constexpr std::uint16_t maxTreeDepth = 32;
 
 constexpr int maxTreePages = 4096;
 
@@ -62,12 +75,18 @@ template <class T> T numberAt(const std::vector<char> &bytes, std::size_t offset
 struct Table {
     std::uint64_t root = invalidPage;
     std::uint64_t pages = 0; // branch + leaf + overflow
+    std::uint32_t pad = 0; // in a table of fixed-size duplicates, their size
+    std::uint16_t flags = 0;
+    std::uint16_t depth = 0;
 };
 
 Table tableAt(const std::vector<char> &bytes, std::size_t offset)
 {
     Table t;
     t.root = numberAt<std::uint64_t>(bytes, offset + dbRoot);
+    t.pad = numberAt<std::uint32_t>(bytes, offset + dbPad);
+    t.flags = numberAt<std::uint16_t>(bytes, offset + dbFlags);
+    t.depth = numberAt<std::uint16_t>(bytes, offset + dbDepth);
     for (int k = 0; k < 3; ++k)
         t.pages += numberAt<std::uint64_t>(bytes, offset + dbBranchPages + 8 * static_cast<std::size_t>(k));
     return t;
@@ -91,12 +110,25 @@ struct Meta {
 class Checker
 {
 public:
-    Checker(QString directory, QString file, int fd, std::uint64_t size)
+    Checker(QString directory, QString file, int fd, std::uint64_t size, bool everyPage)
         : _directory(std::move(directory))
         , _file(std::move(file))
         , _fd(fd)
         , _size(size)
+        , _everyPage(everyPage)
     {
+    }
+
+    /// Whether a commit replaced the snapshot run() read since it read it.
+    [[nodiscard]] bool committedSince() const
+    {
+        if (_txnId == 0)
+            return false; // the meta pages themselves were found wanting
+        try {
+            return std::max(readMeta(0, _pageSize).txnId, readMeta(1, _pageSize).txnId) != _txnId;
+        } catch (const StoreError &) {
+            return false;
+        }
     }
 
     void run()
@@ -121,10 +153,16 @@ public:
             checkExtent(*m);
         const Meta &newest = first.txnId > second.txnId ? first : second;
         _lastPage = newest.lastPage;
+        _txnId = newest.txnId;
         checkRoot(newest.free, QStringLiteral("the free-page table of meta page %1").arg(newest.number));
         checkRoot(newest.main, QStringLiteral("the main table of meta page %1").arg(newest.number));
-        if (newest.main.root != invalidPage)
+        if (_everyPage) {
+            _seen.assign(_lastPage + 1, false);
+            walkTree(newest.free, QStringLiteral("the free-page table"));
+            walkTree(newest.main, QStringLiteral("the main table"), true);
+        } else if (newest.main.root != invalidPage) {
             walkMain(newest.main.root, 0);
+        }
     }
 
 private:
@@ -258,6 +296,138 @@ private:
             (void)treePage(table.root, owner);
     }
 
+    // Every page of every tree, as LMDB would read it: each page inside the pages in use and
+    // reached once (a page reached twice is a loop, or two tables sharing a page), each a branch
+    // above the table's depth and a leaf at it, every entry inside its page, every value that
+    // lives on overflow pages inside the pages it names. A file that passes cannot make LMDB
+    // read outside the file, trip its assertions or walk without end.
+    void walkTree(const Table &table, const QString &owner, bool main = false)
+    {
+        if (table.root == invalidPage)
+            return;
+        if (table.depth == 0 || table.depth > maxTreeDepth)
+            damaged(QStringLiteral("%1 gives its tree a depth of %2").arg(owner).arg(table.depth));
+        walkPage(table.root, 1, table, owner, main);
+    }
+
+    /// Marks @p count pages from @p page as read, each inside the pages in use and read once.
+    void claim(std::uint64_t page, std::uint64_t count, const QString &owner)
+    {
+        if (page < metaPages || count == 0 || page > _lastPage || count > _lastPage + 1 - page)
+            damaged(QStringLiteral("%1 leads to page %2 (%3 pages), outside the pages %4 to %5 that hold its trees")
+                        .arg(owner)
+                        .arg(page)
+                        .arg(count)
+                        .arg(metaPages)
+                        .arg(_lastPage));
+        for (std::uint64_t p = page; p < page + count; ++p) {
+            if (_seen[p])
+                damaged(QStringLiteral("%1 leads to page %2 a second time (a loop in its tree, or a page two "
+                                       "trees share)")
+                            .arg(owner)
+                            .arg(p));
+            _seen[p] = true;
+        }
+    }
+
+    void walkPage(std::uint64_t page, std::uint16_t level, const Table &table, const QString &owner, bool main)
+    {
+        claim(page, 1, owner);
+        const std::vector<char> bytes = readAt(page * _pageSize, _pageSize, QStringLiteral("page %1").arg(page));
+        const auto flags = numberAt<std::uint16_t>(bytes, 10);
+        const auto lower = numberAt<std::uint16_t>(bytes, 12);
+        const auto upper = numberAt<std::uint16_t>(bytes, 14);
+        const bool leafLevel = level == table.depth;
+        const bool fixed = (flags & pageLeaf2) != 0;
+        const bool kindRight = leafLevel ? (flags & (pageLeaf | pageBranch | pageOverflow | pageMeta)) == pageLeaf
+                                         : (flags & (pageLeaf | pageBranch | pageOverflow | pageMeta)) == pageBranch;
+        if (numberAt<std::uint64_t>(bytes, 0) != page || !kindRight || (fixed && !leafLevel)
+            || lower < pageHeaderSize || lower > upper || upper > _pageSize)
+            damaged(QStringLiteral("page %1, which %2 leads to, is not the %3 it should be at level %4 of %5 of its tree")
+                        .arg(page)
+                        .arg(owner)
+                        .arg(leafLevel ? QStringLiteral("leaf") : QStringLiteral("branch"))
+                        .arg(level)
+                        .arg(table.depth));
+        const std::size_t count = (lower - pageHeaderSize) / 2;
+        if (fixed) {
+            // Fixed-size duplicates, one after the other, without entry headers.
+            if (table.pad == 0 || !(table.flags & tableDupFixed) || pageHeaderSize + count * table.pad > _pageSize)
+                damaged(QStringLiteral("page %1 of %2 holds more fixed-size entries than fit").arg(page).arg(owner));
+            return;
+        }
+        if (!leafLevel && count == 0)
+            damaged(QStringLiteral("branch page %1 of %2 leads nowhere").arg(page).arg(owner));
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto offset = numberAt<std::uint16_t>(bytes, pageHeaderSize + 2 * i);
+            const auto entryOutside = [&] {
+                damaged(QStringLiteral("page %1 of %2 holds an entry outside the page").arg(page).arg(owner));
+            };
+            if (offset < upper || offset + nodeHeaderSize > _pageSize)
+                entryOutside();
+            const auto lo = numberAt<std::uint16_t>(bytes, offset);
+            const auto hi = numberAt<std::uint16_t>(bytes, offset + 2);
+            const auto nodeFlags = numberAt<std::uint16_t>(bytes, offset + 4);
+            const auto keySize = numberAt<std::uint16_t>(bytes, offset + 6);
+            const std::size_t data = offset + nodeHeaderSize + keySize;
+            if (data > _pageSize)
+                entryOutside();
+            if (!leafLevel) {
+                walkPage(lo | (std::uint64_t(hi) << 16) | (std::uint64_t(nodeFlags) << 32), level + 1, table, owner,
+                         main);
+                continue;
+            }
+            const std::size_t dataSize = lo | (std::size_t(hi) << 16);
+            if (nodeFlags & nodeBigData) {
+                if (data + 8 > _pageSize)
+                    entryOutside();
+                walkOverflow(numberAt<std::uint64_t>(bytes, data), dataSize, owner);
+                continue;
+            }
+            if (data + dataSize > _pageSize)
+                entryOutside();
+            if (nodeFlags & nodeSubData) {
+                // A named table (in the main table) or a tree of one key's duplicates.
+                if (dataSize != dbSize)
+                    damaged(QStringLiteral("page %1 of %2 holds a damaged table entry").arg(page).arg(owner));
+                Table inner = tableAt(bytes, data);
+                const QString name = main ? QStringLiteral("the table \"%1\"")
+                                                .arg(QString::fromUtf8(bytes.data() + offset + nodeHeaderSize, keySize))
+                                          : owner;
+                if (!main)
+                    inner.flags |= table.flags & tableDupFixed;
+                walkTree(inner, name);
+            } else if (nodeFlags & nodeDupData) {
+                // A key's few duplicates on a small page inside the entry.
+                const auto subPage = [&](std::size_t at) { return numberAt<std::uint16_t>(bytes, data + at); };
+                if (dataSize < pageHeaderSize || !(subPage(10) & pageSub) || subPage(12) < pageHeaderSize
+                    || subPage(12) > subPage(14) || subPage(14) > dataSize)
+                    damaged(QStringLiteral("page %1 of %2 holds a damaged list of duplicates").arg(page).arg(owner));
+            }
+        }
+    }
+
+    void walkOverflow(std::uint64_t page, std::size_t size, const QString &owner)
+    {
+        if (page < metaPages || page > _lastPage)
+            claim(page, 1, owner); // says it is outside
+        const std::vector<char> header = readAt(page * _pageSize, pageHeaderSize, QStringLiteral("page %1").arg(page));
+        const auto pages = numberAt<std::uint32_t>(header, 12);
+        if (numberAt<std::uint64_t>(header, 0) != page || !(numberAt<std::uint16_t>(header, 10) & pageOverflow))
+            damaged(QStringLiteral("page %1, which %2 leads to for a large value, is not an overflow page")
+                        .arg(page)
+                        .arg(owner));
+        claim(page, pages, owner);
+        if (pageHeaderSize + size > std::uint64_t(pages) * _pageSize)
+            damaged(QStringLiteral("a value of %1 says it holds %2 bytes, but its %3 overflow pages from page %4 hold "
+                                   "at most %5")
+                        .arg(owner)
+                        .arg(size)
+                        .arg(pages)
+                        .arg(page)
+                        .arg(std::uint64_t(pages) * _pageSize - pageHeaderSize));
+    }
+
     // The main table lists the named tables, each with its root: every root must be in the file.
     void walkMain(std::uint64_t page, int depth)
     {
@@ -298,6 +468,9 @@ private:
     std::uint64_t _pages = 0;
     std::uint64_t _lastPage = 0;
     int _walked = 0;
+    std::uint64_t _txnId = 0;
+    bool _everyPage;
+    std::vector<bool> _seen;
 };
 
 [[noreturn]] void cannotRead(const QString &what, int error)
@@ -313,7 +486,7 @@ private:
 
 } // namespace
 
-bool LmdbFileCheck::verify(const QString &directory)
+bool LmdbFileCheck::verify(const QString &directory, Depth depth)
 {
     const QString file = QDir(directory).filePath(QLatin1String(dataFileName));
     const QByteArray path = QFile::encodeName(file);
@@ -340,8 +513,18 @@ bool LmdbFileCheck::verify(const QString &directory)
         int fd;
         ~Closer() { ::close(fd); }
     } closer { fd };
-    if (::fstat(fd, &info) != 0)
-        cannotRead(file, errno);
-    Checker(directory, file, fd, static_cast<std::uint64_t>(info.st_size)).run();
-    return true;
+    // A program writing meanwhile may reuse the pages of the snapshot read here: what looks
+    // damaged in a snapshot a commit has since replaced is read again, from the newer one.
+    for (int attempt = 1;; ++attempt) {
+        if (::fstat(fd, &info) != 0)
+            cannotRead(file, errno);
+        Checker checker(directory, file, fd, static_cast<std::uint64_t>(info.st_size), depth == Depth::everyPage);
+        try {
+            checker.run();
+            return true;
+        } catch (const StoreError &) {
+            if (attempt == 5 || !checker.committedSince())
+                throw;
+        }
+    }
 }

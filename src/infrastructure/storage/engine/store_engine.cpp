@@ -25,6 +25,9 @@ namespace {
 
 const char *const modelKey = "model";
 
+/// The handle of a table the stored model does not have (see Options::keepLayout): LMDB refuses it.
+constexpr MDB_dbi absentTable = ~MDB_dbi{0};
+
 MDB_val textKey(const char *text) { return MDB_val { std::strlen(text), const_cast<char *>(text) }; }
 
 QByteArray dbiName(const char *kind, std::uint32_t id) { return QByteArray(kind) + '/' + QByteArray::number(id); }
@@ -71,7 +74,8 @@ std::shared_ptr<StoreEngine> StoreEngine::open(const QString &directory, const M
 {
     if (!options.readOnly)
         makeFolderPrivate(directory);
-    if (!LmdbFileCheck::verify(directory)) {
+    if (!LmdbFileCheck::verify(directory, options.checkEveryPage ? LmdbFileCheck::Depth::everyPage
+                                                                 : LmdbFileCheck::Depth::roots)) {
         if (options.readOnly)
             throw StoreError(QStringLiteral("There is no database in %1.").arg(directory), ENOENT);
         create(directory, model, options);
@@ -86,15 +90,16 @@ std::shared_ptr<StoreEngine> StoreEngine::open(const QString &directory, const M
             qCDebug(lcStore) << "cleared" << cleared << "reader slots of ended processes in" << directory;
     }
 
-    if (!options.readOnly && options.backupBeforeUpgrade) {
+    if (!options.readOnly && !options.keepLayout && options.backupBeforeUpgrade) {
         const QByteArray stored = storedModel(env.handle());
         if (!stored.isEmpty() && stored != model.describe() && model.conflictWith(stored).isEmpty())
             DatabaseCopy::makeUpgradeBackup(env.handle(), directory, stored);
     }
 
     std::shared_ptr<StoreEngine> engine(new StoreEngine(std::move(env), model, directory, options.readOnly));
+    engine->_keepLayout = options.keepLayout;
     engine->loadSchema();
-    if (!options.readOnly)
+    if (!options.readOnly && !options.keepLayout)
         engine->repairIdSequences();
     qCDebug(lcStore) << "opened" << directory << (options.readOnly ? "read-only" : "for writing") << "with a map of"
                      << engine->mapSize() << "bytes";
@@ -170,6 +175,13 @@ std::pair<qint64, qint64> StoreEngine::compact()
     _records.clear();
     _indexes.clear();
     loadSchema();
+    // The upgrade backups too: what was removed from the database (a deleted chat's text, which
+    // deleting removes from them as well) leaves their files here.
+    for (const QString &backup : DatabaseCopy::upgradeBackups(_directory)) {
+        LmdbEnv copy = LmdbEnv::create();
+        copy.open(backup, MDB_NOTLS);
+        DatabaseCopy::compactInto(copy.handle(), QDir(backup).filePath(QLatin1String(LmdbFileCheck::dataFileName)));
+    }
     const qint64 after = DatabaseCopy::dataFileSize(_directory);
     qCDebug(lcStore) << "compacted" << _directory << "from" << before << "to" << after << "bytes";
     return {before, after};
@@ -182,7 +194,7 @@ void StoreEngine::loadSchema()
     LmdbTxn txn = LmdbTxn::begin(_env.handle(), _readOnly ? MDB_RDONLY : 0);
     // Only a database that has never been written to gets its tables made here; in any other
     // file, tables that cannot be found mean the file is not ours, or not whole.
-    const bool fresh = !_readOnly && mdb_txn_id(txn.handle()) == 1;
+    const bool fresh = !_readOnly && !_keepLayout && mdb_txn_id(txn.handle()) == 1;
     const QString notOurs
         = QStringLiteral("The folder %1 holds no Vantor database: it has no Vantor data model record, "
                          "so it belongs to another program or its tables cannot be found where its "
@@ -213,7 +225,7 @@ void StoreEngine::loadSchema()
                                  .arg(_directory, conflict),
                 MDB_INCOMPATIBLE);
     }
-    if (!_readOnly && wanted != stored) {
+    if (!_readOnly && !_keepLayout && wanted != stored) {
         qCDebug(lcStore) << "storing the data model in" << _directory << (value ? "(changed)" : "(new database)");
         txn.put(_meta, textKey(modelKey),
             MDB_val { static_cast<std::size_t>(wanted.size()), const_cast<char *>(wanted.constData()) });
@@ -224,6 +236,8 @@ void StoreEngine::loadSchema()
     const QSet<QByteArray> named = tablesNamedIn(stored);
     const auto openTable = [&](const QByteArray &name, unsigned flags) {
         const bool known = named.contains(name);
+        if (_keepLayout && !known)
+            return absentTable;
         try {
             return txn.openDbi(name.constData(), flags | (!_readOnly && !known ? MDB_CREATE : 0));
         } catch (const StoreError &e) {

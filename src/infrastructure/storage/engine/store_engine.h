@@ -39,6 +39,13 @@ public:
         /// Before a database written with an older model is first written with this one, a
         /// compacted copy goes into its backup folder (see DatabaseCopy::makeUpgradeBackup).
         bool backupBeforeUpgrade = false;
+        /// Checks every page of the data file before LMDB reads it (LmdbFileCheck::Depth::everyPage),
+        /// not only its meta pages and table roots: for a caller that reads the whole file anyway.
+        bool checkEveryPage = false;
+        /// For small edits of a copy written with an older model (an upgrade backup): the stored
+        /// model stays as it is and no table is made or repaired, so that the version that wrote
+        /// it still reads it. A table only this model has is absent; a write that needs it fails.
+        bool keepLayout = false;
     };
 
     static constexpr std::size_t defaultMapSize = std::size_t{64} << 20;
@@ -80,7 +87,8 @@ public:
     void write(const std::function<void(StoreTransaction &)> &work);
 
     /// Rewrites the database into a fresh, compacted data file that replaces the old one, so that
-    /// the pages of removed data are gone from the disk, and goes on with the new file. Call it
+    /// the pages of removed data are gone from the disk, and goes on with the new file; then its
+    /// upgrade backups the same way. Call it
     /// with no transaction of this engine open. Returns the data file's size before and after.
     std::pair<qint64, qint64> compact();
 
@@ -112,6 +120,7 @@ private:
     Model _model;
     QString _directory;
     bool _readOnly;
+    bool _keepLayout = false;
     MDB_dbi _meta = 0;
     std::vector<MDB_dbi> _records; // by entity id
     std::vector<MDB_dbi> _indexes; // by index id

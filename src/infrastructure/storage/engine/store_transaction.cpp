@@ -8,7 +8,9 @@
 
 #include <QVarLengthArray>
 
+#include <cerrno>
 #include <cstring>
+#include <limits>
 
 static_assert(sizeof(std::size_t) == sizeof(std::uint64_t), "integer keys are stored as 64-bit size_t");
 
@@ -223,7 +225,23 @@ void StoreTransaction::setLastId(const ModelEntity &entity, std::uint64_t id)
 
 std::uint64_t StoreTransaction::nextId(const ModelEntity &entity)
 {
-    const std::uint64_t id = lastId(entity) + 1;
+    const std::uint64_t last = lastId(entity);
+    // Past its top the sequence would start again at 0 and hand out the ids of stored records.
+    if (last == std::numeric_limits<std::uint64_t>::max())
+        throw StoreError(QStringLiteral("the id sequence of %1 stands at its highest value (%2), so a new record "
+                                        "cannot get an id; nothing was stored. The sequence is damaged: run "
+                                        "\"vantor-db check\" and restore the folder from a backup.")
+                             .arg(entity.name)
+                             .arg(last),
+                         EOVERFLOW);
+    const std::uint64_t id = last + 1;
+    if (_txn.get(recordsDbi(entity), idValue(id)))
+        throw StoreError(QStringLiteral("the id sequence of %1 would give id %2, which a stored record already has; "
+                                        "nothing was stored or overwritten. Quit Vantor and start it again, so that "
+                                        "the sequence is set above the stored ids.")
+                             .arg(entity.name)
+                             .arg(id),
+                         MDB_KEYEXIST);
     setLastId(entity, id);
     return id;
 }
