@@ -24,3 +24,16 @@ inline std::pair<double, double> residentMiB(const QString &pid = QStringLiteral
     }
     return {rss, anon};
 }
+
+/// The peak resident memory of this process so far in MiB (VmHWM of /proc/self/status).
+inline double peakResidentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return 0;
+}

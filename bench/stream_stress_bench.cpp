@@ -38,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -214,11 +215,23 @@ int runScenario(int argc, char *argv[])
         renderThread = QThread::currentThread() != app.thread();
         ++frames;
     }, Qt::DirectConnection);
+    // The longest time the GUI thread was away from its event loop: a 5 ms timer that fires late
+    // by that much. No frame, input or repaint can be had in that time.
+    Clock::duration longestStall{};
+    Clock::time_point lastTick = Clock::now();
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
+        const Clock::time_point now = Clock::now();
+        longestStall = std::max(longestStall, now - lastTick);
+        lastTick = now;
+    });
+    ticker.start(5);
     QTest::qWait(200);
     const bool software = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
     std::printf("%s at %.1f KB/s (%s render loop, %s):\n", kind == u"code"_s ? "One code block" : "One paragraph",
                 rate / 1024.0, renderThread ? "threaded" : "GUI-thread", software ? "software rendering" : "OpenGL");
     frames = 0;
+    longestStall = {};
     const auto memoryBefore = residentMiB();
     const double cpuBefore = cpuSeconds();
     const Clock::time_point start = Clock::now();
@@ -257,6 +270,8 @@ int runScenario(int argc, char *argv[])
     std::printf("  RSS %.1f -> %.1f MiB (%+.1f MiB), anonymous %.1f -> %.1f MiB (%+.1f MiB)\n", memoryBefore.first,
                 memoryAfter.first, memoryAfter.first - memoryBefore.first, memoryBefore.second, memoryAfter.second,
                 memoryAfter.second - memoryBefore.second);
+    std::printf("  peak RSS %.1f MiB; the GUI thread away from its event loop for at most %.1f ms\n",
+                peakResidentMiB(), std::chrono::duration<double, std::milli>(longestStall).count());
     std::fflush(stdout);
     runTask(keys.deleteApiKey(u"openai"_s));
     return 0;

@@ -444,7 +444,8 @@ private Q_SLOTS:
     }
 
     // A full disk: a prompt that cannot be stored is handed back and never sent or kept; an answer
-    // that cannot be stored is kept in the state until RetrySave stores it.
+    // that cannot be stored is kept in the state until RetrySave stores it, and until then no
+    // prompt of its chat is sent (its history would lack the answer the chat shows).
     void fullDiskKeepsPromptAndAnswer()
     {
         ChatWorld world;
@@ -475,15 +476,31 @@ private Q_SLOTS:
         QCOMPARE(world.bloc.state().currentSession->messages.size(), 1); // the prompt, stored
         QCOMPARE(world.sentMessages(0).size(), 1);           // no history: the failed prompt was never kept
 
+        const auto retried = world.log.states.size();
         world.bloc.add(RetrySave(session->id)); // still full: kept, and said again
-        QVERIFY(waitUntil([&] { return !world.bloc.state().notice.isEmpty(); }));
+        QVERIFY(waitUntil([&] { return world.log.states.size() > retried && !world.bloc.state().notice.isEmpty(); }));
         QCOMPARE(world.bloc.state().unsavedReplies.size(), 1);
 
         limit.release();
+        const auto heldBack = [&](const ChatState &s) { return s.returnedPrompt == QLatin1String("next"); };
+        world.bloc.add(SendMessage(QStringLiteral("next"), QStringLiteral("openai"), QStringLiteral("gpt-4o")));
+        QVERIFY(waitUntil([&] { return std::any_of(world.log.states.cbegin(), world.log.states.cend(), heldBack); }));
+        const auto held = std::find_if(world.log.states.cbegin(), world.log.states.cend(), heldBack);
+        QVERIFY2(held->notice.contains(QStringLiteral("Retry saving")), qPrintable(held->notice));
+        QCOMPARE(world.server.requests().size(), 1);
+        QCOMPARE(world.bloc.state().currentSession->messages.size(), 1);
+
         world.bloc.add(RetrySave(session->id));
         QVERIFY(waitUntil([&] { return world.bloc.state().unsavedReplies.isEmpty(); }));
         QCOMPARE(world.bloc.state().currentSession->messages.size(), 2);
         QCOMPARE(storedMessage(world, session->id, 1)->content, bigAnswer);
+
+        world.server.enqueue(ScriptedReply::eventStream(openAiEvents({QStringLiteral("ok")})));
+        world.exchange(QStringLiteral("next"));
+        QStringList roles;
+        for (const QJsonValue &message : world.sentMessages(1))
+            roles.append(message[QStringLiteral("role")].toString());
+        QCOMPARE(roles, (QStringList{QStringLiteral("user"), QStringLiteral("assistant"), QStringLiteral("user")}));
     }
 
     // A chat with an answer in progress takes no second prompt; another chat runs beside it.

@@ -1,5 +1,6 @@
 #include "bloc_world.h"
 
+#include "core/providers/provider_catalog.h"
 #include "presentation/blocs/settings_bloc.h"
 #include "presentation/formatting/display_text.h"
 
@@ -18,7 +19,9 @@ struct SettingsWorld : BlocWorld {
     {
         const auto before = log.states.size();
         bloc.add(LoadSettings{});
-        waitUntil([&] { return log.states.size() >= before + 2 && !bloc.state().isLoading; });
+        waitUntil([&] {
+            return log.states.size() >= before + 2 && !bloc.state().isLoading && !bloc.state().modelsLoading;
+        });
         return bloc.state();
     }
 
@@ -32,6 +35,13 @@ struct SettingsWorld : BlocWorld {
 
 QByteArray openAiModels() { return R"({"data":[{"id":"gpt-4o"},{"id":"whisper-1"},{"id":"gpt-3.5-turbo"}]})"; }
 QByteArray geminiModels() { return R"({"models":[{"name":"models/gemini-1.5-flash"},{"name":"models/embedding-001"}]})"; }
+/// Both lists in one reply, each read by its own provider: the lists are fetched at once, so the
+/// server cannot know which request comes first.
+QByteArray bothModels()
+{
+    return R"({"data":[{"id":"gpt-4o"},{"id":"whisper-1"},{"id":"gpt-3.5-turbo"}],)"
+           R"("models":[{"name":"models/gemini-1.5-flash"},{"name":"models/embedding-001"}]})";
+}
 
 } // namespace
 
@@ -61,8 +71,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("modelKeys");
         QTest::addColumn<QStringList>("lastModels");
         QTest::newRow("both, OpenAI first") << QStringList{QStringLiteral("gemini"), QStringLiteral("openai")}
-                                            << QList<ScriptedReply>{ScriptedReply::json(200, "OK", openAiModels()),
-                                                                    ScriptedReply::json(200, "OK", geminiModels())}
+                                            << QList<ScriptedReply>{ScriptedReply::json(200, "OK", bothModels()),
+                                                                    ScriptedReply::json(200, "OK", bothModels())}
                                             << QStringList{QStringLiteral("openai"), QStringLiteral("gemini")}
                                             << QStringList{QStringLiteral("gemini-1.5-flash")};
         QTest::newRow("only gemini") << QStringList{QStringLiteral("gemini")}
@@ -93,6 +103,38 @@ private Q_SLOTS:
         if (!modelKeys.isEmpty())
             QCOMPARE(state.availableModels.value(modelKeys.last()), lastModels);
         QCOMPARE(world.server.requests().size(), replies.size());
+    }
+
+    // Two services that stall hold the chat back for neither: every provider with a key is
+    // offered at once with the list known so far, and both lists are asked for together.
+    void modelListsAreFetchedAtOnce()
+    {
+        struct StalledWorld : BlocWorld {
+            SettingsBloc bloc{[this]() -> AppServices & {
+                NetworkLimits limits;
+                limits.modelList = std::chrono::milliseconds(1500);
+                endpoints.setLimits(limits);
+                return services();
+            }()};
+            StateLog<SettingsBloc> log{bloc};
+        } world;
+        world.seedKey(QStringLiteral("openai"));
+        world.seedKey(QStringLiteral("gemini"));
+        world.server.enqueue(ScriptedReply{.status = -1});
+        world.server.enqueue(ScriptedReply{.status = -1});
+        world.bloc.add(LoadSettings{});
+
+        QVERIFY(waitUntil([&] { return world.bloc.state().modelsLoading; }));
+        const SettingsState offered = world.bloc.state();
+        QCOMPARE(offered.apiKeys.size(), 2);
+        QCOMPARE(offered.availableModels.keys(), (QStringList{QStringLiteral("openai"), QStringLiteral("gemini")}));
+        QCOMPARE(offered.availableModels.value(QStringLiteral("gemini")), findProviderInfo(QStringLiteral("gemini"))->fallbackModels);
+        QVERIFY(waitUntil([&] { return world.server.requests().size() == 2; }, std::chrono::milliseconds(1000)));
+        QVERIFY(world.bloc.state().modelsLoading); // both asked while neither has answered
+
+        QVERIFY(waitUntil([&] { return !world.bloc.state().modelsLoading; }, std::chrono::milliseconds(5000)));
+        QCOMPARE(world.bloc.state().availableModels.value(QStringLiteral("openai")),
+                 findProviderInfo(QStringLiteral("openai"))->fallbackModels);
     }
 
     void failedLoadKeepsValuesUntilTheNextState()
@@ -140,7 +182,9 @@ private Q_SLOTS:
         world.load();
         world.server.enqueue(ScriptedReply::json(200, "OK", openAiModels()));
         world.bloc.add(SaveApiKey(QStringLiteral("openai"), QStringLiteral("sk-new")));
-        QVERIFY(waitUntil([&] { return world.bloc.state().apiKeys.contains(QStringLiteral("openai")); }));
+        QVERIFY(waitUntil([&] {
+            return world.bloc.state().apiKeys.contains(QStringLiteral("openai")) && !world.bloc.state().modelsLoading;
+        }));
         QCOMPARE(world.loadsStarted(), 2);
         QCOMPARE(world.bloc.state().availableModels.value(QStringLiteral("openai")),
                  (QStringList{QStringLiteral("gpt-4o"), QStringLiteral("gpt-3.5-turbo")}));

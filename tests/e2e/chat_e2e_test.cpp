@@ -237,6 +237,22 @@ class ChatEndToEndTest : public QObject
     }
 
     /// Waits (at most @p timeout) until an object the screen shows matches @p matches; that object.
+    /// Starts the program with the accessibility bridge against @p server, waits for the chat
+    /// screen, and starts a new chat from the keyboard (its message field then has the focus).
+    void openANewChat(TestHttpServer &server)
+    {
+        launch(server, true);
+        if (!launched)
+            return;
+        QVERIFY(waitUntil([&] { return server.requests().size() == 1; }, std::chrono::seconds(15)));
+        QVERIFY2(!waitForShown([](const QJsonObject &node) { return node[u"name"_s].toString() == u"New Chat"_s; },
+                               std::chrono::seconds(30)).isEmpty(),
+                 "the chat screen never appeared in the accessibility tree");
+        clickAt(900, 300); // an empty spot of the chat area
+        QVERIFY(press(u"New Chat"_s, 600));
+        QVERIFY(press(u"Start"_s, 600));
+    }
+
     QJsonObject waitForShown(const std::function<bool(const QJsonObject &)> &matches,
                              std::chrono::milliseconds timeout = std::chrono::seconds(20))
     {
@@ -463,17 +479,9 @@ private Q_SLOTS:
         server.enqueue(held);
         server.enqueue(ScriptedReply::eventStream(openAiEvents({fresh}), {}));
         server.enqueue(held);
-        launch(server, true);
-        if (!launched)
+        openANewChat(server);
+        if (!launched || QTest::currentTestFailed())
             return;
-        QVERIFY(waitUntil([&] { return server.requests().size() == 1; }, std::chrono::seconds(15)));
-        QVERIFY2(!waitForShown([](const QJsonObject &node) { return node[u"name"_s].toString() == u"New Chat"_s; },
-                               std::chrono::seconds(30)).isEmpty(),
-                 "the chat screen never appeared in the accessibility tree");
-        clickAt(900, 300); // an empty spot of the chat area
-
-        QVERIFY(press(u"New Chat"_s, 600));
-        QVERIFY(press(u"Start"_s, 600));
         QVERIFY(tabTo(u"Message"_s));
         xdotool({u"type"_s, u"--delay"_s, u"20"_s, prompt});
         key(u"Return"_s);
@@ -520,6 +528,54 @@ private Q_SLOTS:
         key(u"Escape"_s);
         QVERIFY2(waitUntil([&] { return server.closedCount() == server.connectionCount(); }, std::chrono::seconds(10)),
                  "Esc left the answer's connection open");
+    }
+
+    // Streams whose body ends where the server closes the connection: one cut before its finish
+    // shows as incomplete, and a whole one written in a single piece and closed shows as it is.
+    void cutAnswersShowAsCutWholeOnesAsWhole()
+    {
+        const QString cutWords = u"Half of it"_s;
+        const QString wholeWords = u"All of it."_s;
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(ScriptedReply::json(200, "OK", R"({"data":[{"id":"gpt-4o"}]})"));
+        const QByteArray whole = openAiEvents({wholeWords});
+        ScriptedReply cut = ScriptedReply::eventStream(whole.left(whole.indexOf("data: [DONE]")).replace("All of it.", cutWords.toUtf8()));
+        cut.closeDelimited = true;
+        server.enqueue(cut);
+        ScriptedReply onePiece = ScriptedReply::eventStream(whole);
+        onePiece.closeDelimited = true;
+        server.enqueue(onePiece);
+        openANewChat(server);
+        if (!launched || QTest::currentTestFailed())
+            return;
+        const auto says = [](const QString &words) {
+            return [words](const QJsonObject &node) { return node[u"description"_s].toString().contains(words); };
+        };
+
+        QVERIFY(tabTo(u"Message"_s));
+        xdotool({u"type"_s, u"--delay"_s, u"20"_s, u"Tell me all"_s});
+        key(u"Return"_s);
+        QVERIFY(waitUntil([&] { return server.requests().size() == 2; }, std::chrono::seconds(15)));
+        const QJsonObject cutBubble = waitForShown(says(cutWords));
+        QVERIFY2(!cutBubble.isEmpty(), "the cut answer never showed");
+        QVERIFY2(!waitForShown(says(u"the answer is incomplete"_s)).isEmpty(), "the cut answer is not marked as cut");
+
+        QVERIFY(tabTo(u"Message"_s));
+        xdotool({u"type"_s, u"--delay"_s, u"20"_s, u"Again"_s});
+        key(u"Return"_s);
+        QVERIFY(waitUntil([&] { return server.requests().size() == 3; }, std::chrono::seconds(15)));
+        const QJsonObject wholeBubble = waitForShown(says(wholeWords));
+        QVERIFY2(!wholeBubble.isEmpty(), "the whole answer never showed");
+        QVERIFY(waitUntil([&] { return server.closedCount() == server.connectionCount(); }, std::chrono::seconds(10)));
+        QTest::qWait(500);
+        QVERIFY2(!wholeBubble[u"description"_s].toString().contains(u"Error: "_s),
+                 qPrintable(wholeBubble[u"description"_s].toString()));
+        QVERIFY2(waitForShown([&](const QJsonObject &node) {
+                     const QString text = node[u"description"_s].toString();
+                     return text.contains(wholeWords) && text.contains(u"Error: "_s);
+                 }, std::chrono::seconds(2)).isEmpty(),
+                 "the whole answer is marked as cut");
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include "core/pricing/price_table.h"
 
+#include "bloc_world.h"
+
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -40,6 +42,37 @@ private Q_SLOTS:
 
         QCOMPARE(rows[2].origin, u"set by you"_s);
         QCOMPARE(rows[2].priceText, u"$3.00 input, $0.125 cached input, $9.00 output per 1M tokens"_s);
+    }
+
+    // A figure is a price only from 0 up to the highest rate: a huge one would turn every sum
+    // built on it into a wall of digits.
+    void setPriceTakesOnlyFiguresInRange_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("zero") << u"0"_s << true;
+        QTest::newRow("a price") << u" 2.5 "_s << true;
+        QTest::newRow("the highest rate") << u"10000"_s << true;
+        QTest::newRow("past the highest rate") << u"10000.01"_s << false;
+        QTest::newRow("1e308") << u"1e308"_s << false;
+        QTest::newRow("infinite") << u"inf"_s << false;
+        QTest::newRow("not a number") << u"nan"_s << false;
+        QTest::newRow("negative") << u"-1"_s << false;
+        QTest::newRow("text") << u"abc"_s << false;
+    }
+    void setPriceTakesOnlyFiguresInRange()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, taken);
+        vantor::test::BlocWorld world;
+        ChatBloc bloc(world.services());
+        PriceListModel model;
+        model.setChatBloc(&bloc);
+        bloc.add(NewSession(u"openai"_s, u"my-own-model"_s));
+        QVERIFY(vantor::test::waitUntil([&] { return model.rowCount() == 1; }));
+
+        QCOMPARE(model.setPrice(0, input, QString(), u"1"_s), taken);
+        QCOMPARE(model.setPrice(0, u"1"_s, QString(), input), taken);
     }
 };
 

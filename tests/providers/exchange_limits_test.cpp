@@ -7,9 +7,15 @@
 #include "warning_log.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 
 #include <functional>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace vantor::test;
 using namespace std::chrono_literals;
@@ -46,6 +52,60 @@ QCoro::AsyncGenerator<QString> ask(BaseAIProvider &provider)
     return provider.sendMessageStream(apiKey, {}, model, QStringLiteral("Tell me"));
 }
 
+/// A loopback port whose listener never answers a new connection: its accept queue is full,
+/// so the system drops every further SYN and a client waits in SYN_SENT.
+class SilentPort
+{
+public:
+    SilentPort()
+    {
+        _listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(_listener, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(_listener, 0) != 0
+            || ::getsockname(_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            qFatal("no loopback listener");
+        _port = ntohs(address.sin_port);
+        // One connection, never accepted, fills a queue of length 0.
+        _filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(_filler, reinterpret_cast<sockaddr *>(&address), length) != 0)
+            qFatal("the filling connection failed");
+    }
+    ~SilentPort()
+    {
+        ::close(_filler);
+        ::close(_listener);
+    }
+    SilentPort(const SilentPort &) = delete;
+    SilentPort &operator=(const SilentPort &) = delete;
+
+    [[nodiscard]] QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(_port)); }
+
+    /// Sockets of this system in SYN_SENT towards the port.
+    [[nodiscard]] int waitingClients() const
+    {
+        QFile table(QStringLiteral("/proc/net/tcp"));
+        if (!table.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray remote = QByteArray::number(_port, 16).toUpper().rightJustified(4, '0');
+        int count = 0;
+        for (const QByteArray &line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            // sl local_address rem_address st …; SYN_SENT is 02.
+            if (fields.size() > 3 && fields[2].endsWith(':' + remote) && fields[3] == "02")
+                ++count;
+        }
+        return count;
+    }
+
+private:
+    int _listener = -1;
+    int _filler = -1;
+    quint16 _port = 0;
+};
+
 /// Adds the rows @p rows makes for each provider.
 void addProviderRows(const std::function<void(const QString &id)> &rows)
 {
@@ -67,12 +127,16 @@ private slots:
 
     void endsWithinTheTimeLimits_data();
     void endsWithinTheTimeLimits();
+    void abandonsTheConnectAttemptAtTheLimit_data();
+    void abandonsTheConnectAttemptAtTheLimit();
     void modelListFallsBackWithinItsLimit_data();
     void modelListFallsBackWithinItsLimit();
     void boundsTheAnswer_data();
     void boundsTheAnswer();
     void marksEveryBadEnd_data();
     void marksEveryBadEnd();
+    void takesEveryWholeEnd_data();
+    void takesEveryWholeEnd();
     void sendsTheRequestOnce_data();
     void sendsTheRequestOnce();
     void failsQuietlyOnErrorStatuses_data();
@@ -119,6 +183,46 @@ void ExchangeLimitsTest::endsWithinTheTimeLimits()
     pieces.last() = pieces.last().arg(server.url().authority());
     QCOMPARE(got, pieces);
     server.endHeldReply();
+}
+
+void ExchangeLimitsTest::abandonsTheConnectAttemptAtTheLimit_data()
+{
+    QTest::addColumn<QString>("providerId");
+    QTest::addColumn<bool>("modelList");
+    addProviderRows([](const QString &id) {
+        QTest::addRow("%s answer", qPrintable(id)) << id << false;
+        QTest::addRow("%s model list", qPrintable(id)) << id << true;
+    });
+}
+
+void ExchangeLimitsTest::abandonsTheConnectAttemptAtTheLimit()
+{
+    QFETCH(QString, providerId);
+    QFETCH(bool, modelList);
+    const SilentPort port;
+    QCOMPARE(port.waitingClients(), 0);
+    ProviderEndpoints endpoints = ProviderEndpoints::allAt(port.url());
+    NetworkLimits limits = shortLimits();
+    limits.connect = 300ms;
+    endpoints.setLimits(limits);
+    auto provider = providerFor(providerId, endpoints);
+
+    // The attempt is seen waiting, then given up with the exchange: nothing keeps knocking.
+    bool seenWaiting = false;
+    if (modelList) {
+        auto list = provider->getAvailableModels(apiKey);
+        seenWaiting = waitUntil([&] { return port.waitingClients() == 1; }, 250ms);
+        QVERIFY(!runTask(std::move(list), 5s).isEmpty());
+    } else {
+        auto pieces = ask(*provider);
+        QCoro::Task<QStringList> all = drain(std::move(pieces));
+        seenWaiting = waitUntil([&] { return port.waitingClients() == 1; }, 250ms);
+        const QStringList got = runTask(std::move(all), 5s);
+        QCOMPARE(got, QStringList{QStringLiteral("Error: could not connect to %1 within 300 ms; check the network and "
+                                                 "try again").arg(port.url().authority())});
+    }
+    QVERIFY(seenWaiting);
+    QVERIFY2(waitUntil([&] { return port.waitingClients() == 0; }, 500ms), "the connect attempt outlived its limit");
 }
 
 void ExchangeLimitsTest::modelListFallsBackWithinItsLimit_data()
@@ -190,7 +294,7 @@ void ExchangeLimitsTest::marksEveryBadEnd_data()
 {
     QTest::addColumn<QString>("providerId");
     QTest::addColumn<ScriptedReply>("reply");
-    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("errors"); // any one of them
 
     addProviderRows([](const QString &id) {
         const QByteArray event = oneEvent(id, "partial");
@@ -205,21 +309,41 @@ void ExchangeLimitsTest::marksEveryBadEnd_data()
                              "the answer is incomplete")
             : QStringLiteral("Error: the service reported an error (RESOURCE_EXHAUSTED, 429); the answer is incomplete");
         QTest::addRow("%s error event", qPrintable(id))
-            << id << ScriptedReply::eventStream(event + errorEvent + event, {event.size()}) << errorText;
+            << id << ScriptedReply::eventStream(event + errorEvent + event, {event.size()}) << QStringList{errorText};
 
         ScriptedReply reset = ScriptedReply::eventStream(event + event.left(10), {event.size()});
         reset.ending = ScriptedReply::Ending::dropConnection;
         reset.pause = 1ms;
-        QTest::addRow("%s reset mid-answer", qPrintable(id)) << id << reset << cutShort;
+        QTest::addRow("%s reset mid-answer", qPrintable(id)) << id << reset << QStringList{cutShort};
 
         ScriptedReply noLastChunk = ScriptedReply::eventStream(event, {});
         noLastChunk.ending = ScriptedReply::Ending::closeUnfinished;
-        QTest::addRow("%s chunked body without its last chunk", qPrintable(id)) << id << noLastChunk << cutShort;
+        QTest::addRow("%s chunked body without its last chunk", qPrintable(id)) << id << noLastChunk << QStringList{cutShort};
+
+        // A body that ends in good order is an answer only when the reply said it was whole.
+        const QString endedEarly =
+            QStringLiteral("Error: the reply ended before the answer was finished; the answer is incomplete");
+        QTest::addRow("%s chunked body ending without a finish", qPrintable(id))
+            << id << ScriptedReply::eventStream(event) << QStringList{endedEarly};
+        // Without framing, Qt may take the close for a lost connection: either way it is a failure.
+        ScriptedReply closedEarly = ScriptedReply::eventStream(event);
+        closedEarly.closeDelimited = true;
+        QTest::addRow("%s close-delimited body cut short", qPrintable(id))
+            << id << closedEarly << QStringList{endedEarly, cutShort};
+        ScriptedReply closedEarlyInPieces = ScriptedReply::eventStream(event + event.left(10), {event.size()});
+        closedEarlyInPieces.closeDelimited = true;
+        closedEarlyInPieces.pause = 1ms;
+        QTest::addRow("%s close-delimited body cut mid-line", qPrintable(id))
+            << id << closedEarlyInPieces
+            << QStringList{id == QLatin1String("openai")
+                               ? endedEarly
+                               : QStringLiteral("Error: the reply held an event that is not valid JSON"),
+                           cutShort};
 
         ScriptedReply lengthNotReached = ScriptedReply::eventStream(event, {});
         lengthNotReached.headers.append({"Content-Length", QByteArray::number(event.size() + 100)});
         lengthNotReached.ending = ScriptedReply::Ending::closeUnfinished;
-        QTest::addRow("%s content length not reached", qPrintable(id)) << id << lengthNotReached << cutShort;
+        QTest::addRow("%s content length not reached", qPrintable(id)) << id << lengthNotReached << QStringList{cutShort};
     });
 }
 
@@ -227,7 +351,7 @@ void ExchangeLimitsTest::marksEveryBadEnd()
 {
     QFETCH(QString, providerId);
     QFETCH(ScriptedReply, reply);
-    QFETCH(QString, error);
+    QFETCH(QStringList, errors);
 
     constexpr int rounds = 200;
     TestHttpServer server;
@@ -240,14 +364,70 @@ void ExchangeLimitsTest::marksEveryBadEnd()
     QStringList unmarked;
     for (int i = 0; i < rounds; ++i) {
         const QStringList pieces = collect(ask(*provider));
-        if (pieces == QStringList{QStringLiteral("partial"), error})
+        if (pieces.size() == 2 && pieces[0] == QLatin1String("partial") && errors.contains(pieces[1]))
             ++marked;
         else if (unmarked.isEmpty())
             unmarked = pieces;
     }
-    QCOMPARE(unmarked, QStringList());
+    QVERIFY2(unmarked.isEmpty(), qPrintable(unmarked.join(u'|')));
     QCOMPARE(marked, rounds);
     QCOMPARE(server.requests().size(), rounds);
+}
+
+void ExchangeLimitsTest::takesEveryWholeEnd_data()
+{
+    QTest::addColumn<QString>("providerId");
+    QTest::addColumn<ScriptedReply>("reply");
+
+    addProviderRows([](const QString &id) {
+        const QByteArray whole = oneEvent(id, "partial") + streamEnd(id);
+        QTest::addRow("%s chunked", qPrintable(id)) << id << ScriptedReply::eventStream(whole);
+        // Head, body and close in one write: the close arrives with the last bytes.
+        ScriptedReply onePiece = ScriptedReply::eventStream(whole);
+        onePiece.closeDelimited = true;
+        QTest::addRow("%s close-delimited, one write", qPrintable(id)) << id << onePiece;
+        ScriptedReply inPieces = ScriptedReply::eventStream(whole, {10, oneEvent(id, "partial").size()});
+        inPieces.closeDelimited = true;
+        inPieces.pause = 1ms;
+        QTest::addRow("%s close-delimited, in pieces", qPrintable(id)) << id << inPieces;
+        // The finish is what makes the answer whole: what may follow it can be lost.
+        const QByteArray end = streamEnd(id);
+        const qsizetype marker = end.indexOf("data: [DONE]");
+        const QByteArray finished = oneEvent(id, "partial") + (marker < 0 ? end : end.left(marker));
+        ScriptedReply resetAfterFinish = ScriptedReply::eventStream(finished + "data: {", {finished.size()});
+        resetAfterFinish.ending = ScriptedReply::Ending::dropConnection;
+        resetAfterFinish.pause = 1ms;
+        QTest::addRow("%s reset after the finish", qPrintable(id)) << id << resetAfterFinish;
+    });
+    QTest::addRow("openai finish reason without the end marker")
+        << QStringLiteral("openai")
+        << ScriptedReply::eventStream(oneEvent(QStringLiteral("openai"), "partial")
+                                      + R"(data: {"choices":[{"index":0,"delta":{},"finish_reason":"length"}]})" "\n\n");
+    QTest::addRow("gemini text and finish in one event")
+        << QStringLiteral("gemini")
+        << ScriptedReply::eventStream(
+               R"(data: {"candidates":[{"content":{"parts":[{"text":"partial"}]},"finishReason":"MAX_TOKENS"}]})" "\r\n\r\n");
+}
+
+void ExchangeLimitsTest::takesEveryWholeEnd()
+{
+    QFETCH(QString, providerId);
+    QFETCH(ScriptedReply, reply);
+
+    // A bounded run: a race between the last bytes and the close shows within a few dozen rounds.
+    constexpr int rounds = 40;
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    for (int i = 0; i < rounds; ++i)
+        server.enqueue(reply);
+    auto provider = limitedProvider(providerId, server.url());
+
+    QStringList wrong;
+    for (int i = 0; i < rounds && wrong.isEmpty(); ++i) {
+        if (QStringList pieces = collect(ask(*provider)); pieces != QStringList{QStringLiteral("partial")})
+            wrong = pieces;
+    }
+    QCOMPARE(wrong, QStringList());
 }
 
 void ExchangeLimitsTest::sendsTheRequestOnce_data()

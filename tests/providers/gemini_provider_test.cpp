@@ -104,13 +104,20 @@ void GeminiProviderTest::streams_data()
                                          << ScriptedReply::Ending::complete << helloWorld;
     const qsizetype cjk = accented.indexOf("\xE4");
     QTest::newRow("cut inside characters")
-        << accented << QList<qsizetype>{cjk - 6, cjk - 5, cjk + 1, cjk + 2} << ScriptedReply::Ending::complete
+        << accented + finishEvent << QList<qsizetype>{cjk - 6, cjk - 5, cjk + 1, cjk + 2} << ScriptedReply::Ending::complete
         << QStringList{QString::fromUtf8("caf\xC3\xA9 \xE4\xB8\xAD")};
     QTest::newRow("events without text carry nothing, reading goes on")
         << R"(data: {"promptFeedback": {"blockReason": "OTHER"}})"
            "\r\n\r\n"
                + finishEvent + hello
         << QList<qsizetype>{} << ScriptedReply::Ending::complete << QStringList{QStringLiteral("Hello")};
+    QTest::newRow("end without a finish")
+        << hello + world << QList<qsizetype>{} << ScriptedReply::Ending::complete
+        << QStringList{helloWorld[0], helloWorld[1],
+                       QStringLiteral("Error: the reply ended before the answer was finished; the answer is incomplete")};
+    QTest::newRow("a refused prompt is a whole reply")
+        << QByteArray(R"(data: {"promptFeedback": {"blockReason": "SAFETY"}})" "\r\n\r\n") << QList<qsizetype>{}
+        << ScriptedReply::Ending::complete << QStringList{};
     QTest::newRow("event cut short at the end of the body")
         << hello + world.left(60) << QList<qsizetype>{} << ScriptedReply::Ending::complete
         << QStringList{QStringLiteral("Hello"), QStringLiteral("Error: the reply held an event that is not valid JSON")};

@@ -114,7 +114,7 @@ void HttpExchangeTest::sendsNothingBeforeTheFirstRead()
     QFETCH(QString, providerId);
     TestHttpServer server;
     QVERIFY(server.listen());
-    server.enqueue(ScriptedReply::eventStream(oneEvent(providerId, "a")));
+    server.enqueue(ScriptedReply::eventStream(oneEvent(providerId, "a") + streamEnd(providerId)));
     auto provider = providerFor(providerId, ProviderEndpoints::allAt(server.url()));
 
     auto pieces = ask(*provider);
@@ -146,8 +146,9 @@ void HttpExchangeTest::servesTwoStreamsAtOnce()
     TestHttpServer server;
     QVERIFY(server.listen());
     for (const QByteArray text : {"one", "two"}) {
-        ScriptedReply reply = ScriptedReply::eventStream(oneEvent(providerId, text) + oneEvent(providerId, text),
-                                                         {oneEvent(providerId, text).size()});
+        ScriptedReply reply = ScriptedReply::eventStream(
+            oneEvent(providerId, text) + oneEvent(providerId, text) + streamEnd(providerId),
+            {oneEvent(providerId, text).size()});
         reply.pause = std::chrono::milliseconds(50);
         server.enqueue(reply);
     }
@@ -274,7 +275,7 @@ void HttpExchangeTest::acceptsATrustedCertificate()
     QFETCH(QString, providerId);
     TestHttpServer server(TestHttpServer::Transport::tls);
     QVERIFY(server.listen());
-    server.enqueue(ScriptedReply::eventStream(oneEvent(providerId, "over TLS")));
+    server.enqueue(ScriptedReply::eventStream(oneEvent(providerId, "over TLS") + streamEnd(providerId)));
 
     const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
     QSslConfiguration trusting = original;

@@ -93,9 +93,15 @@ void OpenAIProviderTest::streams_data()
     QTest::newRow("[DONE] ends the reply while the connection stays open")
         << hello + finalEvent << QList<qsizetype>{} << ScriptedReply::Ending::holdOpen
         << QStringList{QStringLiteral("Hello")};
-    QTest::newRow("end without [DONE], last line without line feed")
-        << hello + contentEvent(R"("end")").trimmed() << QList<qsizetype>{} << ScriptedReply::Ending::complete
+    // The finish reason says the answer is whole; the end marker may be lost after it.
+    QTest::newRow("finish without [DONE], last line without line feed")
+        << hello + contentEvent(R"("end")").replace("\"finish_reason\":null", "\"finish_reason\":\"length\"").trimmed()
+        << QList<qsizetype>{} << ScriptedReply::Ending::complete
         << QStringList{QStringLiteral("Hello"), QStringLiteral("end")};
+    QTest::newRow("end without a finish")
+        << hello + contentEvent(R"("end")") << QList<qsizetype>{} << ScriptedReply::Ending::complete
+        << QStringList{QStringLiteral("Hello"), QStringLiteral("end"),
+                       QStringLiteral("Error: the reply ended before the answer was finished; the answer is incomplete")};
     QTest::newRow("null content and other lines carry nothing")
         << ": comment\n\nevent: x\n" + contentEvent("null") + "data:" + hello.mid(6) + hello + finalEvent
         << QList<qsizetype>{} << ScriptedReply::Ending::complete << QStringList{QStringLiteral("Hello")};

@@ -24,6 +24,15 @@ inline QByteArray oneEvent(const QString &providerId, const QByteArray &text)
     return R"(data: {"candidates":[{"content":{"parts":[{"text":")" + text + "\"}]}}]}\r\n\r\n";
 }
 
+/// What ends a whole answer as the service @p providerId streams it: a finish reason, and for
+/// OpenAI the end marker after it.
+inline QByteArray streamEnd(const QString &providerId)
+{
+    if (providerId == QLatin1String("openai"))
+        return "data: {\"choices\":[{\"index\":0,\"delta\":{},\"finish_reason\":\"stop\"}]}\n\ndata: [DONE]\n\n";
+    return R"(data: {"candidates":[{"finishReason":"STOP","index":0}]})" "\r\n\r\n";
+}
+
 /// The provider @p providerId as the factory builds it for @p endpoints.
 inline std::unique_ptr<BaseAIProvider> providerFor(const QString &providerId, const ProviderEndpoints &endpoints)
 {

@@ -90,7 +90,9 @@ private Q_SLOTS:
         QTest::newRow("openai") << u"openai"_s << openai << false << QStringList{u"Hi"_s} << std::optional(openaiUsage);
         QTest::newRow("openai split") << u"openai"_s << openai << true << QStringList{u"Hi"_s} << std::optional(openaiUsage);
         QTest::newRow("openai cut before the counts")
-            << u"openai"_s << openAiText() + "\n\n" << false << QStringList{u"Hi"_s} << std::optional<TokenUsage>();
+            << u"openai"_s << openAiText() + "\n\n" << false
+            << QStringList{u"Hi"_s, u"Error: the reply ended before the answer was finished; the answer is incomplete"_s}
+            << std::optional<TokenUsage>();
         QTest::newRow("gemini") << u"gemini"_s << gemini << false << QStringList{u"Hi"_s, u" there"_s} << std::optional(geminiUsage);
         QTest::newRow("gemini split") << u"gemini"_s << gemini << true << QStringList{u"Hi"_s, u" there"_s}
                                       << std::optional(geminiUsage);

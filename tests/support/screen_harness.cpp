@@ -25,7 +25,8 @@ void ScreenHarness::loadSettings()
     int states = 0;
     const auto counting = QObject::connect(&settings, &BlocBase::stateChanged, [&] { ++states; });
     if (!waitUntil([&] {
-            return states > 0 && !settings.state().isLoading && settings.state().availableModels.size() == keyed;
+            return states > 0 && !settings.state().isLoading && !settings.state().modelsLoading
+                && settings.state().availableModels.size() == keyed;
         }))
         qFatal("the settings did not load");
     QObject::disconnect(counting);

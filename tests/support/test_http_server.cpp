@@ -40,6 +40,7 @@ struct Connection {
     bool answered = false;
     bool chunked = true;
     ScriptedReply reply;
+    QByteArray head; ///< goes out with the first write
     QList<QByteArray> writes;
     qsizetype nextWrite = 0;
 };
@@ -258,7 +259,7 @@ void TestHttpServer::Private::answer(const std::shared_ptr<Connection> &connecti
         connection->socket->abort();
         return;
     }
-    connection->chunked = true;
+    connection->chunked = !reply.closeDelimited;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
     for (const auto &[name, value] : reply.headers) {
         if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
@@ -268,7 +269,6 @@ void TestHttpServer::Private::answer(const std::shared_ptr<Connection> &connecti
     if (connection->chunked)
         head += "Transfer-Encoding: chunked\r\n";
     head += "Connection: close\r\n\r\n";
-    connection->socket->write(head);
 
     qsizetype from = 0;
     for (const qsizetype cut : reply.cuts) {
@@ -280,6 +280,7 @@ void TestHttpServer::Private::answer(const std::shared_ptr<Connection> &connecti
     if (from < reply.body.size())
         connection->writes.append(reply.body.mid(from));
     connection->reply = std::move(reply);
+    connection->head = std::move(head);
     writeNext(connection);
 }
 
@@ -287,6 +288,8 @@ void TestHttpServer::Private::writeNext(const std::shared_ptr<Connection> &conne
 {
     if (!connection->socket)
         return;
+    if (connection->writes.isEmpty())
+        writeBody(*connection, {}); // the head alone
     if (connection->nextWrite < connection->writes.size()) {
         writeBody(*connection, connection->writes[connection->nextWrite++]);
         connection->socket->flush();
@@ -311,12 +314,10 @@ void TestHttpServer::Private::writeNext(const std::shared_ptr<Connection> &conne
 
 void TestHttpServer::Private::writeBody(Connection &connection, const QByteArray &bytes)
 {
-    if (bytes.isEmpty())
-        return;
-    if (connection.chunked)
-        connection.socket->write(QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n");
-    else
-        connection.socket->write(bytes);
+    QByteArray out = std::exchange(connection.head, {});
+    if (!bytes.isEmpty())
+        out += connection.chunked ? QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n" : bytes;
+    connection.socket->write(out);
 }
 
 void TestHttpServer::Private::end(Connection &connection, bool abruptly)

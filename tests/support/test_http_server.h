@@ -26,10 +26,11 @@ struct RecordedRequest {
     [[nodiscard]] QByteArray header(QByteArrayView name) const;
 };
 
-/// A reply the server plays back. The body goes out in writes cut at the given offsets, with a
-/// pause before each write after the first; as chunked transfer coding (one chunk per write)
-/// unless the headers hold a Content-Length (which may announce more than the body holds). A
-/// status of 0 resets the connection unanswered; a negative status keeps it open unanswered.
+/// A reply the server plays back. The head and the body's first piece go out in one write, the
+/// rest of the body in writes cut at the given offsets, with a pause before each write after the
+/// first; as chunked transfer coding (one chunk per write) unless the headers hold a
+/// Content-Length (which may announce more than the body holds) or the reply is close-delimited.
+/// A status of 0 resets the connection unanswered; a negative status keeps it open unanswered.
 struct ScriptedReply {
     enum class Ending {
         complete,       ///< end the body properly and close the connection
@@ -45,6 +46,8 @@ struct ScriptedReply {
     QList<qsizetype> cuts;
     std::chrono::milliseconds pause{0};
     Ending ending = Ending::complete;
+    /// Neither chunked nor of announced length: the body ends where the connection closes.
+    bool closeDelimited = false;
 
     /// A 200 reply of content type "text/event-stream".
     [[nodiscard]] static ScriptedReply eventStream(QByteArray body, QList<qsizetype> cuts = {});

@@ -156,6 +156,52 @@ private Q_SLOTS:
         QCOMPARE(model.codeOf(0), QString());
     }
 
+    // A table is a grid of items on screen: one too large for that is drawn as text, in
+    // bounded pieces that keep every cell in order.
+    void largeTablesBecomeText_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("rows"); // below the header
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("widest grid") << MarkdownParser::tableColumns << 2 << true;
+        QTest::newRow("one column too many") << MarkdownParser::tableColumns + 1 << 2 << false;
+        QTest::newRow("50,000 columns") << 50'000 << 1 << false;
+        QTest::newRow("too many cells") << 10 << MarkdownParser::tableCells / 10 << false;
+    }
+    void largeTablesBecomeText()
+    {
+        QFETCH(int, columns);
+        QFETCH(int, rows);
+        QFETCH(bool, grid);
+        QStringList lines;
+        QStringList cells;
+        for (int r = 0; r <= rows; ++r) {
+            QStringList row;
+            for (int c = 0; c < columns; ++c)
+                row.append(u"r%1c%2"_s.arg(r).arg(c));
+            cells += row;
+            lines.append(u"| "_s + row.join(u" | "_s) + u" |"_s);
+            if (r == 0)
+                lines.append(u"|"_s + QStringList(columns, u"---"_s).join(u'|') + u"|"_s);
+        }
+        const QList<MarkdownBlock> blocks = MarkdownParser::parse(lines.join(u'\n'));
+        if (grid) {
+            QCOMPARE(blocks.size(), 1);
+            QCOMPARE(blocks[0].kind, MarkdownBlock::Kind::Table);
+            QCOMPARE(blocks[0].cells.size(), rows + 1);
+            return;
+        }
+        QString text;
+        for (const MarkdownBlock &block : blocks) {
+            QCOMPARE(block.kind, MarkdownBlock::Kind::Paragraph);
+            QCOMPARE(block.continued, &block != &blocks.first());
+            QVERIFY(block.text.size() <= MarkdownParser::paragraphPiece + 64);
+            text += block.text + u" | "_s;
+        }
+        text.remove(u"<b>"_s).remove(u"</b>"_s);
+        QCOMPARE(text, cells.join(u" | "_s) + u" | "_s);
+    }
+
     // A 100,000-line message parses in one go, into pieces no larger than the bounds.
     void hundredThousandLines()
     {

@@ -87,7 +87,7 @@ private Q_SLOTS:
         world.type(world.find(u"inputPrice_my-own-model"_s), u"abc"_s);
         world.type(world.find(u"outputPrice_my-own-model"_s), u"4"_s);
         world.click(world.find(u"setPriceButton_my-own-model"_s));
-        QTRY_COMPARE(text(world.find(u"messageText"_s)), u"Enter each price as a number of 0 or more."_s);
+        QTRY_COMPARE(text(world.find(u"messageText"_s)), u"Enter each price as a number from 0 to 10000 (dollars per 1M tokens)."_s);
         QVERIFY(world.box<PriceOverrideEntity>().getAll().empty());
 
         world.type(world.find(u"inputPrice_my-own-model"_s), u"1.5"_s);

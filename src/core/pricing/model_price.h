@@ -10,6 +10,10 @@
 
 /// What a million tokens cost at one rate.
 struct PriceRate {
+    /// The highest figure a rate may hold, in dollars per million tokens: far above any price a
+    /// service asks, low enough that every sum of a month's spend stays a readable figure.
+    static constexpr double maxPerMillion = 10'000.0;
+
     double input = 0.0;
     /// Absent where the service sells no cached input: cached tokens then cost `input`.
     std::optional<double> cachedInput;

@@ -207,6 +207,16 @@ QCoro::Task<> ChatBloc::_run(ExchangePlan plan)
     const bool typed = !plan.replacing && !editing;
     const QString providerId = plan.providerId;
 
+    // The history sent is what the chat shows. An answer that could not be stored is shown but
+    // not in the stored conversation, and storing it after a later exchange would put it out of
+    // order: until it is stored, nothing more is sent in its chat.
+    if (std::any_of(state().unsavedReplies.cbegin(), state().unsavedReplies.cend(),
+                    [sessionId](const UnsavedReply &reply) { return reply.sessionId == sessionId; })) {
+        emitState(state().copyWith({.notice = DisplayText::replyStillUnsaved(),
+                                    .returnedPrompt = typed ? prompt : QString()}));
+        co_return;
+    }
+
     // Reserved from here on: a second prompt in this session is refused while this one runs.
     const auto report = std::make_shared<ReplyReport>();
     _running.insert(sessionId, report);

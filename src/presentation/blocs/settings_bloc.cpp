@@ -1,9 +1,13 @@
 #include "presentation/blocs/settings_bloc.h"
 
 #include "application/app_services.h"
+#include "core/providers/provider_catalog.h"
 #include "presentation/formatting/display_text.h"
 
 #include <QPointer>
+
+#include <utility>
+#include <vector>
 
 SettingsBloc::SettingsBloc(AppServices &services, QObject *parent)
     : Bloc(QStringLiteral("SettingsBloc"), SettingsState{}, parent)
@@ -39,30 +43,47 @@ QCoro::Task<> SettingsBloc::_onLoadSettings(const LoadSettings &)
         }
         if (!self)
             co_return;
+        const BudgetSettings budget = _services.ledger.budget();
+        const auto loaded = [&](OrderedMap<QString, QStringList> models, bool more) {
+            return state().copyWith({.apiKeys = keys,
+                                     .availableModels = std::move(models),
+                                     .budgetLimit = budget.limit,
+                                     .blockOnLimit = budget.blockOnLimit,
+                                     .isLoading = false,
+                                     .modelsLoading = more,
+                                     .credentialStoreMissing = storeMissing,
+                                     .error = storeMissing ? std::optional(DisplayText::noCredentialStore())
+                                                           : std::nullopt});
+        };
+        // Every list is asked for at once (a task runs up to its first wait when made), so a
+        // service that stalls delays no other. Until they arrive, each provider with a key is
+        // offered with the list known before, or the built-in one.
         OrderedMap<QString, QStringList> models;
-        // One provider after the other, never in parallel.
+        std::vector<std::pair<QString, QCoro::Task<QStringList>>> fetches;
         for (const auto &provider : _services.providers.providers()) {
             const auto key = keys.constFind(provider->id());
             if (key == keys.cend())
                 continue;
-            QStringList list = co_await provider->getAvailableModels(*key);
+            const ProviderInfo *info = findProviderInfo(provider->id());
+            models.insert(provider->id(), state().availableModels.value(
+                                              provider->id(), info ? info->fallbackModels : QStringList()));
+            fetches.emplace_back(provider->id(), provider->getAvailableModels(*key));
+        }
+        emitState(loaded(models, !fetches.empty()));
+        if (fetches.empty())
+            co_return;
+        for (auto &[id, fetch] : fetches) {
+            QStringList list = co_await std::move(fetch);
             if (!self)
                 co_return;
-            models.insert(provider->id(), std::move(list));
+            models.insert(id, std::move(list));
         }
-        const BudgetSettings budget = _services.ledger.budget();
-        emitState(state().copyWith({.apiKeys = keys,
-                                    .availableModels = std::move(models),
-                                    .budgetLimit = budget.limit,
-                                    .blockOnLimit = budget.blockOnLimit,
-                                    .isLoading = false,
-                                    .credentialStoreMissing = storeMissing,
-                                    .error = storeMissing ? std::optional(DisplayText::noCredentialStore())
-                                                          : std::nullopt}));
+        emitState(loaded(std::move(models), false));
     } catch (const std::exception &failure) {
         // Keys, models and budget of the previous state stay.
         if (self)
-            emitState(state().copyWith({.isLoading = false, .error = QString::fromUtf8(failure.what())}));
+            emitState(state().copyWith({.isLoading = false, .modelsLoading = false,
+                                        .error = QString::fromUtf8(failure.what())}));
     }
 }
 

@@ -17,6 +17,9 @@ struct SettingsState {
     double budgetLimit = 0.0;
     bool blockOnLimit = false;
     bool isLoading = false;
+    /// The keys are read and the model lists are on their way: until they arrive,
+    /// `availableModels` holds the lists known before (the built-in ones at first).
+    bool modelsLoading = false;
     /// No credential store answered at the last call to it: keys can be neither read nor saved.
     bool credentialStoreMissing = false;
     /// The failure of the last operation; cleared by every state that does not set it.
@@ -28,6 +31,7 @@ struct SettingsState {
         std::optional<double> budgetLimit;
         std::optional<bool> blockOnLimit;
         std::optional<bool> isLoading;
+        std::optional<bool> modelsLoading;
         std::optional<bool> credentialStoreMissing;
         std::optional<QString> error; ///< absent clears the error
     };
@@ -45,6 +49,8 @@ struct SettingsState {
             next.blockOnLimit = *changes.blockOnLimit;
         if (changes.isLoading)
             next.isLoading = *changes.isLoading;
+        if (changes.modelsLoading)
+            next.modelsLoading = *changes.modelsLoading;
         if (changes.credentialStoreMissing)
             next.credentialStoreMissing = *changes.credentialStoreMissing;
         next.error = std::move(changes.error);

@@ -118,6 +118,12 @@ QString DisplayText::replyNotSaved(const QString &error)
     return QStringLiteral("The answer could not be saved; it is kept until \"Retry saving\" stores it. ") + error;
 }
 
+QString DisplayText::replyStillUnsaved()
+{
+    return QStringLiteral("Your message was not sent: the last answer is not saved yet, and the model would not see "
+                          "it. Use \"Retry saving\" first; your message is back in the input.");
+}
+
 QString DisplayText::sessionTitle(const QString &title)
 {
     return title.isEmpty() ? QStringLiteral("Untitled Chat") : title;

@@ -61,6 +61,8 @@ public:
 
     /// The chat's notice, and the bubble's note, for an answer that could not be stored.
     [[nodiscard]] static QString replyNotSaved(const QString &error);
+    /// The chat's notice for a prompt held back while an answer of the chat waits to be stored.
+    [[nodiscard]] static QString replyStillUnsaved();
 
     /// A session's title, or "Untitled Chat" when it is empty.
     [[nodiscard]] static QString sessionTitle(const QString &title);

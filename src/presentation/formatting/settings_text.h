@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/pricing/model_price.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -100,5 +102,9 @@ public:
     [[nodiscard]] static QString cachedPerMillion() { return QStringLiteral("Cached input"); }
     [[nodiscard]] static QString outputPerMillion() { return QStringLiteral("Output"); }
     [[nodiscard]] static QString setPrice() { return QStringLiteral("Set price"); }
-    [[nodiscard]] static QString priceNotANumber() { return QStringLiteral("Enter each price as a number of 0 or more."); }
+    [[nodiscard]] static QString priceNotANumber()
+    {
+        return QStringLiteral("Enter each price as a number from 0 to %1 (dollars per 1M tokens).")
+            .arg(PriceRate::maxPerMillion, 0, 'f', 0);
+    }
 };

@@ -152,11 +152,15 @@ public:
             _marker.clear();
             _task = -1;
             break;
+        case MD_BLOCK_TABLE:
+            if (_tooLargeForAGrid())
+                _tableAsText();
+            _end();
+            break;
         case MD_BLOCK_HR:
         case MD_BLOCK_H:
         case MD_BLOCK_P:
         case MD_BLOCK_HTML:
-        case MD_BLOCK_TABLE:
             _end();
             break;
         case MD_BLOCK_CODE:
@@ -303,6 +307,46 @@ private:
             return;
         blocks.append(std::move(_block));
         _open = false;
+    }
+
+    [[nodiscard]] bool _tooLargeForAGrid() const
+    {
+        qsizetype cells = 0;
+        for (const QStringList &row : _block.cells) {
+            if (row.size() > MarkdownParser::tableColumns)
+                return true;
+            cells += row.size();
+        }
+        return _block.alignments.size() > MarkdownParser::tableColumns || cells > MarkdownParser::tableCells;
+    }
+
+    /// Turns the open table into paragraph pieces: a row per line, the header row in bold, cut
+    /// between cells once a piece holds paragraphPiece characters. Every cell's text is kept.
+    void _tableAsText()
+    {
+        const QList<QStringList> rows = std::exchange(_block.cells, {});
+        _block.alignments.clear();
+        _block.kind = MarkdownBlock::Kind::Paragraph;
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            const bool header = r == 0;
+            if (r > 0)
+                _continue();
+            QString &out = _block.text;
+            for (qsizetype c = 0; c < rows[r].size(); ++c) {
+                if (out.size() > MarkdownParser::paragraphPiece) {
+                    if (header)
+                        out += QLatin1String("</b>");
+                    _continue();
+                }
+                if (!out.isEmpty())
+                    out += QLatin1String(" | ");
+                else if (header)
+                    out += QLatin1String("<b>");
+                out += rows[r][c];
+            }
+            if (header && !out.isEmpty())
+                out += QLatin1String("</b>");
+        }
     }
 
     /// Ends the paragraph of a tight list item, which has no block of its own.

@@ -10,7 +10,7 @@
  * is still open (an answer streaming in) runs to the end of the text as code.
  *
  * Long paragraphs and code blocks are cut into pieces of bounded size (see paragraphPiece and
- * codePiece), so that a piece streaming into the end of a long block lays out only the last
+ * codePiece), and a table too large for a grid is drawn as text (tableColumns), so that a piece streaming into the end of a long block lays out only the last
  * piece.
  */
 class MarkdownParser
@@ -21,6 +21,11 @@ public:
     static constexpr int paragraphPiece = 2000;
     /// A code block is cut after this many lines.
     static constexpr int codePiece = 30;
+    /// A table is drawn as a grid up to this many columns and cells (every cell is an item on
+    /// screen); a larger one is drawn as text, one line per row with " | " between its cells,
+    /// cut into pieces like a paragraph.
+    static constexpr int tableColumns = 100;
+    static constexpr int tableCells = 5000;
 
     /// How a single line break inside a paragraph is shown: joined into a space, as Markdown
     /// reads an answer, or kept, for a prompt shown as it was typed.

@@ -13,6 +13,8 @@ struct Found {
     enum class Kind { nothing, text, wrongShape };
     Kind kind = Kind::nothing;
     QString text;
+    /// The candidate holds a finish reason: the answer is whole.
+    bool finished = false;
 };
 
 /// A step of the path: reads the value at the cursor into @p found. False on malformed JSON.
@@ -82,6 +84,22 @@ bool readElementObject(JsonCursor &json, Found &found)
     return next(json, found);
 }
 
+/// An object's members, each announced by its index among @p names (-1 for any other key).
+template<typename OnMember>
+bool readMembers(JsonCursor &json, std::initializer_list<QByteArrayView> names, OnMember &&onMember)
+{
+    if (!json.take('{'))
+        return false;
+    if (json.take('}'))
+        return true;
+    do {
+        int index = -1;
+        if (!json.readKeyAmong(names, index) || !json.take(':') || !onMember(index))
+            return false;
+    } while (json.take(','));
+    return json.take('}');
+}
+
 bool readPart(JsonCursor &json, Found &found)
 {
     return readMember<readText>(json, found, "text");
@@ -99,28 +117,22 @@ bool readContent(JsonCursor &json, Found &found)
 
 bool readCandidate(JsonCursor &json, Found &found)
 {
-    return readMember<readOptional<'{', readContent>>(json, found, "content");
+    found = {};
+    bool finished = false;
+    const bool ok = readMembers(json, {"content", "finishReason"}, [&](int index) {
+        if (index == 0)
+            return readOptional<'{', readContent>(json, found);
+        if (index == 1)
+            finished = json.peek() == '"'; // a reason, not null
+        return json.skipValue();
+    });
+    found.finished = finished;
+    return ok;
 }
 
 bool readCandidates(JsonCursor &json, Found &found)
 {
     return readFirst<readElementObject<readCandidate>>(json, found);
-}
-
-/// An object's members, each announced by its index among @p names (-1 for any other key).
-template<typename OnMember>
-bool readMembers(JsonCursor &json, std::initializer_list<QByteArrayView> names, OnMember &&onMember)
-{
-    if (!json.take('{'))
-        return false;
-    if (json.take('}'))
-        return true;
-    do {
-        int index = -1;
-        if (!json.readKeyAmong(names, index) || !json.take(':') || !onMember(index))
-            return false;
-    } while (json.take(','));
-    return json.take('}');
 }
 
 /// "usageMetadata": the counts so far; the last event's are final. Thinking tokens are billed as
@@ -140,6 +152,18 @@ bool readUsage(JsonCursor &json, std::optional<TokenUsage> &usage)
     return ok;
 }
 
+/// "promptFeedback": whether it holds a "blockReason" string (the prompt was refused).
+bool readRefusal(JsonCursor &json, bool &refused)
+{
+    if (json.peek() != '{')
+        return json.skipValue();
+    return readMembers(json, {"blockReason"}, [&](int index) {
+        if (index == 0)
+            refused = json.peek() == '"';
+        return json.skipValue();
+    });
+}
+
 /// One event: the text at candidates[0].content.parts[0].text, the usage counts, and whether it
 /// has an "error" member.
 bool readEvent(JsonCursor &json, Found &found, std::optional<TokenUsage> &usage, bool &hasError)
@@ -149,14 +173,19 @@ bool readEvent(JsonCursor &json, Found &found, std::optional<TokenUsage> &usage,
         return json.skipValue();
     }
     found = {};
-    return readMembers(json, {"candidates", "usageMetadata", "error"}, [&](int index) {
+    bool refused = false;
+    const bool ok = readMembers(json, {"candidates", "usageMetadata", "error", "promptFeedback"}, [&](int index) {
         switch (index) {
         case 0: return readOptional<'[', readCandidates>(json, found);
         case 1: return readUsage(json, usage);
         case 2: hasError = true; return json.skipValue();
+        case 3: return readRefusal(json, refused);
         default: return json.skipValue();
         }
     });
+    // A refused prompt gets no candidate: the reply is whole without one.
+    found.finished = found.finished || refused;
+    return ok;
 }
 
 } // namespace
@@ -184,9 +213,10 @@ LineOutcome GeminiEventReader::readLine(QUtf8StringView line)
             return LineOutcome::failure(std::move(*error));
     }
     LineOutcome outcome;
+    outcome.finished = found.finished;
     switch (found.kind) {
     case Found::Kind::nothing: break;
-    case Found::Kind::text: outcome = LineOutcome::piece(std::move(found.text)); break;
+    case Found::Kind::text: outcome.kind = LineOutcome::Kind::piece; outcome.text = std::move(found.text); break;
     case Found::Kind::wrongShape:
         return LineOutcome::failure(QStringLiteral("the reply held an event of an unexpected shape"));
     }

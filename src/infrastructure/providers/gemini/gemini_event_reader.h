@@ -10,7 +10,9 @@
 /// candidates[0].content.parts[0].text. A null or absent "candidates", "content", "parts" or
 /// "text" carries nothing (an event with only a finish reason, or a refused prompt). Text that is
 /// not JSON, or any other shape (an empty array, a text that is not a string, ...), is a failure,
-/// and so is an event that carries the service's "error" object.
+/// and so is an event that carries the service's "error" object. A first candidate with a
+/// "finishReason" string says the answer is whole, and so does a "promptFeedback" with a
+/// "blockReason" (the prompt was refused; no candidate follows).
 class GeminiEventReader
 {
 public:

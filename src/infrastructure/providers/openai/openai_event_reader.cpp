@@ -38,6 +38,8 @@ LineOutcome OpenAIEventReader::readLine(QUtf8StringView line)
     static constexpr QByteArrayView dataField = "data: ";
     static constexpr QByteArrayView contentMember = "\"content\":\"";
     static constexpr QByteArrayView usageMember = "\"usage\":{";
+    // A finish reason is a string; until the last choice chunk it is null.
+    static constexpr QByteArrayView finishMember = "\"finish_reason\":\"";
 
     const QByteArrayView bytes(line.data(), line.size());
     if (!bytes.startsWith(dataField))
@@ -48,22 +50,24 @@ LineOutcome OpenAIEventReader::readLine(QUtf8StringView line)
     if (std::optional<QString> error = ServiceError::describe(data))
         return LineOutcome::failure(std::move(*error));
     // glibc's memmem is many times faster than QByteArrayView::indexOf on lines of this size.
+    const auto holds = [&data](QByteArrayView member) {
+        return memmem(data.data(), size_t(data.size()), member.data(), size_t(member.size())) != nullptr;
+    };
     const auto *found = static_cast<const char *>(
         memmem(data.data(), size_t(data.size()), contentMember.data(), size_t(contentMember.size())));
-    if (!found) {
+    LineOutcome outcome;
+    if (found) {
+        // The value starts at the opening quote, the last character of the member text. Only its
+        // escapes and closing quote matter here, so raw control characters are let through.
+        const qsizetype at = found - data.data();
+        JsonCursor value(data.sliced(at + contentMember.size() - 1), JsonCursor::Strings::lenient);
+        QString text;
+        if (value.readString(&text))
+            outcome = LineOutcome::piece(std::move(text));
+    } else if (holds(usageMember)) {
         // Asked for, the counts come once, in a last chunk without content ("usage":null before).
-        LineOutcome outcome;
-        if (memmem(data.data(), size_t(data.size()), usageMember.data(), size_t(usageMember.size())))
-            outcome.usage = usageOf(data);
-        return outcome;
+        outcome.usage = usageOf(data);
     }
-    const qsizetype at = found - data.data();
-
-    // The value starts at the opening quote, the last character of the member text. Only its
-    // escapes and closing quote matter here, so raw control characters are let through.
-    JsonCursor value(data.sliced(at + contentMember.size() - 1), JsonCursor::Strings::lenient);
-    QString text;
-    if (!value.readString(&text))
-        return LineOutcome::nothing();
-    return LineOutcome::piece(std::move(text));
+    outcome.finished = holds(finishMember);
+    return outcome;
 }

@@ -11,7 +11,8 @@
 /// data, decoded. Lines of any other shape, a null content, a string without its closing quote
 /// or with an escape JSON does not define, carry nothing. An error object in place of an event
 /// ({"error": {…}}) is the one failure. A chunk without content that holds a "usage" object reports
-/// the exchange's token counts beside carrying nothing.
+/// the exchange's token counts beside carrying nothing. A chunk with a "finish_reason" string
+/// says the answer is whole (whatever else it carries).
 class OpenAIEventReader
 {
 public:

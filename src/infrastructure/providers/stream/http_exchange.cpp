@@ -185,9 +185,9 @@ qsizetype utf8Size(QStringView text)
 
 /// What the next complete line of the fed bytes means, skipping the lines that carry nothing:
 /// `nothing` when the fed bytes are used up. At the end of the reply (@p atEnd), the text after
-/// the last line feed is the last line.
+/// the last line feed is the last line. @p whole is set once a line says the answer is whole.
 LineOutcome nextOutcome(SseLineSplitter &splitter, HttpExchange::LineReader readLine, bool atEnd,
-                        const NetworkLimits &limits, ReplyReport *report)
+                        const NetworkLimits &limits, ReplyReport *report, bool &whole)
 {
     for (;;) {
         QUtf8StringView line;
@@ -202,9 +202,10 @@ LineOutcome nextOutcome(SseLineSplitter &splitter, HttpExchange::LineReader read
         case SseLineSplitter::Result::line: break;
         }
         LineOutcome outcome = readLine(line);
-        // Counts may come on a line that carries nothing else (OpenAI's last chunk).
+        // Counts and the finish may come on a line that carries nothing else (OpenAI's last chunks).
         if (outcome.usage && report)
             report->usage = outcome.usage;
+        whole = whole || outcome.finished;
         if (outcome.kind != LineOutcome::Kind::nothing)
             return outcome;
     }
@@ -225,6 +226,10 @@ QNetworkRequest HttpExchange::request(const QUrl &url)
     // No connection is kept for a later request: a chat request then always goes out on a fresh
     // connection, never on one the service may have dropped meanwhile (which Qt would retry).
     request.setRawHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
+    // Nor is a connection kept once its exchange is over. An exchange given up while connecting
+    // would otherwise leave its socket knocking (SYN_SENT) until the system gives up, long after
+    // the time limit was reported: released at once, the connection and its socket go.
+    request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     return request;
@@ -266,6 +271,9 @@ QCoro::AsyncGenerator<QString> HttpExchange::stream(QNetworkAccessManager &netwo
     qsizetype answerBytes = 0;
     QString failure;
     bool done = false;
+    // The answer is whole only when the reply says so (an end marker or a finish reason), never
+    // because the connection ended: a close or a last chunk can come at any point of a cut reply.
+    bool whole = false;
 
     while (!done) {
         co_await ReplyActivity(reply.get(), clock);
@@ -296,10 +304,12 @@ QCoro::AsyncGenerator<QString> HttpExchange::stream(QNetworkAccessManager &netwo
         } else if (!reply->isFinished()) {
             continue;
         } else if (reply->error() != QNetworkReply::NoError) {
-            failure = NetworkFailure::describeTransport(*reply, true, sslErrors.errors());
+            // Everything received is read: an answer already whole loses nothing to the error.
+            if (!whole)
+                failure = NetworkFailure::describeTransport(*reply, true, sslErrors.errors());
             break;
         } else if (const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-                   length.isValid() && received < length.toLongLong()) {
+                   !whole && length.isValid() && received < length.toLongLong()) {
             // Qt may take a close before the announced length for the end of the body.
             failure = NetworkFailure::describeCutShort();
             break;
@@ -308,7 +318,7 @@ QCoro::AsyncGenerator<QString> HttpExchange::stream(QNetworkAccessManager &netwo
         }
 
         for (;;) {
-            LineOutcome outcome = nextOutcome(splitter, readLine, atEnd, limits, report.get());
+            LineOutcome outcome = nextOutcome(splitter, readLine, atEnd, limits, report.get(), whole);
             if (outcome.kind == LineOutcome::Kind::nothing)
                 break;
             if (outcome.kind == LineOutcome::Kind::piece) {
@@ -331,6 +341,8 @@ QCoro::AsyncGenerator<QString> HttpExchange::stream(QNetworkAccessManager &netwo
             done = true;
             break;
         }
+        if (atEnd && failure.isEmpty() && !whole && !stopped())
+            failure = NetworkFailure::describeEndedEarly();
     }
 
     if (report)

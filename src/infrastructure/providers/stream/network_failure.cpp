@@ -63,6 +63,11 @@ QString NetworkFailure::describeCutShort()
     return QStringLiteral("connection lost while the reply was streaming; the answer is incomplete");
 }
 
+QString NetworkFailure::describeEndedEarly()
+{
+    return QStringLiteral("the reply ended before the answer was finished; the answer is incomplete");
+}
+
 QString NetworkFailure::endpoint(const QNetworkReply &reply)
 {
     const QUrl url = reply.request().url();

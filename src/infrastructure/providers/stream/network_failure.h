@@ -26,6 +26,8 @@ public:
 
     /// A body that ended before all of it arrived.
     [[nodiscard]] static QString describeCutShort();
+    /// A body that ended in good order but never said the answer was whole.
+    [[nodiscard]] static QString describeEndedEarly();
 
     /// "host" or "host:port" of @p reply's request, never its path or query.
     [[nodiscard]] static QString endpoint(const QNetworkReply &reply);

@@ -65,7 +65,7 @@ bool PriceListModel::setPrice(int row, const QString &input, const QString &cach
             return whenEmpty;
         bool ok = false;
         const double value = text.trimmed().toDouble(&ok);
-        return ok && std::isfinite(value) && value >= 0.0 ? std::optional(value) : std::nullopt;
+        return ok && value >= 0.0 && value <= PriceRate::maxPerMillion ? std::optional(value) : std::nullopt;
     };
     const auto in = figure(input);
     const auto out = figure(output);
