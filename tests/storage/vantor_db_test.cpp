@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -219,6 +220,34 @@ private Q_SLOTS:
         QCOMPARE(totals(openOwn()), kept);
         QCOMPARE(runVantorDb(QStringLiteral("check"), own.path()).exitCode, 0);
         QVERIFY(kept.contains(QStringLiteral(": 2 $0.75")));
+    }
+
+    // An export written into a file the shell made under umask 022 (0644) holds the chats as the
+    // database does: owner-only; a pipe or a terminal is left alone.
+    void exportIntoAFileIsOwnerOnly()
+    {
+        QTemporaryDir own;
+        {
+            const Store store = Store::open(own.path(), getObjectBoxModel());
+            ChatSessionEntity session(QStringLiteral("gpt-4o"), QStringLiteral("openai"), QStringLiteral("private"));
+            session.messages.add(std::make_shared<ChatMessageEntity>(QStringLiteral("q"), QStringLiteral("user")));
+            store.box<ChatSessionEntity>().put(session);
+        }
+        const QString out = own.filePath(QStringLiteral("chats.jsonl"));
+        const mode_t before = ::umask(022);
+        QProcess tool;
+        tool.setStandardOutputFile(out);
+        tool.start(QStringLiteral(VANTOR_DB_TOOL), {QStringLiteral("export"), own.path()});
+        ::umask(before);
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 0);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(out).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("\"private\""));
     }
 
     void namesEachCondition_data()
