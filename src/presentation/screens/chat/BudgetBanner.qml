@@ -33,6 +33,7 @@ Rectangle {
         Label {
             objectName: "bannerText"
             text: root.text
+            textFormat: Text.PlainText
             color: Theme.onBanner
             font.bold: true
             anchors.verticalCenter: parent.verticalCenter
