@@ -5,6 +5,10 @@
 #include "infrastructure/storage/objectbox_store.h"
 #include "infrastructure/storage/usage_totals.h"
 #include "infrastructure/storage/user_prices.h"
+#include "infrastructure/storage/engine/box.h"
+#include "infrastructure/storage/engine/store_transaction.h"
+
+#include "core/pricing/message_spend.h"
 
 #include "core/time/local_day.h"
 
@@ -132,8 +136,13 @@ MonthSpend spendFromTotals(const ObjectBoxStore &store, const MonthWindow &month
     MonthSpend spend{.month = month};
     try {
         // A deleted chat keeps its totals: what was spent stays spent.
+        QString impossible;
         UsageTotals::forEach(store.store(), [&](const UsageTotalEntity &t) {
             if (t.day >= first && t.day <= lastDay) {
+                // A cost that is no number of 0 or more (NaN from a damaged figure, a negative
+                // one) would let any spend pass the limit: it counts as damage.
+                if (!MessageSpend::isValidDollars(t.cost) && impossible.isEmpty())
+                    impossible = QStringLiteral("a stored cost is damaged (chat %1)").arg(t.sessionId);
                 spend.dollars += t.cost;
                 spend.estimated = spend.estimated || t.priceUnknownMessages > 0;
             }
@@ -142,7 +151,13 @@ MonthSpend spendFromTotals(const ObjectBoxStore &store, const MonthWindow &month
                 newest = std::max(newest, t.lastMessageMs);
             }
         });
-        last = spend;
+        if (!impossible.isEmpty()) {
+            spend = last;
+            spend.month = month;
+            spend.unknownBecause = impossible;
+        } else {
+            last = spend;
+        }
     } catch (const StoreError &e) {
         // Fails closed: the budget blocks or warns with this cause instead of an old total.
         qCWarning(lcLedger, "%s", e.what());
@@ -159,10 +174,27 @@ MonthSpend spendFromTotals(const ObjectBoxStore &store, const MonthWindow &month
 
 LedgerOverview ChatLedger::overview(const MonthWindow &month)
 {
-    const auto all = guardStore([&] { return _store.store().box<ChatSessionEntity>().getAll(); });
+    // A chat record that cannot be read is left out of the list; the spend cannot be trusted
+    // while it is damaged (its model prices its answers), so it fails closed as a damaged message
+    // does, here and in every monthSpend() until a reading finds it whole.
+    std::vector<std::shared_ptr<ChatSessionEntity>> all;
+    QString damagedChat;
+    guardStore([&] {
+        const Store &store = _store.store();
+        StoreTransaction txn = store.engine().read();
+        txn.forEachRecord(
+            Box<ChatSessionEntity>::entity(),
+            [&](const RecordView &r) { all.push_back(EntityBinding<ChatSessionEntity>::fromFlatBuffer(store, r)); }, 0,
+            [&](const StoreError &e) {
+                qCWarning(lcLedger, "%s", e.what());
+                if (damagedChat.isEmpty())
+                    damagedChat = causeOf(e);
+            });
+    });
+    _damagedChat = damagedChat;
     QHash<std::uint64_t, std::int64_t> lastMessageMs;
     LedgerOverview overview;
-    overview.spend = spendFromTotals(_store, month, _lastSpend, &lastMessageMs);
+    overview.spend = monthSpend(month, &lastMessageMs);
     overview.sessions.reserve(static_cast<qsizetype>(all.size()));
     for (const auto &session : all) {
         const auto newest = lastMessageMs.constFind(session->id);
@@ -175,7 +207,15 @@ LedgerOverview ChatLedger::overview(const MonthWindow &month)
 
 MonthSpend ChatLedger::monthSpend(const MonthWindow &month)
 {
-    return spendFromTotals(_store, month, _lastSpend, nullptr);
+    return monthSpend(month, nullptr);
+}
+
+MonthSpend ChatLedger::monthSpend(const MonthWindow &month, QHash<std::uint64_t, std::int64_t> *lastMessageMs)
+{
+    MonthSpend spend = spendFromTotals(_store, month, _lastSpend, lastMessageMs);
+    if (spend.unknownBecause.isEmpty() && !_damagedChat.isEmpty())
+        spend.unknownBecause = _damagedChat;
+    return spend;
 }
 
 struct ChatLedger::TotalsBuild::Work {

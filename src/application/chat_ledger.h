@@ -125,4 +125,8 @@ private:
     ObjectBoxStore &_store;
     /// The last month's spend taken, given with the cause when the next cannot be taken.
     MonthSpend _lastSpend;
+    /// Why the last overview found a chat record damaged ("a stored record is damaged
+    /// (ChatSession 3)"); empty when every chat could be read.
+    QString _damagedChat;
+    MonthSpend monthSpend(const MonthWindow &month, QHash<std::uint64_t, std::int64_t> *lastMessageMs);
 };

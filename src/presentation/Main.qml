@@ -25,6 +25,7 @@ ApplicationWindow {
     Material.background: Theme.pageBackground
     Material.foreground: Theme.onSurface
 
+
     StackView {
         id: pages
 
@@ -36,6 +37,9 @@ ApplicationWindow {
         objectName: "pages"
         anchors.fill: parent
         initialItem: splashPage
+        // The tooltips of every control share one, which shows chat titles among others: as the
+        // plain text they are, never as markup (an image there would be fetched on hover).
+        Component.onCompleted: ToolTip.toolTip.contentItem.textFormat = Text.PlainText
 
         // The new page fades in over the old one, its opacity following the transition linearly.
         // The splash goes first, so that its logo never stands over the chat screen's text.

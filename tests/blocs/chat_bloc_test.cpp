@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 
 using namespace vantor::test;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(vantor::test::ScriptedReply)
 
@@ -441,6 +442,64 @@ private Q_SLOTS:
         world.exchange(QStringLiteral("next"));
         QCOMPARE(world.sentMessages(0).size(), 2); // "fine", then the prompt
         QCOMPARE(world.bloc.state().spendUnknown, cause); // still damaged, still unknown
+    }
+
+    // A spend that is no spend (a stored cost of NaN or below 0) or a chat record that cannot be
+    // read fails closed as a damaged record does: the banner names the cause, and with blocking on
+    // a prompt goes back to the input unsent.
+    void impossibleSpendOrDamagedChatBlocks_data()
+    {
+        QTest::addColumn<double>("cost");
+        QTest::addColumn<bool>("damageChat");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("cost NaN") << qQNaN() << false << u"a stored cost is damaged (chat 2)"_s;
+        QTest::newRow("cost below 0") << -100.0 << false << u"a stored cost is damaged (chat 2)"_s;
+        QTest::newRow("cost -0 is none") << -0.0 << false << QString();
+        QTest::newRow("damaged chat record") << 0.5 << true << u"a stored record is damaged (ChatSession 2)"_s;
+    }
+    void impossibleSpendOrDamagedChatBlocks()
+    {
+        QFETCH(double, cost);
+        QFETCH(bool, damageChat);
+        QFETCH(QString, cause);
+        std::uint64_t fine = 0;
+        ChatWorld world([&](const QString &directory) {
+            {
+                const Store store = Store::open(directory, getObjectBoxModel());
+                AppSettingsEntity budget(10.0, true);
+                store.box<AppSettingsEntity>().put(budget);
+                for (const double answerCost : {1.0, cost}) {
+                    ChatSessionEntity session(u"gpt-4o"_s, u"openai"_s);
+                    session.messages.add(std::make_shared<ChatMessageEntity>(u"q"_s, u"user"_s));
+                    auto answer = std::make_shared<ChatMessageEntity>(u"a"_s, u"assistant"_s);
+                    answer->cost = answerCost;
+                    session.messages.add(answer);
+                    store.box<ChatSessionEntity>().put(session);
+                    fine = fine ? fine : session.id;
+                }
+            }
+            if (damageChat)
+                RawLmdb(directory).put("records/2", 2, QByteArray(64, '\xab'));
+        });
+        world.seedKey(u"openai"_s);
+        world.bloc.add(LoadSessions{});
+        QVERIFY(waitUntil([&] { return !world.bloc.state().sessions.isEmpty(); }));
+        QCOMPARE(world.bloc.state().spendUnknown, cause);
+        QCOMPARE(world.bloc.state().sessions.size(), damageChat ? 1 : 2);
+        const BudgetStatus status = DisplayText::budgetStatus(world.bloc.state().totalSpend, 10.0, true,
+                                                              world.bloc.state().spendUnknown);
+        QCOMPARE(status.inputBlocked, !cause.isEmpty());
+
+        world.bloc.add(SelectSession(fine));
+        QVERIFY(waitUntil([&] { return world.bloc.state().currentSession != nullptr; }));
+        world.server.enqueue(ScriptedReply::eventStream(openAiEvents({u"ok"_s})));
+        world.bloc.add(SendMessage(u"next"_s, u"openai"_s, u"gpt-4o"_s));
+        if (cause.isEmpty()) {
+            QVERIFY(waitUntil([&] { return world.server.requests().size() == 1; }));
+            return;
+        }
+        QVERIFY(waitUntil([&] { return world.bloc.state().returnedPrompt == u"next"_s; }));
+        QVERIFY(world.server.requests().isEmpty());
     }
 
     // A full disk: a prompt that cannot be stored is handed back and never sent or kept; an answer

@@ -148,6 +148,8 @@ class ChatEndToEndTest : public QObject
         programEnv.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
         programEnv.remove(u"XDG_CONFIG_HOME"_s);
         programEnv.remove(u"XDG_DATA_HOME"_s);
+        if (!qmlImportPath.isEmpty())
+            programEnv.insert(u"QML_IMPORT_PATH"_s, qmlImportPath);
         if (accessibility) {
             // The first look starts the accessibility bus, which the program then joins.
             accessibleTree();
@@ -169,6 +171,21 @@ class ChatEndToEndTest : public QObject
     }
 
     bool launched = false;
+    /// QML modules the program finds before Qt's own (QML_IMPORT_PATH), when set.
+    QString qmlImportPath;
+
+    /// Clicks the middle of what AT-SPI places at @p node's extents, with @p button.
+    void clickNode(const QJsonObject &node, int button = 1)
+    {
+        const QJsonArray box = node[u"extents"_s].toArray();
+        xdotool({u"mousemove"_s, QString::number(box[0].toInt() + box[2].toInt() / 2),
+                 QString::number(box[1].toInt() + box[3].toInt() / 2)});
+        QTest::qWait(150);
+        xdotool({u"click"_s, QString::number(button)});
+    }
+
+    /// Whether the program is still running: it has not died on what was just done.
+    bool alive() { return program.state() == QProcess::Running; }
 
     /// What a screen reader calls @p node: its name, or for a password field (whose name the
     /// bridge withholds) its description, which is its hint.
@@ -254,13 +271,13 @@ class ChatEndToEndTest : public QObject
     }
 
     QJsonObject waitForShown(const std::function<bool(const QJsonObject &)> &matches,
-                             std::chrono::milliseconds timeout = std::chrono::seconds(20))
+                             std::chrono::milliseconds timeout = std::chrono::seconds(20), bool showing = true)
     {
         QJsonObject found;
         waitUntil([&] {
             for (const QJsonValue &value : accessibleTree()) {
                 const QJsonObject node = value.toObject();
-                if (node[u"states"_s].toArray().contains(u"showing"_s) && matches(node)) {
+                if ((!showing || node[u"states"_s].toArray().contains(u"showing"_s)) && matches(node)) {
                     found = node;
                     return true;
                 }
@@ -458,6 +475,94 @@ private Q_SLOTS:
         QTest::qWait(800);
         QVERIFY(tabTo(u"New Chat"_s));
         QVERIFY2(ringless.isEmpty(), qPrintable(u"no focus ring around: "_s + ringless.join(u" | "_s)));
+    }
+
+    // Each save dialog, opened as the user opens it (a chat's menu, Settings, the usage page):
+    // it shows and closes with Esc, and the program lives on. With a module of Qt's own dialog
+    // failing to load (one that is not QML stands first on the import path), the same three
+    // actions say why no dialog can be shown, and the program lives on.
+    void userOpensEverySaveDialog_data()
+    {
+        QTest::addColumn<bool>("moduleBroken");
+        QTest::newRow("the modules installed") << false;
+        QTest::newRow("a module failing to load") << true;
+    }
+    void userOpensEverySaveDialog()
+    {
+        QFETCH(bool, moduleBroken);
+        if (moduleBroken)
+            qmlImportPath = QStringLiteral(VANTOR_BROKEN_QML_MODULE);
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(ScriptedReply::json(200, "OK", R"({"data":[{"id":"gpt-4o"}]})"));
+        launch(server, true);
+        if (!launched)
+            return;
+        QVERIFY(waitUntil([&] { return server.requests().size() == 1; }, std::chrono::seconds(15)));
+        const auto named = [](const QString &name) {
+            return [name](const QJsonObject &node) { return node[u"name"_s].toString() == name; };
+        };
+        QVERIFY2(!waitForShown(named(u"New Chat"_s), std::chrono::seconds(30)).isEmpty(),
+                 "the chat screen never appeared in the accessibility tree");
+        clickAt(900, 300); // an empty spot of the chat area
+        QVERIFY(press(u"New Chat"_s, 600));
+        QVERIFY(press(u"Start"_s, 600));
+
+        const QString missing = u"The save dialog cannot be shown"_s;
+        const auto says = [](const QString &words) {
+            return [words](const QJsonObject &node) {
+                return node[u"name"_s].toString().contains(words) || node[u"text"_s].toString().contains(words);
+            };
+        };
+        // Opened by @p open: the dialog shows and Esc closes it, or the reason shows.
+        // With @p reasonOffScreen, the reason stands in a label below the button pressed, which
+        // may be scrolled to the window's edge: found in the tree, on the screen or not.
+        const auto dialogOpensAndCloses = [&](const QString &where, bool reasonOffScreen = false) {
+            if (moduleBroken) {
+                const auto reason = [&](const QJsonObject &node) {
+                    return says(missing)(node) && (!reasonOffScreen || node[u"role"_s].toString() == u"label"_s);
+                };
+                QVERIFY2(!waitForShown(reason, std::chrono::seconds(20), !reasonOffScreen).isEmpty(),
+                         qPrintable(where + u": no reason given"_s));
+                QVERIFY2(alive(), qPrintable(where + u": the program died"_s));
+                return;
+            }
+            // Qt's own dialog lists the folder and has its Cancel button.
+            QVERIFY2(!waitForShown(named(u"Cancel"_s)).isEmpty(), qPrintable(where + u": no dialog shown"_s));
+            QVERIFY2(alive(), qPrintable(where + u": the program died"_s));
+            key(u"Escape"_s);
+            QVERIFY2(waitUntil([&] { return waitForShown(named(u"Cancel"_s), std::chrono::milliseconds(500)).isEmpty(); },
+                               std::chrono::seconds(10)),
+                     qPrintable(where + u": the dialog did not close"_s));
+            QVERIFY2(alive(), qPrintable(where + u": the program died"_s));
+        };
+
+        // A chat's menu, opened with a right click on its row in the sidebar.
+        const QJsonObject row = waitForShown([](const QJsonObject &node) {
+            return node[u"role"_s].toString() == u"list item"_s && node[u"name"_s].toString() == u"New Chat"_s;
+        });
+        QVERIFY2(!row.isEmpty(), "the new chat's row is not in the sidebar");
+        clickNode(row, 3);
+        const QJsonObject exportItem = waitForShown(named(u"Export as Markdown\u2026"_s));
+        QVERIFY2(!exportItem.isEmpty(), "the chat's menu has no \"Export as Markdown…\"");
+        clickNode(exportItem);
+        dialogOpensAndCloses(u"Export as Markdown"_s);
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(press(u"Settings"_s, 1200));
+        QVERIFY(press(u"Export all chats\u2026"_s, 800));
+        dialogOpensAndCloses(u"Export all chats"_s, true);
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(press(u"Usage History"_s, 1200));
+        QVERIFY(press(u"Export CSV"_s, 800));
+        dialogOpensAndCloses(u"Export CSV"_s);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::qWait(500);
+        QVERIFY2(alive(), "the program died");
     }
 
     // A slow answer stopped from the send button, which reads "Stop" while the answer streams:

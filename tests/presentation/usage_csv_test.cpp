@@ -1,5 +1,11 @@
 #include "presentation/screens/usage/usage_csv.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <ctime>
@@ -50,6 +56,57 @@ private Q_SLOTS:
                        "\"gpt-4.1 (price list, 2025-04-14): $2.00 input\nper 1M\",,no\r\n"_s
                      + time + u",,,unknown,unknown,,,,,no,0.5,estimated,,,yes\r\n"_s);
         QCOMPARE(answers, 2);
+    }
+
+    // A title, model or price that a spreadsheet would run as a formula gets a leading
+    // apostrophe; read back by Python's csv module, every other cell is exactly what was stored.
+    void formulaCellsAreNeutralisedAndTheRestReadsBack()
+    {
+        const QStringList risky{u"=HYPERLINK(\"http://x\",\"y\")"_s, u"+1+1"_s, u"-2+3"_s, u"@SUM(A1)"_s,
+                                u"\tcmd"_s, u"\r=1"_s};
+        const QStringList plain{u"Plans, \"big\" ones"_s, u"a\nb"_s, u"caf\u00e9 = ok"_s, u" =spaced"_s, u"x-1"_s,
+                                u"'quoted"_s, u""_s};
+        QList<UsageEntry> entries;
+        QList<std::pair<QString, QString>> given; // title and model of each line
+        const DateTime at = fromQDateTime(QDateTime(QDate(2026, 5, 1), QTime(12, 0)));
+        std::uint64_t id = 0;
+        for (const QStringList *list : {&risky, &plain}) {
+            for (const QString &value : *list) {
+                const QString model = list == &risky ? value : u"gpt-4o"_s;
+                auto session = std::make_shared<const SessionRecord>(
+                    SessionRecord{.id = ++id, .title = value, .selectedModel = model, .selectedProvider = u"openai"_s});
+                auto answer = std::make_shared<MessageRecord>(MessageRecord{
+                    .content = u"a"_s, .role = u"assistant"_s, .timestamp = at, .priceEntry = value});
+                entries.append({answer, session});
+                given.append({value, model});
+            }
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"usage.csv"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(UsageCsv::header() + UsageCsv::lines(entries, nullptr));
+        file.close();
+
+        QProcess python;
+        python.start(u"/usr/bin/python3"_s, {u"-c"_s, u"import csv, json, sys\n"
+                                             "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                             "    print(json.dumps(list(csv.DictReader(f))))"_s,
+                                    path});
+        QVERIFY(python.waitForFinished(30000));
+        QCOMPARE(python.exitCode(), 0);
+        const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+        QCOMPARE(rows.size(), given.size());
+        const auto shown = [&](const QString &value) { return risky.contains(value) ? u"'"_s + value : value; };
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QJsonObject row = rows.at(i).toObject();
+            const auto &[title, model] = given.at(i);
+            QCOMPARE(row[u"chat"_s].toString(), shown(title));
+            QCOMPARE(row[u"model"_s].toString(), shown(model));
+            QCOMPARE(row[u"price"_s].toString(), shown(title));
+            QCOMPARE(row[u"provider"_s].toString(), u"openai"_s);
+            QCOMPARE(row[u"chat_id"_s].toString(), QString::number(i + 1));
+        }
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -219,6 +220,55 @@ private Q_SLOTS:
         QCOMPARE(totals(openOwn()), kept);
         QCOMPARE(runVantorDb(QStringLiteral("check"), own.path()).exitCode, 0);
         QVERIFY(kept.contains(QStringLiteral(": 2 $0.75")));
+    }
+
+    // A stored cost that is no cost (NaN, below 0) is reported by check, as the budget's banner
+    // tells the user to run it: the message's and its usage total's.
+    void checkReportsACostThatIsNoCost()
+    {
+        QTemporaryDir own;
+        {
+            const Store store = Store::open(own.path(), getObjectBoxModel());
+            ChatSessionEntity session(QStringLiteral("gpt-4o"), QStringLiteral("openai"));
+            auto answer = std::make_shared<ChatMessageEntity>(QStringLiteral("a"), QStringLiteral("assistant"));
+            answer->cost = -2.5;
+            session.messages.add(answer);
+            store.box<ChatSessionEntity>().put(session);
+        }
+        const ProgramResult result = runVantorDb(QStringLiteral("check"), own.path());
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.out.contains(QStringLiteral("ChatMessageEntity id 1 holds cost = -2.5, which is no cost")),
+                 qPrintable(result.out));
+        QVERIFY2(result.out.contains(QStringLiteral("UsageTotalEntity id 1 holds cost = nan, which is no cost")),
+                 qPrintable(result.out));
+    }
+
+    // An export written into a file the shell made under umask 022 (0644) holds the chats as the
+    // database does: owner-only; a pipe or a terminal is left alone.
+    void exportIntoAFileIsOwnerOnly()
+    {
+        QTemporaryDir own;
+        {
+            const Store store = Store::open(own.path(), getObjectBoxModel());
+            ChatSessionEntity session(QStringLiteral("gpt-4o"), QStringLiteral("openai"), QStringLiteral("private"));
+            session.messages.add(std::make_shared<ChatMessageEntity>(QStringLiteral("q"), QStringLiteral("user")));
+            store.box<ChatSessionEntity>().put(session);
+        }
+        const QString out = own.filePath(QStringLiteral("chats.jsonl"));
+        const mode_t before = ::umask(022);
+        QProcess tool;
+        tool.setStandardOutputFile(out);
+        tool.start(QStringLiteral(VANTOR_DB_TOOL), {QStringLiteral("export"), own.path()});
+        ::umask(before);
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 0);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(out).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("\"private\""));
     }
 
     void namesEachCondition_data()

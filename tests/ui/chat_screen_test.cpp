@@ -339,6 +339,53 @@ private Q_SLOTS:
         QVERIFY(!shown(screen.find(u"noSessionHint"_s)));
     }
 
+    // Model names from the service are shown as the plain text they are: a list holding markup
+    // opens in the Model box, each name drawn as typed, and the one picked starts the chat.
+    void modelNamesWithMarkupArePlainText()
+    {
+        Screen screen({u"openai"_s});
+        const QStringList names{u"gpt-<img src=x>"_s, u"<b>gpt</b>"_s,
+                                u"gpt &amp; <a href=\"https://example.org\">link</a>"_s};
+        QJsonArray data;
+        for (const QString &name : names)
+            data.append(QJsonObject{{u"id"_s, name}});
+        screen.world.server.enqueue(ScriptedReply::json(200, "OK", QJsonDocument(QJsonObject{{u"data"_s, data}}).toJson()));
+        screen.world.app->settingsBloc().add(LoadSettings{});
+        QVERIFY(waitUntil([&] {
+            return screen.world.app->settingsBloc().state().availableModels.value(u"openai"_s).contains(names.at(0));
+        }));
+        screen.click(u"newChatButton"_s);
+        QObject *dialog = screen.find(u"newChatDialog"_s);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QQuickItem *modelBox = screen.item(u"modelBox"_s);
+        screen.click(modelBox);
+        QObject *popup = modelBox->property("popup").value<QObject *>();
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QTest::qWait(100); // drawn
+        QTRY_COMPARE(screen.all(u"modelChoice"_s).size(), names.size());
+        QStringList shownNames;
+        for (QObject *choice : screen.all(u"modelChoice"_s)) {
+            const auto *label = choice->property("contentItem").value<QQuickItem *>();
+            QVERIFY(label);
+            QCOMPARE(label->property("textFormat").toInt(), int(Qt::PlainText));
+            shownNames.append(label->property("text").toString());
+        }
+        const QStringList offered = screen.world.app->settingsBloc().state().availableModels.value(u"openai"_s);
+        QCOMPARE(shownNames, offered);
+        QStringList sorted = offered, expected = names;
+        sorted.sort();
+        expected.sort();
+        QCOMPARE(sorted, expected);
+        QTest::keyClick(screen.window, Qt::Key_Down);
+        QTest::keyClick(screen.window, Qt::Key_Return);
+        QTRY_COMPARE(modelBox->property("displayText").toString(), offered.at(1));
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        screen.click(u"startButton"_s);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_COMPARE(screen.world.sessions().getAll().size(), std::size_t(1));
+        QCOMPARE(screen.world.sessions().getAll().at(0)->selectedModel, offered.at(1));
+    }
+
     // Blank input stays; a message is sent as typed; the answer shows a thinking indicator,
     // grows with a cursor, and is then drawn stored with its tokens and cost.
     void sendingShowsTheAnswerAsItStreams()

@@ -94,6 +94,12 @@ private Q_SLOTS:
         QVERIFY(window);
         const qint64 shown = watch.clock.elapsed();
         QCOMPARE(window->title(), u"Vantor"_s);
+        // The tooltip every control shares (a chat's title among its texts) shows plain text.
+        QQuickItem *pagesItem = child(window, u"pages"_s);
+        QVERIFY(pagesItem);
+        QQmlExpression tooltipFormat(qmlContext(pagesItem), pagesItem,
+                                     u"ToolTip.toolTip.contentItem.textFormat === Text.PlainText"_s);
+        QCOMPARE(tooltipFormat.evaluate().toBool(), true);
 
         QQuickItem *pages = child(window, u"pages"_s);
         QVERIFY(pages);

@@ -3,6 +3,7 @@
 #include "core/pricing/price_table.h"
 #include "core/pricing/cost_estimator.h"
 #include "infrastructure/storage/objectbox_entities.h"
+#include "presentation/archive/archive_actions.h"
 #include "presentation/blocs/chat_bloc.h"
 #include "presentation/blocs/settings_bloc.h"
 #include "presentation/blocs/usage_bloc.h"
@@ -11,7 +12,12 @@
 #include <QFile>
 #include <QQuickItem>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <sys/stat.h>
+
+#include <functional>
 
 using namespace vantor::test;
 using namespace Qt::StringLiterals;
@@ -129,6 +135,43 @@ private Q_SLOTS:
         QCOMPARE(file.readAll().count("\r\n"), 3);
         const QString blocked = dir.filePath(u"no/such/folder/usage.csv"_s);
         QVERIFY(usage->exportCsv(QUrl::fromLocalFile(blocked)).startsWith(u"Could not write "_s + blocked));
+    }
+
+    // Every export the window writes holds chats, as the database does: owner-only under umask
+    // 022, also where it replaces a file that others could read.
+    void exportsAreOwnerOnly()
+    {
+        ScreenHarness world;
+        const std::uint64_t chat = storeChat(world, u"gpt-4.1"_s, 0.5);
+        QVERIFY(world.show(u"UsageHistoryScreen"_s));
+        QTRY_VERIFY(world.find(u"usageBody"_s) && !world.app->usageBloc().state().isLoading);
+        auto *usage = world.window->findChild<UsageScreenModel *>();
+        QVERIFY(usage);
+        ArchiveActions *archive = world.app->archive();
+
+        QTemporaryDir dir;
+        const mode_t before = ::umask(022);
+        const auto restoreMask = qScopeGuard([&] { ::umask(before); });
+        const QString replaced = dir.filePath(u"chat.md"_s);
+        QFile old(replaced);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        QVERIFY(old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                   | QFileDevice::ReadOther));
+        const QList<std::pair<QString, std::function<QString(const QUrl &)>>> exports{
+            {u"all.jsonl"_s, [&](const QUrl &file) { return archive->exportAll(file); }},
+            {u"chat.md"_s, [&](const QUrl &file) { return archive->exportChat(qint64(chat), file, u"markdown"_s); }},
+            {u"chat.json"_s, [&](const QUrl &file) { return archive->exportChat(qint64(chat), file, u"json"_s); }},
+            {u"usage.csv"_s, [&](const QUrl &file) { return usage->exportCsv(file); }},
+        };
+        for (const auto &[name, write] : exports) {
+            const QString path = dir.filePath(name);
+            const QString said = write(QUrl::fromLocalFile(path));
+            QVERIFY2(said.startsWith(u"Exported "_s), qPrintable(said));
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+            QVERIFY2((st.st_mode & 0777) == 0600, qPrintable(name + u" is "_s + QString::number(st.st_mode & 0777, 8)));
+        }
     }
 };
 

@@ -6,6 +6,7 @@
 #include "config/build_config.h"
 #include "infrastructure/storage/objectbox_entities.h"
 #include "presentation/blocs/settings_bloc.h"
+#include "presentation/formatting/settings_text.h"
 #include "presentation/theme/theme.h"
 #include "presentation/screens/settings/settings_screen_model.h"
 
@@ -13,6 +14,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace vantor::test;
@@ -224,8 +226,8 @@ private Q_SLOTS:
         QTest::addColumn<double>("stored");
         QTest::addColumn<QString>("shown");
         QTest::newRow("decimal") << u"12.50"_s << 12.5 << u"12.5"_s;
-        QTest::newRow("not a number") << u"abc"_s << 0.0 << u"0.0"_s;
         QTest::newRow("exponent and spaces") << u" 1e2 "_s << 100.0 << u"100.0"_s;
+        QTest::newRow("no limit") << u"0"_s << 0.0 << u"0.0"_s;
     }
     void budgetFieldAndSwitch()
     {
@@ -249,24 +251,67 @@ private Q_SLOTS:
         QVERIFY(world.item(u"blockSwitch"_s)->property("checked").toBool());
     }
 
+    // A limit in force with blocking on: a mistyped limit then Update is refused with a message,
+    // and the limit (and so the block) stays, in the stored settings and on the screen.
+    void mistypedLimitIsRefusedAndTheBlockStays()
+    {
+        SettingsWorld world;
+        world.type(world.item(u"limitField"_s), u"10"_s);
+        world.click(world.item(u"updateBudgetButton"_s));
+        QTRY_COMPARE(world.record()->budgetLimit, 10.0);
+        world.click(world.item(u"blockSwitch"_s));
+        QTRY_VERIFY(world.record()->blockOnLimit);
+        QSignalSpy notices(world.find(u"settingsScreen"_s)->findChild<SettingsScreenModel *>(), &SettingsScreenModel::notice);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const auto restoreLocale = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+        for (const QString &typed : {u"12,50"_s, u"abc"_s, u"-5"_s, u"1e400"_s, QString()}) {
+            const qsizetype before = notices.size();
+            world.type(world.item(u"limitField"_s), typed);
+            world.click(world.item(u"updateBudgetButton"_s));
+            QTRY_COMPARE(notices.size(), before + 1);
+            QCOMPARE(notices.last().at(1).toBool(), true);
+            QCOMPARE(world.messageBar(), SettingsText::limitNotANumber(u"10.0"_s));
+            QTest::qWait(100);
+            QCOMPARE(world.record()->budgetLimit, 10.0);
+            QVERIFY(world.record()->blockOnLimit);
+            QCOMPARE(world.app->settingsBloc().state().budgetLimit, 10.0);
+        }
+    }
+
     void limitTexts_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<double>("limit");
-        QTest::newRow("signed") << u"-3.5"_s << -3.5;
-        QTest::newRow("leading point") << u".25"_s << 0.25;
-        QTest::newRow("trailing point") << u"7."_s << 7.0;
-        QTest::newRow("empty") << QString() << 0.0;
-        QTest::newRow("group separator") << u"1,000"_s << 0.0;
-        QTest::newRow("infinity") << u"inf"_s << 0.0;
-        QTest::newRow("out of range") << u"1e999"_s << 0.0;
-        QTest::newRow("trailing junk") << u"12abc"_s << 0.0;
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("limit"); // NaN: refused
+        const double refused = qQNaN();
+        QTest::newRow("decimal") << u"12.50"_s << u"en_US"_s << 12.5;
+        QTest::newRow("leading point") << u".25"_s << u"en_US"_s << 0.25;
+        QTest::newRow("trailing point") << u"7."_s << u"en_US"_s << 7.0;
+        QTest::newRow("zero") << u"0"_s << u"en_US"_s << 0.0;
+        QTest::newRow("decimal comma where it is the locale's") << u"12,50"_s << u"de_DE"_s << 12.5;
+        QTest::newRow("point where the comma is the locale's") << u"12.50"_s << u"de_DE"_s << 12.5;
+        QTest::newRow("comma elsewhere") << u"12,50"_s << u"en_US"_s << refused;
+        QTest::newRow("group separator") << u"1,000"_s << u"en_US"_s << refused;
+        QTest::newRow("both separators") << u"1.000,50"_s << u"de_DE"_s << refused;
+        QTest::newRow("negative") << u"-5"_s << u"en_US"_s << refused;
+        QTest::newRow("negative zero") << u"-0"_s << u"en_US"_s << refused;
+        QTest::newRow("empty") << QString() << u"en_US"_s << refused;
+        QTest::newRow("blank") << u"  "_s << u"en_US"_s << refused;
+        QTest::newRow("letters") << u"abc"_s << u"en_US"_s << refused;
+        QTest::newRow("infinity") << u"inf"_s << u"en_US"_s << refused;
+        QTest::newRow("not a number") << u"nan"_s << u"en_US"_s << refused;
+        QTest::newRow("out of range") << u"1e400"_s << u"en_US"_s << refused;
+        QTest::newRow("trailing junk") << u"12abc"_s << u"en_US"_s << refused;
     }
     void limitTexts()
     {
         QFETCH(QString, text);
+        QFETCH(QString, locale);
         QFETCH(double, limit);
-        QCOMPARE(SettingsScreenModel::parseLimit(text), limit);
+        const std::optional<double> parsed = SettingsScreenModel::parseLimit(text, QLocale(locale));
+        QCOMPARE(parsed.has_value(), !qIsNaN(limit));
+        if (parsed)
+            QCOMPARE(*parsed, limit);
     }
 
     void aboutLinksAndUsageHistoryCard()

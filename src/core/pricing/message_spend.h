@@ -27,8 +27,12 @@ struct MessageSpend {
 
     bool operator==(const MessageSpend &) const = default;
 
+    /// Whether @p dollars is a spend at all: a finite number of 0 or more.
+    [[nodiscard]] static bool isValidDollars(double dollars);
+
     /// The message's `cost` when it has one; else, for an answer with counts, those counts at
-    /// the fixed table for @p model; else its `estimatedCost` (0 when absent).
+    /// the fixed table for @p model; else its `estimatedCost` (0 when absent). A stored cost that
+    /// is not a finite number of 0 or more gives NaN dollars: damage, which no total hides.
     [[nodiscard]] static MessageSpend of(const Figures &figures, const QString &model);
 };
 

@@ -3,6 +3,7 @@
 #include "application/archive_service.h"
 #include "application/ledger_error.h"
 #include "presentation/archive/archive_text.h"
+#include "presentation/archive/private_file.h"
 
 #include <QSaveFile>
 
@@ -13,8 +14,10 @@ QString writeFile(const QUrl &file, const std::function<int(QSaveFile &)> &fill)
 {
     const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!openPrivate(out)) {
+        out.cancelWriting();
         return ArchiveText::exportFailed(path, out.errorString());
+    }
     int chats = 0;
     try {
         chats = fill(out);

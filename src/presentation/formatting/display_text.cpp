@@ -43,8 +43,9 @@ BudgetStatus DisplayText::budgetStatus(double total, double limit, bool blockOnL
         return status;
     if (verdict.spendUnknown) {
         const QString advice = QStringLiteral("Run vantor-db check.");
+        const QString cause = unknownBecause.isEmpty() ? QStringLiteral("a stored cost is damaged") : unknownBecause;
         status.bannerText = (blockOnLimit ? QLatin1String("Spending cannot be totalled: ") : QLatin1String("Total spend unknown: "))
-            + unknownBecause + QLatin1String(". ") + advice;
+            + cause + QLatin1String(". ") + advice;
         if (verdict.blocksRequests)
             status.blockedText = status.bannerText;
         return status;

@@ -102,6 +102,14 @@ public:
     [[nodiscard]] static QString cachedPerMillion() { return QStringLiteral("Cached input"); }
     [[nodiscard]] static QString outputPerMillion() { return QStringLiteral("Output"); }
     [[nodiscard]] static QString setPrice() { return QStringLiteral("Set price"); }
+    /// The notice for a budget field that holds no limit; @p kept is the limit that stays (empty
+    /// for none).
+    [[nodiscard]] static QString limitNotANumber(const QString &kept)
+    {
+        const QString ask = QStringLiteral("Enter the limit as a number of US dollars, 0 or more (0 for no limit). ");
+        return kept.isEmpty() ? ask + QStringLiteral("There is still no limit.")
+                              : ask + QStringLiteral("The limit stays $%1.").arg(kept);
+    }
     [[nodiscard]] static QString priceNotANumber()
     {
         return QStringLiteral("Enter each price as a number from 0 to %1 (dollars per 1M tokens).")

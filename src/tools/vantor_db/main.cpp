@@ -31,8 +31,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <unistd.h>
@@ -101,8 +104,20 @@ int check(const Store &store)
     return problems.isEmpty() ? 0 : problemsFound;
 }
 
+/// A file that export writes into (the shell made it under the umask, often 0644) is made
+/// owner-only before any chat goes in, as the database is; a pipe or a terminal is left alone.
+void makeOutputPrivate()
+{
+    struct stat out {};
+    if (::fstat(STDOUT_FILENO, &out) != 0 || !S_ISREG(out.st_mode) || (out.st_mode & 077) == 0)
+        return;
+    if (::fchmod(STDOUT_FILENO, S_IRUSR | S_IWUSR) != 0)
+        std::fprintf(stderr, "vantor-db: the output file stays readable by others: %s\n", std::strerror(errno));
+}
+
 int exportChats(const Store &store)
 {
+    makeOutputPrivate();
     MappedPages pages(store.engine());
     ChatArchive::forEachJsonLine(store, [&](const QByteArray &line) {
         std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);

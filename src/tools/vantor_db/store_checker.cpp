@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <utility>
@@ -69,6 +70,19 @@ QStringList StoreChecker::run()
             try {
                 const RecordView record(entity, *id, bytes, scratch);
                 for (const auto &p : entity.properties) {
+                    // A stored cost (of a message, of a usage total) that is NaN, infinite or
+                    // below 0 is damage: the budget refuses to total it.
+                    if (p.type == PropertyType::Double
+                        && (p.name == QLatin1String("cost") || p.name == QLatin1String("estimatedCost"))) {
+                        const std::optional<double> amount = record.optionalReal(p.idUid.id);
+                        if (amount && !(std::isfinite(*amount) && *amount >= 0.0))
+                            problems << QStringLiteral("%1 id %2 holds %3 = %4, which is no cost (a finite number "
+                                                       "of 0 or more).")
+                                            .arg(entity.name)
+                                            .arg(*id)
+                                            .arg(p.name)
+                                            .arg(*amount);
+                    }
                     if (p.index.id == 0)
                         continue;
                     const auto value = indexedValue(record, p);

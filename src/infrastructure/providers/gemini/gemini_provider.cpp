@@ -1,6 +1,7 @@
 #include "infrastructure/providers/gemini/gemini_provider.h"
 
 #include "infrastructure/providers/gemini/gemini_event_reader.h"
+#include "infrastructure/providers/model_lists.h"
 #include "infrastructure/providers/provider_factory.h"
 #include "infrastructure/providers/stream/json_writer.h"
 
@@ -21,21 +22,6 @@ QByteArray queryValue(const QString &text)
     return text.toUtf8().toPercentEncoding("!$'()*,;:@/?");
 }
 
-/// The text form of a model's "name" member: "null" when it is absent.
-QString textForm(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String: return value.toString();
-    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: return QString::number(value.toDouble());
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    default: return QStringLiteral("null");
-    }
-}
-
 [[maybe_unused]] const bool registered = ProviderFactory::add<GeminiProvider>(QStringLiteral("gemini"));
 
 } // namespace
@@ -52,19 +38,7 @@ QByteArray GeminiProvider::streamTarget(const QString &apiKey, const QString &mo
 
 std::optional<QStringList> GeminiProvider::modelsIn(const QJsonDocument &reply) const
 {
-    const QJsonValue entries = reply.object().value(QLatin1String("models"));
-    if (!entries.isArray())
-        return std::nullopt;
-    QStringList models;
-    for (const QJsonValue &entry : entries.toArray()) {
-        if (!entry.isObject())
-            return std::nullopt;
-        const QString name = textForm(entry.toObject().value(QLatin1String("name")));
-        QString model = name.sliced(name.lastIndexOf(QLatin1Char('/')) + 1);
-        if (model.contains(QLatin1String("gemini")))
-            models.append(std::move(model));
-    }
-    return models;
+    return ModelLists::gemini(reply);
 }
 
 QByteArray GeminiProvider::streamBody(const QList<ChatMessage> &history, const QString &,

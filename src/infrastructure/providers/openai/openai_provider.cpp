@@ -1,5 +1,6 @@
 #include "infrastructure/providers/openai/openai_provider.h"
 
+#include "infrastructure/providers/model_lists.h"
 #include "infrastructure/providers/openai/openai_event_reader.h"
 #include "infrastructure/providers/provider_factory.h"
 #include "infrastructure/providers/stream/json_writer.h"
@@ -31,19 +32,7 @@ void OpenAIProvider::authorize(QNetworkRequest &request, const QString &apiKey) 
 
 std::optional<QStringList> OpenAIProvider::modelsIn(const QJsonDocument &reply) const
 {
-    const QJsonValue data = reply.object().value(QLatin1String("data"));
-    if (!data.isArray())
-        return std::nullopt;
-    QStringList models;
-    for (const QJsonValue &entry : data.toArray()) {
-        const QJsonValue id = entry.toObject().value(QLatin1String("id"));
-        if (!entry.isObject() || !id.isString())
-            return std::nullopt;
-        // The list also holds embedding, speech and image models, which cannot chat.
-        if (QString name = id.toString(); name.contains(QLatin1String("gpt")))
-            models.append(std::move(name));
-    }
-    return models;
+    return ModelLists::openAi(reply);
 }
 
 QByteArray OpenAIProvider::streamBody(const QList<ChatMessage> &history, const QString &model,

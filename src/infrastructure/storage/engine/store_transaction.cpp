@@ -95,7 +95,7 @@ std::optional<RecordView> StoreTransaction::record(const ModelEntity &entity, st
 }
 
 void StoreTransaction::forEachRecord(const ModelEntity &entity, const std::function<void(const RecordView &)> &visit,
-                                     std::uint64_t fromId)
+                                     std::uint64_t fromId, const std::function<void(const StoreError &)> &onDamaged)
 {
     LmdbCursor cursor = LmdbCursor::open(_txn, recordsDbi(entity));
     MDB_val key{}, value{}, nextKey{}, nextValue{};
@@ -111,10 +111,16 @@ void StoreTransaction::forEachRecord(const ModelEntity &entity, const std::funct
         const bool next = cursor.get(nextKey, nextValue, MDB_NEXT);
         if (next)
             prefetch(nextValue);
-        const std::optional<std::uint64_t> id = idOf(key);
-        if (!id)
-            throw StoreError::corruptRecord(entity.name, 0, QStringLiteral("a key of %1 bytes").arg(key.mv_size));
-        visit(RecordView(entity, *id, bytesOf(value), _scratch, _texts));
+        try {
+            const std::optional<std::uint64_t> id = idOf(key);
+            if (!id)
+                throw StoreError::corruptRecord(entity.name, 0, QStringLiteral("a key of %1 bytes").arg(key.mv_size));
+            visit(RecordView(entity, *id, bytesOf(value), _scratch, _texts));
+        } catch (const StoreError &e) {
+            if (!onDamaged || e.damagedEntity().isEmpty())
+                throw;
+            onDamaged(e);
+        }
         more = next;
         key = nextKey;
         value = nextValue;

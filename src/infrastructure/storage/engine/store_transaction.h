@@ -37,9 +37,9 @@ public:
     /// The verified record @p id of @p entity, or nothing when there is none.
     [[nodiscard]] std::optional<RecordView> record(const ModelEntity &entity, std::uint64_t id);
     /// Calls @p visit with every record of @p entity from id @p fromId on, verified, in ascending
-    /// id order.
+    /// id order. @p onDamaged as in forEachIndexed().
     void forEachRecord(const ModelEntity &entity, const std::function<void(const RecordView &)> &visit,
-                       std::uint64_t fromId = 0);
+                       std::uint64_t fromId = 0, const std::function<void(const StoreError &)> &onDamaged = {});
     /// Calls @p visit with every record of @p entity whose indexed @p property holds @p value,
     /// in ascending id order. An index entry without a matching record is an error. With
     /// @p onDamaged, a record that cannot be read (also when @p visit finds it damaged) is handed

@@ -37,6 +37,7 @@ Rectangle {
         Label {
             objectName: "bannerText"
             text: root.text
+            textFormat: Text.PlainText
             color: Theme.onBanner
             font.bold: true
             anchors.verticalCenter: parent.verticalCenter

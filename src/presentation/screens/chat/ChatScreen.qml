@@ -390,6 +390,7 @@ Page {
                 anchors.verticalCenter: parent.verticalCenter
                 padding: 8
                 text: screenModel.notice
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.blockedText
                 Accessible.role: Accessible.AlertMessage
@@ -424,6 +425,7 @@ Page {
                 visible: screenModel.inputBlocked
                 anchors.centerIn: parent
                 text: screenModel.inputBlockedText
+                textFormat: Text.PlainText
                 color: Theme.blockedText
                 font.bold: true
                 Accessible.role: Accessible.AlertMessage

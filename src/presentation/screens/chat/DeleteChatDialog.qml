@@ -26,6 +26,7 @@ ModalDialog {
     contentItem: Label {
         objectName: "deleteQuestion"
         text: ArchiveText.deleteQuestion(root.chatTitle)
+        textFormat: Text.PlainText
         wrapMode: Text.Wrap
     }
 

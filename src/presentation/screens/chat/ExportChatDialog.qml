@@ -14,6 +14,11 @@ FileDialog {
 
     /// Opens the dialog for the chat @p id in @p format ("markdown" or "json").
     function openFor(id, format) {
+        const missing = FileDialogs.unavailable();
+        if (missing) {
+            root.finished(missing);
+            return;
+        }
         root.sessionId = id;
         root.format = format;
         open();

@@ -99,6 +99,7 @@ Item {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
                 text: root.authorName
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
                 font.bold: true
@@ -110,6 +111,7 @@ Item {
                 Accessible.name: text
                 visible: root.meta.length > 0
                 text: root.meta
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: 12
                 color: Theme.outline

@@ -73,9 +73,17 @@ ModalDialog {
 
             FocusRing {}
             delegate: ItemDelegate {
+                id: providerChoice
+
                 required property string modelData
                 width: providerBox.width
                 text: root.screenModel.providerLabel(modelData)
+                contentItem: Label {
+                    text: providerChoice.text
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                }
             }
             onActivated: index => {
                 if (index >= 0)
@@ -100,6 +108,24 @@ ModalDialog {
             Accessible.name: ChatText.model
 
             FocusRing {}
+            // Model names come from the service: shown as the plain text they are, never read as
+            // markup (an identifier such as "<img src=...>" would otherwise be laid out as HTML).
+            delegate: ItemDelegate {
+                id: modelChoice
+
+                required property string modelData
+                required property int index
+                objectName: "modelChoice"
+                width: modelBox.width
+                text: modelData
+                highlighted: modelBox.highlightedIndex === index
+                contentItem: Label {
+                    text: modelChoice.text
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
             onActivated: index => {
                 if (index >= 0)
                     root.model = root.models[index];

@@ -39,7 +39,13 @@ CardFrame {
             objectName: "exportAllButton"
             text: ArchiveText.exportAllChats
             font.capitalization: Font.MixedCase
-            onClicked: exportAllDialog.open()
+            onClicked: {
+                const missing = FileDialogs.unavailable();
+                if (missing)
+                    outcome.text = missing;
+                else
+                    exportAllDialog.open();
+            }
 
             FocusRing {}
         }
@@ -48,6 +54,7 @@ CardFrame {
         id: outcome
 
         objectName: "dataOutcome"
+        textFormat: Text.PlainText
         visible: text.length > 0
         Layout.fillWidth: true
         wrapMode: Text.Wrap

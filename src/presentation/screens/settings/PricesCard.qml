@@ -70,6 +70,7 @@ CardFrame {
 
                 Label {
                     text: priceRow.model
+                    textFormat: Text.PlainText
                     font.weight: Font.DemiBold
                 }
                 Label {

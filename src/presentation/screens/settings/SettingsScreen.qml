@@ -188,6 +188,7 @@ Page {
             id: messageText
 
             objectName: "messageText"
+            textFormat: Text.PlainText
             anchors.fill: parent
             anchors.leftMargin: 16
             anchors.rightMargin: 16

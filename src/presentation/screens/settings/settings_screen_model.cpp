@@ -3,10 +3,13 @@
 #include "config/build_config.h"
 #include "core/providers/provider_catalog.h"
 #include "presentation/formatting/display_text.h"
+#include "presentation/formatting/settings_text.h"
 
 #include <QDesktopServices>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <cmath>
 
 namespace {
 
@@ -116,8 +119,16 @@ void SettingsScreenModel::removeKey(const QString &providerId)
 
 void SettingsScreenModel::updateBudget(const QString &limitText)
 {
-    if (_bloc)
-        _bloc->add(UpdateBudget(parseLimit(limitText), _state().blockOnLimit));
+    if (!_bloc)
+        return;
+    // A mistyped limit is refused: the limit in force stays, so a block is never lifted by a typo.
+    const std::optional<double> limit = parseLimit(limitText);
+    if (!limit) {
+        const double kept = _state().budgetLimit;
+        Q_EMIT notice(SettingsText::limitNotANumber(kept > 0.0 ? DisplayText::shortestDecimal(kept) : QString()), true);
+        return;
+    }
+    _bloc->add(UpdateBudget(*limit, _state().blockOnLimit));
 }
 
 void SettingsScreenModel::setBlockOnLimit(bool blockOnLimit)
@@ -135,14 +146,19 @@ bool SettingsScreenModel::openLink(const QString &address)
     return QDesktopServices::openUrl(url);
 }
 
-double SettingsScreenModel::parseLimit(const QString &text)
+std::optional<double> SettingsScreenModel::parseLimit(const QString &text, const QLocale &locale)
 {
-    // A C-locale number, as typed: "12.50", " -3e2 ", ".5"; no group separators, no "inf"/"nan".
-    static const QRegularExpression number(
-        QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
-    if (!number.match(text).hasMatch())
-        return 0.0;
+    // A number as typed: "12.50", " 3e2 ", ".5", or with the locale's decimal comma "12,50"; no
+    // sign, no group separators, no "inf"/"nan".
+    static const QRegularExpression number(QStringLiteral(R"(^\s*\+?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
+    QString typed = text;
+    if (locale.decimalPoint() == QLatin1String(",") && !typed.contains(QLatin1Char('.')))
+        typed.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (!number.match(typed).hasMatch())
+        return std::nullopt;
     bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok ? value : 0.0;
+    const double value = typed.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value < 0.0)
+        return std::nullopt;
+    return value;
 }

@@ -3,6 +3,7 @@
 #include "presentation/blocs/settings_bloc.h"
 #include "presentation/screens/settings/provider_card_list_model.h"
 
+#include <QLocale>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -53,7 +54,8 @@ public:
     /// Sends SaveApiKey with the text exactly as typed; an empty text sends nothing.
     Q_INVOKABLE void saveKey(const QString &providerId, const QString &apiKey);
     Q_INVOKABLE void removeKey(const QString &providerId);
-    /// Sends UpdateBudget with @p limitText read as a number (0 when it is none) and the state's flag.
+    /// Sends UpdateBudget with @p limitText read as a number and the state's flag; a text that is
+    /// no limit is refused with a notice, and the limit in force stays.
     Q_INVOKABLE void updateBudget(const QString &limitText);
     /// Sends UpdateBudget with the state's limit and @p blockOnLimit.
     Q_INVOKABLE void setBlockOnLimit(bool blockOnLimit);
@@ -61,9 +63,10 @@ public:
     /// returns whether it was handed on.
     Q_INVOKABLE static bool openLink(const QString &address);
 
-    /// The limit a budget field's text stands for: a decimal number with optional sign, point,
-    /// exponent and surrounding white space; anything else is 0.
-    [[nodiscard]] static double parseLimit(const QString &text);
+    /// The limit a budget field's text stands for: a finite decimal number of 0 or more, with an
+    /// optional point (or @p locale's decimal comma), exponent and surrounding white space;
+    /// nothing for anything else, the empty text included.
+    [[nodiscard]] static std::optional<double> parseLimit(const QString &text, const QLocale &locale = QLocale());
 
 Q_SIGNALS:
     void settingsBlocChanged();

@@ -20,6 +20,7 @@ Button {
     }
     contentItem: Label {
         text: root.label
+        textFormat: Text.PlainText
         font.pixelSize: 13
     }
 

@@ -42,6 +42,7 @@ Panel {
             Label {
                 Layout.fillWidth: true
                 text: shareRow.label
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.pixelSize: 13
             }

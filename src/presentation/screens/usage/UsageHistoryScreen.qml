@@ -62,7 +62,14 @@ Page {
                 }
                 ToolTip.visible: hovered
                 ToolTip.text: UsageText.exportCsv
-                onClicked: saveDialog.open()
+                Accessible.name: UsageText.exportCsv
+                onClicked: {
+                    const missing = FileDialogs.unavailable();
+                    if (missing)
+                        exportResult.show(missing);
+                    else
+                        saveDialog.open();
+                }
             }
             ToolButton {
                 objectName: "reloadButton"
@@ -92,6 +99,7 @@ Page {
         anchors.centerIn: parent
         visible: !usage.isLoading && usage.errorText !== ""
         text: usage.errorText
+        textFormat: Text.PlainText
         color: Theme.error
         Accessible.role: Accessible.AlertMessage
         Accessible.name: text
@@ -328,6 +336,7 @@ Page {
             id: exportText
 
             objectName: "exportText"
+            textFormat: Text.PlainText
             anchors.fill: parent
             anchors.leftMargin: 16
             anchors.rightMargin: 16

@@ -63,12 +63,14 @@ Panel {
                     Label {
                         Layout.fillWidth: true
                         text: logRow.title
+                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
                     Label {
                         Layout.fillWidth: true
                         text: logRow.subtitle
+                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font.pixelSize: 12
                         color: Theme.textHint
@@ -96,6 +98,7 @@ Panel {
         Layout.fillWidth: true
         visible: root.error.length > 0
         text: root.error
+        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: Theme.red
     }

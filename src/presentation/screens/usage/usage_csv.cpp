@@ -18,6 +18,15 @@ QString field(const QString &text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+/// A text cell (a title, a model name, a price): one that a spreadsheet would take for a formula
+/// (starting with "=", "+", "-", "@", a tab or a carriage return) gets a leading apostrophe, so
+/// that it is shown as the text it is and never run.
+QString text(const QString &value)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    return !value.isEmpty() && formulaStarts.contains(value.front()) ? QLatin1Char('\'') + value : value;
+}
+
 QString number(std::optional<std::int64_t> value)
 {
     return value ? QString::number(*value) : QString();
@@ -56,9 +65,9 @@ QByteArray UsageCsv::lines(const QList<UsageEntry> &entries, qsizetype *answers)
         const QStringList row{
             withOffset(toLocalQDateTime(message.timestamp)),
             session ? QString::number(session->id) : QString(),
-            session ? session->title : QString(),
-            session ? session->selectedProvider : unknown,
-            session ? session->selectedModel : unknown,
+            session ? text(session->title) : QString(),
+            session ? text(session->selectedProvider) : unknown,
+            session ? text(session->selectedModel) : unknown,
             number(message.inputTokens),
             number(message.cachedInputTokens),
             number(message.outputTokens),
@@ -66,8 +75,8 @@ QByteArray UsageCsv::lines(const QList<UsageEntry> &entries, qsizetype *answers)
             message.tokensEstimated ? QStringLiteral("yes") : QStringLiteral("no"),
             dollars(spend.dollars),
             UsageText::costBasis(spend),
-            message.priceEntry,
-            message.outcome,
+            text(message.priceEntry),
+            text(message.outcome),
             message.superseded ? QStringLiteral("yes") : QStringLiteral("no"),
         };
         QStringList fields;

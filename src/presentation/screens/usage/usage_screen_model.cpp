@@ -1,6 +1,7 @@
 #include "usage_screen_model.h"
 
 #include "core/pricing/price_table.h"
+#include "presentation/archive/private_file.h"
 #include "presentation/formatting/display_text.h"
 #include "presentation/formatting/spend_text.h"
 #include "presentation/screens/usage/usage_csv.h"
@@ -122,7 +123,7 @@ QString UsageScreenModel::exportCsv(const QUrl &file) const
     // read and written a day at a time, so a long history is never held whole.
     QSaveFile out(path);
     qsizetype answers = 0;
-    bool written = out.open(QIODevice::WriteOnly) && out.write(UsageCsv::header()) >= 0;
+    bool written = openPrivate(out) && out.write(UsageCsv::header()) >= 0;
     try {
         if (written && state.log) {
             state.log->forEachDay([&](const QList<UsageEntry> &entries) {

@@ -62,6 +62,7 @@ Item {
                     Label {
                         width: parent.width - dateLabel.width - 8
                         text: hit.title
+                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         color: Theme.onSurface
                         font.weight: Font.DemiBold

@@ -205,6 +205,7 @@ Item {
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             text: root.title
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
             color: root.selected ? Theme.onSurface : Theme.onSurfaceVariant

@@ -1,0 +1,61 @@
+#include "infrastructure/providers/model_lists.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+
+namespace {
+
+/// The text form of a model's "name" member: "null" when it is absent.
+QString textForm(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String: return value.toString();
+    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: return QString::number(value.toDouble());
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    default: return QStringLiteral("null");
+    }
+}
+
+} // namespace
+
+namespace ModelLists {
+
+std::optional<QStringList> openAi(const QJsonDocument &reply)
+{
+    const QJsonValue data = reply.object().value(QLatin1String("data"));
+    if (!data.isArray())
+        return std::nullopt;
+    QStringList models;
+    for (const QJsonValue &entry : data.toArray()) {
+        const QJsonValue id = entry.toObject().value(QLatin1String("id"));
+        if (!entry.isObject() || !id.isString())
+            return std::nullopt;
+        if (QString name = id.toString(); name.contains(QLatin1String("gpt")))
+            models.append(std::move(name));
+    }
+    return models;
+}
+
+std::optional<QStringList> gemini(const QJsonDocument &reply)
+{
+    const QJsonValue entries = reply.object().value(QLatin1String("models"));
+    if (!entries.isArray())
+        return std::nullopt;
+    QStringList models;
+    for (const QJsonValue &entry : entries.toArray()) {
+        if (!entry.isObject())
+            return std::nullopt;
+        const QString name = textForm(entry.toObject().value(QLatin1String("name")));
+        QString model = name.sliced(name.lastIndexOf(QLatin1Char('/')) + 1);
+        if (model.contains(QLatin1String("gemini")))
+            models.append(std::move(model));
+    }
+    return models;
+}
+
+} // namespace ModelLists

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QJsonDocument>
+#include <QStringList>
+
+#include <optional>
+
+/// The models a service's `models` reply offers for chat. Each reads untrusted text: a reply of
+/// another shape gives nothing (the caller falls back to its fixed list), never a crash.
+namespace ModelLists {
+
+/// OpenAI's reply (`{"data":[{"id":...},...]}`): the identifiers that contain "gpt"; the list
+/// also holds embedding, speech and image models, which cannot chat.
+[[nodiscard]] std::optional<QStringList> openAi(const QJsonDocument &reply);
+
+/// Gemini's reply (`{"models":[{"name":"models/..."},...]}`): the last path segment of each name
+/// that contains "gemini".
+[[nodiscard]] std::optional<QStringList> gemini(const QJsonDocument &reply);
+
+} // namespace ModelLists
