@@ -110,6 +110,7 @@ UsageTotalRecord recordOf(const UsageTotalEntity &t)
                             .provider = t.provider,
                             .model = t.model,
                             .messages = t.messages,
+                            .answers = t.answers,
                             .tokens = {.input = t.inputTokens,
                                        .cachedInput = t.cachedInputTokens,
                                        .output = t.outputTokens,

@@ -223,9 +223,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<double>("stored");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("decimal") << u"12.50"_s << 12.5 << u"12.5"_s;
-        QTest::newRow("not a number") << u"abc"_s << 0.0 << u"0.0"_s;
-        QTest::newRow("exponent and spaces") << u" 1e2 "_s << 100.0 << u"100.0"_s;
+        QTest::newRow("decimal") << u"12.5"_s << 12.5 << u"12.50"_s;
+        QTest::newRow("not a number") << u"abc"_s << 0.0 << u"0.00"_s;
+        QTest::newRow("exponent and spaces") << u" 1e4 "_s << 10000.0 << u"10,000.00"_s;
+        QTest::newRow("as shown, separators") << u"1,250.125"_s << 1250.125 << u"1,250.125"_s;
     }
     void budgetFieldAndSwitch()
     {
@@ -233,7 +234,7 @@ private Q_SLOTS:
         QFETCH(double, stored);
         QFETCH(QString, shown);
         SettingsWorld world;
-        QCOMPARE(world.fieldText(u"limitField"_s), u"0.0"_s);
+        QCOMPARE(world.fieldText(u"limitField"_s), u"0.00"_s);
         world.type(world.item(u"limitField"_s), typed);
         world.click(world.item(u"updateBudgetButton"_s));
         QTRY_COMPARE(world.record()->budgetLimit, stored);
@@ -257,7 +258,8 @@ private Q_SLOTS:
         QTest::newRow("leading point") << u".25"_s << 0.25;
         QTest::newRow("trailing point") << u"7."_s << 7.0;
         QTest::newRow("empty") << QString() << 0.0;
-        QTest::newRow("group separator") << u"1,000"_s << 0.0;
+        QTest::newRow("group separators") << u"1,000,000.5"_s << 1000000.5;
+        QTest::newRow("misplaced separator") << u"10,00"_s << 0.0;
         QTest::newRow("infinity") << u"inf"_s << 0.0;
         QTest::newRow("out of range") << u"1e999"_s << 0.0;
         QTest::newRow("trailing junk") << u"12abc"_s << 0.0;

@@ -40,7 +40,7 @@ bool SettingsScreenModel::isLoading() const
 
 QString SettingsScreenModel::budgetText() const
 {
-    return DisplayText::shortestDecimal(_state().budgetLimit);
+    return DisplayText::limitAmount(_state().budgetLimit);
 }
 
 bool SettingsScreenModel::blockOnLimit() const
@@ -137,12 +137,13 @@ bool SettingsScreenModel::openLink(const QString &address)
 
 double SettingsScreenModel::parseLimit(const QString &text)
 {
-    // A C-locale number, as typed: "12.50", " -3e2 ", ".5"; no group separators, no "inf"/"nan".
+    // A C-locale number, as typed: "12.50", " -3e2 ", ".5", or as the field shows it with
+    // thousands separators ("1,250.00"); no "inf"/"nan".
     static const QRegularExpression number(
-        QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
+        QStringLiteral(R"(^\s*[+-]?(\d{1,3}(,\d{3})+(\.\d*)?|\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
     if (!number.match(text).hasMatch())
         return 0.0;
     bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
+    const double value = text.trimmed().remove(QLatin1Char(',')).toDouble(&ok);
     return ok ? value : 0.0;
 }
