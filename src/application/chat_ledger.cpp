@@ -136,7 +136,7 @@ MonthSpend spendFromTotals(const ObjectBoxStore &store, const MonthWindow &month
         UsageTotals::forEach(store.store(), [&](const UsageTotalEntity &t) {
             if (t.day >= first && t.day <= lastDay) {
                 spend.dollars += t.cost;
-                spend.estimated = spend.estimated || t.priceUnknownMessages > 0;
+                spend.estimated = spend.estimated || t.estimatedCost > 0.0 || t.priceUnknownMessages > 0;
             }
             if (lastMessageMs) {
                 std::int64_t &newest = (*lastMessageMs)[t.sessionId];

@@ -128,6 +128,8 @@ private Q_SLOTS:
         MessageRecord prompt{.content = u"hi"_s, .role = u"user"_s, .estimatedTokens = 1234, .estimatedCost = 0.006};
         prompt.cost = 0.0;
         QTest::newRow("prompt: its size, no price") << prompt << dot + u"about 1,234 tokens"_s;
+        prompt.estimatedTokens = 1;
+        QTest::newRow("prompt of one token") << prompt << dot + u"about 1 token"_s;
         MessageRecord reported{.role = u"assistant"_s, .estimatedTokens = 699, .estimatedCost = 0.010485};
         reported.inputTokens = 1200;
         reported.cachedInputTokens = 1024;

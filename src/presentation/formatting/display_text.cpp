@@ -189,7 +189,11 @@ QString DisplayText::messageMeta(const MessageRecord &message, const QString &mo
 {
     const QString dot = QStringLiteral("\u00b7 ");
     if (message.isPrompt())
-        return message.estimatedTokens ? dot + QStringLiteral("about %1 tokens").arg(count(*message.estimatedTokens)) : QString();
+        return message.estimatedTokens ? dot + QStringLiteral("about %1 %2")
+                                                   .arg(count(*message.estimatedTokens),
+                                                        *message.estimatedTokens == 1 ? QStringLiteral("token")
+                                                                                      : QStringLiteral("tokens"))
+                                       : QString();
     const MessageSpend spend = spendOf(message, model);
     QString counts;
     if (message.inputTokens || message.outputTokens) {

@@ -10,8 +10,8 @@
 class SpendText
 {
 public:
-    /// The month so far: "This month: $1.23", with " (estimated)" when part of it is priced
-    /// at the fixed table for a model without a known price.
+    /// The month so far: "This month: $1.23", with " (estimated)" when part of it is an
+    /// estimate (MonthSpend::estimated).
     [[nodiscard]] static QString monthSoFar(double spent, bool estimated);
 
     /// "Month-end at this pace: $2.47".
