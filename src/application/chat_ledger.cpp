@@ -114,6 +114,7 @@ UsageTotalRecord recordOf(const UsageTotalEntity &t)
                             .provider = t.provider,
                             .model = t.model,
                             .messages = t.messages,
+                            .answers = t.answers,
                             .tokens = {.input = t.inputTokens,
                                        .cachedInput = t.cachedInputTokens,
                                        .output = t.outputTokens,
@@ -144,7 +145,7 @@ MonthSpend spendFromTotals(const ObjectBoxStore &store, const MonthWindow &month
                 if (!MessageSpend::isValidDollars(t.cost) && impossible.isEmpty())
                     impossible = QStringLiteral("a stored cost is damaged (chat %1)").arg(t.sessionId);
                 spend.dollars += t.cost;
-                spend.estimated = spend.estimated || t.priceUnknownMessages > 0;
+                spend.estimated = spend.estimated || t.estimatedCost > 0.0 || t.priceUnknownMessages > 0;
             }
             if (lastMessageMs) {
                 std::int64_t &newest = (*lastMessageMs)[t.sessionId];

@@ -8,7 +8,8 @@
 struct MonthSpend {
     MonthWindow month;
     double dollars = 0.0;
-    /// Part of it is an estimate at the fixed table: an answer's model has no known price.
+    /// Part of it is an estimate: counts the service did not report, an answer's model without a
+    /// known price, or an answer stored before counts were kept.
     bool estimated = false;
     /// Why the total could not be taken ("a stored message is damaged (ChatMessage 12)"); empty
     /// when `dollars` is the month's total.

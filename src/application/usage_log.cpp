@@ -10,19 +10,28 @@ UsageLog::UsageLog(const ChatLedger &ledger, const UsageReport &report)
 {
     // The report comes by day and then chat.
     for (const UsageTotalRecord &total : report.totals) {
+        if (total.answers <= 0)
+            continue;
         if (_days.isEmpty() || _days.constLast().day != total.day)
             _days.append(Day{.day = total.day, .first = _size});
         Day &day = _days.last();
-        day.messages += total.messages;
+        day.answers += total.answers;
         day.sessions.append(total.sessionId);
-        _size += total.messages;
+        _size += total.answers;
     }
+}
+
+QList<UsageEntry> UsageLog::readDay(const Day &day) const
+{
+    QList<UsageEntry> entries = _ledger.usageOfDay(day.day, day.sessions, _sessions, textChars);
+    entries.removeIf([](const UsageEntry &entry) { return entry.message->isPrompt(); });
+    return entries;
 }
 
 const QList<UsageEntry> &UsageLog::entriesOf(const Day &day) const
 {
     if (_cachedDay != day.day) {
-        _cached = _ledger.usageOfDay(day.day, day.sessions, _sessions, textChars);
+        _cached = readDay(day);
         _cachedDay = day.day;
     }
     return _cached;
@@ -49,5 +58,5 @@ QList<UsageEntry> UsageLog::rows(qsizetype offset, qsizetype count) const
 void UsageLog::forEachDay(const std::function<void(const QList<UsageEntry> &)> &visit) const
 {
     for (const Day &day : _days)
-        visit(_ledger.usageOfDay(day.day, day.sessions, _sessions, textChars));
+        visit(readDay(day));
 }

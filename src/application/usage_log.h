@@ -12,10 +12,11 @@
 class ChatLedger;
 
 /**
- * @brief The messages a usage report counts, oldest first, read a page at a time.
+ * @brief The answers a usage report counts, oldest first, read a page at a time: an answer's
+ * row carries what its exchange cost; a prompt is billed as part of its answer and has no row.
  *
- * It knows from the report's totals how many messages each day holds, and reads only the days a
- * page covers: a log over a million messages costs what its page shows. The ledger it reads through
+ * It knows from the report's totals how many answers each day holds, and reads only the days a
+ * page covers: a log over a million answers costs what its page shows. The ledger it reads through
  * outlives it (both belong to the application's services).
  */
 class UsageLog
@@ -26,23 +27,24 @@ public:
 
     UsageLog(const ChatLedger &ledger, const UsageReport &report);
 
-    /// How many messages the log holds.
+    /// How many answers the log holds.
     [[nodiscard]] qsizetype size() const { return _size; }
-    /// The messages @p offset to @p offset + @p count (fewer at the end). Throws LedgerError.
+    /// The answers @p offset to @p offset + @p count (fewer at the end). Throws LedgerError.
     [[nodiscard]] QList<UsageEntry> rows(qsizetype offset, qsizetype count) const;
-    /// Calls @p visit with the messages of each day, oldest day first. Throws LedgerError.
+    /// Calls @p visit with the answers of each day, oldest day first. Throws LedgerError.
     void forEachDay(const std::function<void(const QList<UsageEntry> &)> &visit) const;
 
 private:
     struct Day {
         std::int64_t day = 0;
-        /// The log position of its first message.
+        /// The log position of its first answer.
         qsizetype first = 0;
-        qsizetype messages = 0;
+        qsizetype answers = 0;
         QList<std::uint64_t> sessions;
     };
 
     [[nodiscard]] const QList<UsageEntry> &entriesOf(const Day &day) const;
+    [[nodiscard]] QList<UsageEntry> readDay(const Day &day) const;
 
     const ChatLedger &_ledger;
     QHash<std::uint64_t, SessionRef> _sessions;

@@ -19,6 +19,8 @@ struct UsageTotalRecord {
     QString provider;
     QString model;
     std::int64_t messages = 0;
+    /// How many of them are answers (the rows of the usage log).
+    std::int64_t answers = 0;
     /// The answers' token counts (reported or estimated); prompts carry none.
     TokenUsage tokens;
     /// The messages' text-length estimates added up.

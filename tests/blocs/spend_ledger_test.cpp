@@ -90,12 +90,15 @@ private Q_SLOTS:
         const MonthWindow month = MonthWindow::containing(now);
         world.storeMessage(id, QDateTime::fromMSecsSinceEpoch(month.startMs - 1), 100.0);
         world.storeMessage(id, QDateTime::fromMSecsSinceEpoch(month.startMs), 1.5);
+        const ChatState &reported = world.loadSessions();
+        QCOMPARE(reported.totalSpend, 1.5);
+        QVERIFY(!reported.spendEstimated);
         world.storeMessage(id, now, std::nullopt, 0.25); // an answer stored before costs were kept
 
         const ChatState &first = world.loadSessions();
         QCOMPARE(first.totalSpend, 1.75);
         QCOMPARE(first.month.startMs, month.startMs);
-        QVERIFY(!first.spendEstimated);
+        QVERIFY(first.spendEstimated); // the old answer's cost is an estimate, and the month says so
 
         // An answer with counts whose model has no known price counts at the fixed table.
         ChatSessionEntity own(QStringLiteral("my-own-model"), QStringLiteral("openai"));

@@ -26,10 +26,11 @@ struct UsageWorld : BlocWorld {
         return box<ChatSessionEntity>().put(entity);
     }
 
+    /// An answer, or a prompt when @p role says so.
     void message(std::uint64_t sessionId, const QDateTime &at, std::optional<double> cost,
-                 const QString &content = QStringLiteral("m"))
+                 const QString &content = QStringLiteral("m"), const QString &role = QStringLiteral("assistant"))
     {
-        ChatMessageEntity entity(content, QStringLiteral("user"), fromQDateTime(at), std::nullopt, cost);
+        ChatMessageEntity entity(content, role, fromQDateTime(at), std::nullopt, cost);
         entity.session.setTargetId(sessionId);
         box<ChatMessageEntity>().put(entity);
     }
@@ -180,8 +181,9 @@ private Q_SLOTS:
         QVERIFY(qAbs(total(state.costByProvider) - total(state.dailyCost)) < 1e-12);
     }
 
-    // The log reads a page at a time, oldest first, across days, whatever page size is asked.
-    void logPagesThroughEveryCountedMessage()
+    // The log reads a page at a time, oldest first, across days, whatever page size is asked;
+    // it lists the answers, each prompt being billed as part of its answer.
+    void logPagesThroughEveryCountedAnswer()
     {
         UsageWorld world;
         const auto a = world.session(QStringLiteral("openai"), QStringLiteral("gpt-4o"));
@@ -189,9 +191,13 @@ private Q_SLOTS:
         QStringList stored;
         for (int i = 0; i < 40; ++i) {
             stored.append(QString::number(i));
-            world.message(i % 2 ? a : b, local(2026, 6, 1 + i / 7, 8 + i % 7), 0.01, stored.last());
+            world.message(i % 2 ? a : b, local(2026, 6, 1 + i / 7, 8 + i % 7), 0.0, QStringLiteral("prompt"),
+                          QStringLiteral("user"));
+            world.message(i % 2 ? a : b, local(2026, 6, 1 + i / 7, 8 + i % 7, 1), 0.01, stored.last());
         }
         const UsageState &state = world.load();
+        QCOMPARE(state.messageCount, 80);
+        QCOMPARE(state.answerCount, 40);
         for (const qsizetype page : {1, 3, 7, 40, 100}) {
             QStringList read;
             for (qsizetype offset = 0; offset < state.log->size(); offset += page) {

@@ -2,7 +2,11 @@
 
 #include <QTest>
 
+#include "core/pricing/cost_estimator.h"
+
 #include <limits>
+
+Q_DECLARE_METATYPE(MessageRecord)
 
 using namespace Qt::StringLiterals;
 
@@ -47,13 +51,16 @@ private Q_SLOTS:
                                    << false << QString();
         QTest::newRow("just under 85%") << 8.4999 << 10.0 << true << int(L::none) << false << QString();
         QTest::newRow("exactly 85%") << 8.5 << 10.0 << true << int(L::approaching) << false
-                                     << QStringLiteral("Approaching budget limit! ($8.5000 / $10.0)");
+                                     << QStringLiteral("Approaching budget limit! ($8.50 / $10.00)");
         QTest::newRow("exactly the limit, blocking") << 10.0 << 10.0 << true << int(L::exceeded) << true
-                                                     << QStringLiteral("Budget limit exceeded! ($10.0000 / $10.0)");
+                                                     << QStringLiteral("Budget limit exceeded! ($10.00 / $10.00)");
         QTest::newRow("exceeded without block") << 12.34567 << 10.0 << false << int(L::exceeded) << false
-                                                << QStringLiteral("Budget limit exceeded! ($12.3457 / $10.0)");
+                                                << QStringLiteral("Budget limit exceeded! ($12.35 / $10.00)");
         QTest::newRow("fractional limit") << 42.5 << 12.5 << false << int(L::exceeded) << false
-                                          << QStringLiteral("Budget limit exceeded! ($42.5000 / $12.5)");
+                                          << QStringLiteral("Budget limit exceeded! ($42.50 / $12.50)");
+        QTest::newRow("large, limit with more than cents")
+            << 1234.5 << 1000.125 << false << int(L::exceeded) << false
+            << QStringLiteral("Budget limit exceeded! ($1,234.50 / $1,000.125)");
     }
     void budget()
     {
@@ -69,49 +76,95 @@ private Q_SLOTS:
         QCOMPARE(status.bannerText, banner);
     }
 
-    void shortestDecimal_data()
+    // One rule for every dollar amount shown: cents from a cent up, two significant digits
+    // under it, thousands separators.
+    void money_data()
     {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
-        QTest::newRow("whole") << 50.0 << QStringLiteral("50.0");
-        QTest::newRow("zero") << 0.0 << QStringLiteral("0.0");
-        QTest::newRow("half") << 12.5 << QStringLiteral("12.5");
-        QTest::newRow("0.1 stays short") << 0.1 << QStringLiteral("0.1");
-        QTest::newRow("sum with float noise") << 0.1 + 0.2 << QStringLiteral("0.30000000000000004");
-        QTest::newRow("negative") << -3.0 << QStringLiteral("-3.0");
+        QTest::newRow("nothing") << 0.0 << u"$0.00"_s;
+        QTest::newRow("negative zero") << -0.0 << u"$0.00"_s;
+        QTest::newRow("a cent") << 0.01 << u"$0.01"_s;
+        QTest::newRow("cents round half up") << 0.015 << u"$0.02"_s; // the double is 0.01499999...
+        QTest::newRow("half up from the decimal") << 12.345 << u"$12.35"_s;
+        QTest::newRow("above a cent keeps cents") << 0.010485 << u"$0.01"_s;
+        QTest::newRow("under a cent, two digits") << 0.0086 << u"$0.0086"_s;
+        QTest::newRow("two significant digits") << 0.00067349 << u"$0.00067"_s;
+        QTest::newRow("no trailing zero") << 0.001 << u"$0.001"_s;
+        QTest::newRow("rounds up to a cent") << 0.009996 << u"$0.01"_s;
+        QTest::newRow("tiny") << 1.5e-7 << u"$0.00000015"_s;
+        QTest::newRow("binary noise") << 1000 / 1e6 * 2.0 + 300 / 1e6 * 8.0 << u"$0.0044"_s;
+        QTest::newRow("thousands") << 1234567.891 << u"$1,234,567.89"_s;
+        QTest::newRow("negative") << -12.5 << u"-$12.50"_s;
+        QTest::newRow("not finite") << std::numeric_limits<double>::quiet_NaN() << u"$?"_s;
     }
-    void shortestDecimal()
+    void money()
     {
         QFETCH(double, value);
         QFETCH(QString, text);
-        QCOMPARE(DisplayText::shortestDecimal(value), text);
+        QCOMPARE(DisplayText::money(value), text);
     }
 
-    void dollars_data()
+    void limitAmountAndCount()
     {
-        QTest::addColumn<double>("value");
-        QTest::addColumn<int>("decimals");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("session cost, 5") << 0.000012 << 5 << QStringLiteral("$0.00001");
-        QTest::newRow("total, 4") << 0.0000124 << 4 << QStringLiteral("$0.0000");
-        QTest::newRow("message, 6") << 0.0000124 << 6 << QStringLiteral("$0.000012");
-        QTest::newRow("whole total, 4") << 42.5 << 4 << QStringLiteral("$42.5000");
+        QCOMPARE(DisplayText::limitAmount(5.0), u"5.00"_s);
+        QCOMPARE(DisplayText::limitAmount(0.0), u"0.00"_s);
+        QCOMPARE(DisplayText::limitAmount(1250.0), u"1,250.00"_s);
+        QCOMPARE(DisplayText::limitAmount(12.345), u"12.345"_s);
+        QCOMPARE(DisplayText::limitAmount(0.1 + 0.2), u"0.30"_s);
+        QCOMPARE(DisplayText::count(0), u"0"_s);
+        QCOMPARE(DisplayText::count(1234567), u"1,234,567"_s);
+        QCOMPARE(DisplayText::costCaption(u"Total Cost"_s, 1.0, 0.0), u"Total Cost"_s);
+        QCOMPARE(DisplayText::costCaption(u"Total Cost"_s, 0.0, 1.0), u"Total Cost (estimated)"_s);
+        QCOMPARE(DisplayText::costCaption(u"Total Cost"_s, 1.0, 1.0), u"Total Cost (partly estimated)"_s);
     }
-    void dollars()
+
+    // The header of a message shows what the budget counts for an answer and the size of a prompt.
+    void messageMeta_data()
     {
-        QFETCH(double, value);
-        QFETCH(int, decimals);
-        QFETCH(QString, text);
-        QCOMPARE(DisplayText::dollars(value, decimals), text);
+        QTest::addColumn<MessageRecord>("message");
+        QTest::addColumn<QString>("meta");
+        const QString dot = u"\u00b7 "_s;
+        MessageRecord prompt{.content = u"hi"_s, .role = u"user"_s, .estimatedTokens = 1234, .estimatedCost = 0.006};
+        prompt.cost = 0.0;
+        QTest::newRow("prompt: its size, no price") << prompt << dot + u"about 1,234 tokens"_s;
+        prompt.estimatedTokens = 1;
+        QTest::newRow("prompt of one token") << prompt << dot + u"about 1 token"_s;
+        MessageRecord reported{.role = u"assistant"_s, .estimatedTokens = 699, .estimatedCost = 0.010485};
+        reported.inputTokens = 1200;
+        reported.cachedInputTokens = 1024;
+        reported.outputTokens = 848;
+        reported.reasoningTokens = 256;
+        reported.cost = 0.0086;
+        QTest::newRow("answer: the service's counts and cost")
+            << reported << dot + u"1,200 input (1,024 cached) + 848 output (256 reasoning) tokens "_s + dot + u"$0.0086"_s;
+        MessageRecord plain = reported;
+        plain.cachedInputTokens = 0;
+        plain.reasoningTokens.reset();
+        QTest::newRow("nothing cached, no reasoning")
+            << plain << dot + u"1,200 input + 848 output tokens "_s + dot + u"$0.0086"_s;
+        MessageRecord stopped = plain;
+        stopped.tokensEstimated = true;
+        QTest::newRow("stopped: counts estimated")
+            << stopped << dot + u"1,200 input + 848 output tokens "_s + dot + u"$0.0086 (estimated)"_s;
+        MessageRecord unpriced = plain;
+        unpriced.cost.reset();
+        QTest::newRow("no known price") << unpriced
+                                        << dot + u"1,200 input + 848 output tokens "_s + dot
+                + u"%1 (estimated, price unknown)"_s.arg(DisplayText::money(CostEstimator::estimateCost(1200, u"m"_s, 848)));
+        const MessageRecord old{.role = u"assistant"_s, .estimatedTokens = 699, .estimatedCost = 0.010485};
+        QTest::newRow("stored before counts were kept") << old << dot + u"699 output tokens "_s + dot + u"$0.01 (estimated)"_s;
+        QTest::newRow("nothing known") << MessageRecord{.role = u"assistant"_s} << QString();
+    }
+    void messageMeta()
+    {
+        QFETCH(MessageRecord, message);
+        QFETCH(QString, meta);
+        QCOMPARE(DisplayText::messageMeta(message, u"m"_s), meta);
     }
 
     void messageTexts()
     {
-        QCOMPARE(DisplayText::messageMeta(42, 0.000063), QStringLiteral("\u00b7 42 tokens ($0.000063)"));
-        QCOMPARE(DisplayText::messageMeta(7, 0.0), QStringLiteral("\u00b7 7 tokens ($0.000000)"));
-        QCOMPARE(DisplayText::messageMeta(std::nullopt, 0.1), QString());
-        QCOMPARE(DisplayText::messageMeta(3, std::nullopt), QString());
-
         QCOMPARE(DisplayText::authorName(QStringLiteral("user")), QStringLiteral("You"));
         QCOMPARE(DisplayText::authorName(QString()), QStringLiteral("Vantor"));
         QCOMPARE(DisplayText::authorName(QStringLiteral("User")), QStringLiteral("Vantor"));

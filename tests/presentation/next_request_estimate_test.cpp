@@ -76,9 +76,11 @@ private Q_SLOTS:
 
     void texts()
     {
-        QCOMPARE(SpendText::nextRequest(0.000123, false), u"Next request: $0.000123 input"_s);
-        QCOMPARE(SpendText::nextRequest(std::nullopt, true),
-                 u"Next request: price unknown - would take this month past the budget limit"_s);
+        QCOMPARE(SpendText::nextRequest(1530, 0.0038, false),
+                 u"Next request: about 1,530 input tokens with the chat so far, $0.0038"_s);
+        QCOMPARE(SpendText::nextRequest(12, std::nullopt, true),
+                 u"Next request: about 12 input tokens with the chat so far, price unknown - would take this month "
+                 "past the budget limit"_s);
     }
 };
 

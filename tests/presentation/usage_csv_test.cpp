@@ -26,7 +26,8 @@ private Q_SLOTS:
     }
 
     // One line per answer, prompts left out; fields with a comma, a quote or a line break are
-    // quoted; absent counts stay empty; the basis of each cost is named.
+    // quoted; absent counts stay empty; the basis of each cost is named; a cost is written with
+    // its own decimal digits, not the noise of the double it was added up in.
     void oneLinePerAnswerQuotedWhereNeeded()
     {
         const auto session = std::make_shared<const SessionRecord>(SessionRecord{
@@ -38,7 +39,7 @@ private Q_SLOTS:
         answer->cachedInputTokens = 1024;
         answer->outputTokens = 300;
         answer->reasoningTokens = 256;
-        answer->cost = 0.0012;
+        answer->cost = 1000 / 1e6 * 2.0 + 300 / 1e6 * 8.0; // 0.004399999999999999 as a double
         answer->priceEntry = u"gpt-4.1 (price list, 2025-04-14): $2.00 input\nper 1M"_s;
         auto old = std::make_shared<MessageRecord>(MessageRecord{
             .content = u"old"_s, .role = u"assistant"_s, .timestamp = at, .estimatedTokens = 3, .estimatedCost = 0.5});
@@ -52,7 +53,7 @@ private Q_SLOTS:
                  u"time,chat_id,chat,provider,model,input_tokens,cached_input_tokens,output_tokens,reasoning_tokens,"
                  "tokens_estimated,cost_usd,cost_basis,price,outcome,replaced\r\n"_s
                      + time
-                     + u",7,\"Plans, \"\"big\"\" ones\",openai,gpt-4.1,1200,1024,300,256,no,0.0012,reported,"
+                     + u",7,\"Plans, \"\"big\"\" ones\",openai,gpt-4.1,1200,1024,300,256,no,0.0044,reported,"
                        "\"gpt-4.1 (price list, 2025-04-14): $2.00 input\nper 1M\",,no\r\n"_s
                      + time + u",,,unknown,unknown,,,,,no,0.5,estimated,,,yes\r\n"_s);
         QCOMPARE(answers, 2);

@@ -33,14 +33,11 @@ private Q_SLOTS:
 
     void sizes()
     {
-        QCOMPARE(UsageText::segmentWeight(0.0099), std::int64_t(0)); // below a cent: no width
-        QCOMPARE(UsageText::segmentWeight(0.019), std::int64_t(1));
-        QCOMPARE(UsageText::segmentWeight(12.345), std::int64_t(1234));
         QCOMPARE(UsageText::barHeight(2.0, 4.0), 50.0);
         QCOMPARE(UsageText::barHeight(4.0, 4.0), 100.0);
         QCOMPARE(UsageText::barHeight(0.0, 0.0), 0.0);
-        QCOMPARE(UsageText::colourIndex(0), UsageText::colourIndex(5));
-        QCOMPARE(UsageText::dayOfMonth(QStringLiteral("2026-01-07")), QStringLiteral("07"));
+        QCOMPARE(UsageText::tickLabel(QDate(2026, 1, 7), false), QStringLiteral("Jan 7"));
+        QCOMPARE(UsageText::tickLabel(QDate(2026, 1, 1), true), QStringLiteral("2026"));
     }
 
     void labels()
@@ -53,7 +50,11 @@ private Q_SLOTS:
         QCOMPARE(UsageText::providerChip(QStringLiteral("gemini")), QStringLiteral("GEMINI"));
         QCOMPARE(UsageText::providerChip(std::nullopt), QStringLiteral("All Providers"));
         QCOMPARE(UsageText::logTime(QDateTime(QDate(2026, 3, 9), QTime(7, 5))), QStringLiteral("Mar 9, 07:05"));
-        QCOMPARE(UsageText::itemsFound(12), QStringLiteral("12 items found"));
+        QCOMPARE(UsageText::itemsFound(1), QStringLiteral("1 answer"));
+        QCOMPARE(UsageText::itemsFound(12345), QStringLiteral("12,345 answers"));
+        QCOMPARE(UsageText::tokenSplit({.input = 450204, .cachedInput = 1024, .output = 300, .reasoning = 0}),
+                 QStringLiteral("450,204 input (1,024 cached) \u00b7 300 output (0 reasoning) tokens"));
+        QCOMPARE(UsageText::costSplit(1234.5, 0.0086), QStringLiteral("$1,234.50 reported \u00b7 $0.0086 estimated"));
     }
 };
 

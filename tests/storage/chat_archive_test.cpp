@@ -206,6 +206,21 @@ private Q_SLOTS:
         QCOMPARE(lines.count('\n'), 1);
     }
 
+    // Dollar amounts leave with their own decimal digits, not the noise of the double they were
+    // added up in; both writers agree.
+    void costsAreWrittenAsTheirDecimal()
+    {
+        ChatSessionEntity session(QStringLiteral("gpt-4.1"), QStringLiteral("openai"), QStringLiteral("t"), currentDateTime());
+        const double noisy = 1000 / 1e6 * 2.0 + 300 / 1e6 * 8.0; // 0.004399999999999999
+        auto answer = std::make_shared<ChatMessageEntity>(QStringLiteral("a"), QStringLiteral("assistant"),
+                                                          currentDateTime(), 300, 0.1 + 0.2);
+        answer->cost = noisy;
+        session.messages.add(answer);
+        const QByteArray line = ChatArchive::jsonLine(session);
+        QVERIFY2(line.contains("\"cost\":0.0044,") && line.contains("\"estimatedCost\":0.3,"), line.constData());
+        QCOMPARE(line, QJsonDocument(ChatArchive::json(session)).toJson(QJsonDocument::Compact) + '\n');
+    }
+
     // The export writes its lines itself: they must be QJsonDocument's compact form of json(),
     // byte for byte, whatever the texts, numbers and times hold.
     void jsonLineIsTheDocumentsCompactForm_data()

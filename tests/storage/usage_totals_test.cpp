@@ -54,7 +54,7 @@ QStringList described(const Store &store)
 {
     QStringList lines;
     UsageTotals::forEach(store, [&](const UsageTotalEntity &t) {
-        lines.append(QStringLiteral("%1/%2 %3 %4: %5 msgs %6/%7/%8/%9 tok %10 est $%11 ($%12 est) %13 unknown, last %14")
+        lines.append(QStringLiteral("%1/%2 %3 %4: %5 msgs (%15 answers) %6/%7/%8/%9 tok %10 est $%11 ($%12 est) %13 unknown, last %14")
                          .arg(t.sessionId)
                          .arg(t.day)
                          .arg(t.provider, t.model)
@@ -67,7 +67,8 @@ QStringList described(const Store &store)
                          .arg(t.cost, 0, 'f', 9)
                          .arg(t.estimatedCost, 0, 'f', 9)
                          .arg(t.priceUnknownMessages)
-                         .arg(t.lastMessageMs));
+                         .arg(t.lastMessageMs)
+                         .arg(t.answers));
     });
     lines.sort();
     return lines;
@@ -189,6 +190,8 @@ private Q_SLOTS:
         openai.messages.add(answerAt(berlin(2026, 3, 1, 10), 0.5));
         openai.messages.add(answerAt(berlin(2026, 3, 1, 23, 59), 0.25));
         openai.messages.add(answerAt(berlin(2026, 3, 2, 0, 1), 1.0));
+        openai.messages.add(std::make_shared<ChatMessageEntity>(QStringLiteral("q"), QStringLiteral("user"),
+                                                                fromQDateTime(berlin(2026, 3, 1, 9)), 1, std::nullopt));
         store.box<ChatSessionEntity>().put(openai);
         ChatSessionEntity gemini(QStringLiteral("no-such-model"), QStringLiteral("gemini"));
         auto counted = answerAt(berlin(2026, 3, 2, 9), 0.0);
@@ -212,13 +215,14 @@ private Q_SLOTS:
 
         const QStringList kept = described(store);
         QCOMPARE(kept.size(), 3); // openai: Mar 1, Mar 5; gemini: Mar 2 (two answers); no emptied day
+        QVERIFY2(kept.filter(QStringLiteral("2 msgs (1 answers)")).size() == 1, qPrintable(kept.join(u'\n')));
         UsageTotals::Rebuild rebuild(store);
         while (rebuild.step(1)) {
         }
         QCOMPARE(rebuild.progress(), 1.0);
         rebuild.finish();
         QCOMPARE(described(store), kept);
-        QCOMPARE(tally(store, MonthWindow::containing(berlin(2026, 3, 15))).messages, 4);
+        QCOMPARE(tally(store, MonthWindow::containing(berlin(2026, 3, 15))).messages, 5);
     }
 
     // A database stored before the totals were kept has them built once; a rebuild takes in

@@ -41,10 +41,31 @@ class ChatScreenModelTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void sessionCostSumsItsMessagesWithAbsentCostsAsZero()
+    // The session's figure is its priced part; answers without a known price are counted apart,
+    // never added in as if their estimate were known.
+    void sessionCostSumsThePricedPartAndCountsTheRest()
     {
-        QCOMPARE(ChatScreenModel::sessionCost(nullptr), 0.0);
-        QCOMPARE(ChatScreenModel::sessionCost(sessionWithCosts({0.25, std::nullopt, 0.5})), 0.75);
+        QCOMPARE(ChatScreenModel::sessionCost(nullptr).known(), 0.0);
+        const OpenSessionRef session = sessionWithCosts({0.25, std::nullopt, 0.5});
+        ChatScreenModel::SessionCost cost = ChatScreenModel::sessionCost(session);
+        QCOMPARE(cost.known(), 0.75);
+        QCOMPARE(cost.reported, 0.0); // text-length estimates only
+        QCOMPARE(cost.unpricedAnswers, 0);
+
+        auto mixed = std::make_shared<OpenSession>(*session);
+        MessageRecord reported{.content = u"a"_s, .role = u"assistant"_s};
+        reported.inputTokens = 10;
+        reported.outputTokens = 20;
+        reported.cost = 2.0;
+        MessageRecord unpriced = reported;
+        unpriced.cost.reset();
+        mixed->messages.append(std::make_shared<const MessageRecord>(reported));
+        mixed->messages.append(std::make_shared<const MessageRecord>(unpriced));
+        mixed->messages.append(std::make_shared<const MessageRecord>(unpriced));
+        cost = ChatScreenModel::sessionCost(mixed);
+        QCOMPARE(cost.reported, 2.0);
+        QCOMPARE(cost.known(), 2.75);
+        QCOMPARE(cost.unpricedAnswers, 2);
     }
 
     // The total covers every stored session, not only the current one, and the banner follows
@@ -61,19 +82,21 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return model.bannerVisible(); }));
         QCOMPARE(model.totalSpend(), 8.5);
         QVERIFY(!model.bannerExceeded());
-        QCOMPARE(model.bannerText(), u"Approaching budget limit! ($8.5000 / $10.0)"_s);
+        QCOMPARE(model.bannerText(), u"Approaching budget limit! ($8.50 / $10.00)"_s);
         QVERIFY(!model.inputBlocked());
         QVERIFY(!model.hasSession());
-        QCOMPARE(model.sessionCostText(), u"$0.00000"_s);
+        QCOMPARE(model.sessionCostText(), u"$0.00"_s);
 
         model.selectSession(static_cast<qint64>(current));
         QVERIFY(waitUntil([&] { return model.hasSession(); }));
-        QCOMPARE(model.sessionCostText(), u"$4.50000"_s);
+        QCOMPARE(model.sessionCostText(), u"$4.50"_s);
+        QCOMPARE(model.sessionCostCaption(), u"Session Cost (estimated)"_s);
+        QCOMPARE(model.unpricedText(), QString());
 
         world.app->settingsBloc().add(UpdateBudget(8.5, true));
         QVERIFY(waitUntil([&] { return model.inputBlocked(); }));
         QVERIFY(model.bannerExceeded());
-        QCOMPARE(model.bannerText(), u"Budget limit exceeded! ($8.5000 / $8.5)"_s);
+        QCOMPARE(model.bannerText(), u"Budget limit exceeded! ($8.50 / $8.50)"_s);
 
         world.app->settingsBloc().add(UpdateBudget(0.0, true));
         QVERIFY(waitUntil([&] { return !model.bannerVisible(); }));

@@ -3,6 +3,8 @@
 #include "app_main.h"
 #include "warning_log.h"
 
+#include "presentation/formatting/display_text.h"
+
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFontMetricsF>
@@ -430,9 +432,13 @@ private Q_SLOTS:
         QTRY_COMPARE(screen.bubbles().size(), 2);
         answer = screen.bubbles()[1];
         QTRY_COMPARE(bodyBlocks(answer), (QStringList{u"Here is a loop:"_s, code, u"first"_s, u"second"_s}));
+        // The header shows what the budget counts for the answer, not its text-length estimate.
         const auto stored = screen.world.sessions().getAll()[0]->messages.at(1);
-        QCOMPARE(text(inside(answer, u"meta"_s)),
-                 u"\u00b7 %1 tokens ($%2)"_s.arg(*stored->estimatedTokens).arg(*stored->estimatedCost, 0, 'f', 6));
+        const MessageSpend spend = spendOf(*stored, u"gpt-4o"_s);
+        const QString meta = text(inside(answer, u"meta"_s));
+        QVERIFY2(meta.endsWith(DisplayText::money(spend.dollars) + (spend.estimated ? u" (estimated)"_s : QString())),
+                 qPrintable(meta));
+        QVERIFY2(meta.contains(DisplayText::count(stored->outputTokens.value_or(-1)) + u" output"_s), qPrintable(meta));
         QVERIFY(shown(inside(answer, u"meta"_s)));
         screen.screenshot(u"chat-markdown-answer"_s);
     }
@@ -790,13 +796,13 @@ private Q_SLOTS:
         screen.select(id);
         QObject *banner = screen.find(u"budgetBanner"_s);
         QTRY_VERIFY(shown(banner));
-        QCOMPARE(text(screen.find(u"bannerText"_s)), u"Approaching budget limit! ($8.5000 / $10.0)"_s);
+        QCOMPARE(text(screen.find(u"bannerText"_s)), u"Approaching budget limit! ($8.50 / $10.00)"_s);
         QCOMPARE(banner->property("color").value<QColor>(), QColor::fromRgba(0xE6BC7000));
-        QCOMPARE(text(screen.find(u"sessionCost"_s)), u"$6.50000"_s);
+        QCOMPARE(text(screen.find(u"sessionCost"_s)), u"$6.50"_s);
         QVERIFY(shown(screen.find(u"messageField"_s)));
 
         screen.world.app->settingsBloc().add(UpdateBudget(8.5, false));
-        QTRY_COMPARE(text(screen.find(u"bannerText"_s)), u"Budget limit exceeded! ($8.5000 / $8.5)"_s);
+        QTRY_COMPARE(text(screen.find(u"bannerText"_s)), u"Budget limit exceeded! ($8.50 / $8.50)"_s);
         QCOMPARE(banner->property("color").value<QColor>(), QColor::fromRgba(0xE6F33A2C));
         QVERIFY(shown(screen.find(u"messageField"_s)));
 

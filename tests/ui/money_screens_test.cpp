@@ -7,6 +7,7 @@
 #include "presentation/blocs/chat_bloc.h"
 #include "presentation/blocs/settings_bloc.h"
 #include "presentation/blocs/usage_bloc.h"
+#include "presentation/formatting/display_text.h"
 #include "presentation/screens/usage/usage_screen_model.h"
 
 #include <QFile>
@@ -53,13 +54,14 @@ class MoneyScreensTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // The cost panel shows the month so far and its projection; a model without a price says
-    // so, and the text being typed shows what sending it would cost.
+    // The cost panel shows the month so far and its projection; a chat without a known price
+    // shows only its priced part and says what is left out, and the text being typed shows what
+    // sending it would cost.
     void chatShowsTheMonthAndTheNextRequest()
     {
         ScreenHarness world;
         world.loadSettings();
-        storeChat(world, u"gpt-4.1"_s, 1.25);
+        const auto priced = storeChat(world, u"gpt-4.1"_s, 1.25);
         const auto unpriced = storeChat(world, u"my-own-model"_s, std::nullopt);
         const double estimate = CostEstimator::estimateCost(1000, u"my-own-model"_s, 400);
         world.storeBudget(1.25 + estimate + 1e-7, false); // the next request's few tokens pass it
@@ -68,15 +70,30 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return world.find(u"messageField"_s) != nullptr; }));
 
         QTRY_COMPARE(text(world.find(u"monthSpend"_s)),
-                     u"This month: $%1 (estimated)"_s.arg(1.25 + estimate, 0, 'f', 4));
+                     u"This month: %1 (estimated)"_s.arg(DisplayText::money(1.25 + estimate)));
         QVERIFY(text(world.find(u"monthProjection"_s)).startsWith(u"Month-end at this pace: $"_s));
-        QVERIFY(world.find(u"priceUnknownRow"_s));
+        // The prompt cost nothing; the answer has no price: no figure is claimed for it.
+        QCOMPARE(text(world.find(u"sessionCost"_s)), u"$0.00"_s);
+        QCOMPARE(text(world.find(u"unpricedText"_s)), u"1 answer: price unknown"_s);
+        QVERIFY(world.find(u"setPriceButton"_s));
+
+        // A priced chat shows its figure, reported, and nothing left out.
+        world.app->chatBloc().add(SelectSession(priced));
+        QTRY_COMPARE(text(world.find(u"sessionCost"_s)), u"$1.25"_s);
+        QCOMPARE(text(world.find(u"sessionCostCaption"_s)), u"Session Cost"_s);
+        QVERIFY(!world.find(u"unpricedText"_s));
+        world.app->chatBloc().add(SelectSession(unpriced));
+        QTRY_VERIFY(world.find(u"unpricedText"_s));
 
         QVERIFY(!world.find(u"nextRequestCost"_s)); // nothing typed
         world.type(world.find(u"messageField"_s), u"hello"_s);
         QTRY_VERIFY(world.find(u"nextRequestCost"_s));
+        // The history sent again (prompt and answer) and the draft.
+        const std::int64_t tokens = CostEstimator::estimateTokens(u"What next?"_s) + CostEstimator::estimateTokens(u"This."_s)
+            + CostEstimator::estimateTokens(u"hello"_s);
         QCOMPARE(text(world.find(u"nextRequestCost"_s)),
-                 u"Next request: price unknown - would take this month past the budget limit"_s);
+                 u"Next request: about %1 input tokens with the chat so far, price unknown - would take this month past "
+                 "the budget limit"_s.arg(tokens));
     }
 
     // A price typed into the card is stored as the user's and shown as theirs; a figure that
@@ -118,9 +135,11 @@ private Q_SLOTS:
         QTRY_VERIFY(world.find(u"usageBody"_s) && !world.app->usageBloc().state().isLoading);
 
         const double estimate = CostEstimator::estimateCost(1000, u"my-own-model"_s, 400);
-        QCOMPARE(text(world.find(u"costSplit"_s)),
-                 u"$1.2500 reported \u00b7 $%1 estimated"_s.arg(estimate, 0, 'f', 4));
-        QCOMPARE(text(world.find(u"tokenSplit"_s)), u"2000 input \u00b7 400 cached \u00b7 800 output \u00b7 200 reasoning tokens"_s);
+        QCOMPARE(text(world.find(u"costSplit"_s)), u"$1.25 reported \u00b7 %1 estimated"_s.arg(DisplayText::money(estimate)));
+        QCOMPARE(text(world.find(u"tokenSplit"_s)), u"2,000 input (400 cached) \u00b7 800 output (200 reasoning) tokens"_s);
+        // One token total, the same tokens as the split: cached and reasoning ones are inside it.
+        QCOMPARE(text(ScreenHarness::find(world.find(u"totalTokensCard"_s), u"value"_s)), u"2,800"_s);
+        QCOMPARE(text(ScreenHarness::find(world.find(u"totalCostCard"_s), u"caption"_s)), u"Total Cost (partly estimated)"_s);
         QCOMPARE(text(world.find(u"pricesAsOf"_s)),
                  u"Prices as of "_s + PriceTable::shipped().asOf().toString(Qt::ISODate));
         QVERIFY(world.find(u"chatChart"_s));

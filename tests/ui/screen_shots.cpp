@@ -1,6 +1,6 @@
 // Draws the settings, usage history and chat screens over sample data into PNG files:
-//   screen_shots <folder>   writes settings.png, settings-about.png, prices-card.png, usage.png and
-//                           cost-panel.png (1200x800) there
+//   screen_shots <folder>   writes settings.png, settings-about.png, prices-card.png, usage.png
+//                           (1200x1500) and cost-panel.png (1200x800) there
 #include "screen_harness.h"
 
 #include "app_main.h"
@@ -45,6 +45,8 @@ void seedUsage(ScreenHarness &world)
     const QDate today = QDate::currentDate();
     int n = 0;
     for (int day = 6; day >= 0; --day) {
+        if (day == 3)
+            continue; // a day off: the daily chart shows the gap
         for (int k = 0; k < 2 + (day * 7) % 5; ++k, ++n) {
             const Chat &chat = chats[(n / 2 + day) % 5];
             const bool answer = n % 2 == 1;
@@ -122,7 +124,7 @@ int main(int argc, char **argv)
     {
         ScreenHarness world;
         seedUsage(world);
-        if (!world.show(u"UsageHistoryScreen"_s)
+        if (!world.show(u"UsageHistoryScreen"_s, 1200, 1500)
             || !waitUntil([&] { return !world.app->usageBloc().state().isLoading && world.find(u"usageBody"_s); })
             || !save(world, folder.filePath(u"usage.png"_s)))
             return 1;

@@ -225,9 +225,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<double>("stored");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("decimal") << u"12.50"_s << 12.5 << u"12.5"_s;
-        QTest::newRow("exponent and spaces") << u" 1e2 "_s << 100.0 << u"100.0"_s;
-        QTest::newRow("no limit") << u"0"_s << 0.0 << u"0.0"_s;
+        QTest::newRow("decimal") << u"12.5"_s << 12.5 << u"12.50"_s;
+        QTest::newRow("no limit") << u"0"_s << 0.0 << u"0.00"_s;
+        QTest::newRow("exponent and spaces") << u" 1e4 "_s << 10000.0 << u"10,000.00"_s;
+        QTest::newRow("as shown, separators") << u"1,250.125"_s << 1250.125 << u"1,250.125"_s;
     }
     void budgetFieldAndSwitch()
     {
@@ -235,7 +236,7 @@ private Q_SLOTS:
         QFETCH(double, stored);
         QFETCH(QString, shown);
         SettingsWorld world;
-        QCOMPARE(world.fieldText(u"limitField"_s), u"0.0"_s);
+        QCOMPARE(world.fieldText(u"limitField"_s), u"0.00"_s);
         world.type(world.item(u"limitField"_s), typed);
         world.click(world.item(u"updateBudgetButton"_s));
         QTRY_COMPARE(world.record()->budgetLimit, stored);
@@ -291,7 +292,8 @@ private Q_SLOTS:
         QTest::newRow("decimal comma where it is the locale's") << u"12,50"_s << u"de_DE"_s << 12.5;
         QTest::newRow("point where the comma is the locale's") << u"12.50"_s << u"de_DE"_s << 12.5;
         QTest::newRow("comma elsewhere") << u"12,50"_s << u"en_US"_s << refused;
-        QTest::newRow("group separator") << u"1,000"_s << u"en_US"_s << refused;
+        QTest::newRow("group separators as the field shows them") << u"1,000,000.5"_s << u"en_US"_s << 1000000.5;
+        QTest::newRow("misplaced separator") << u"10,00"_s << u"en_US"_s << refused;
         QTest::newRow("both separators") << u"1.000,50"_s << u"de_DE"_s << refused;
         QTest::newRow("negative") << u"-5"_s << u"en_US"_s << refused;
         QTest::newRow("negative zero") << u"-0"_s << u"en_US"_s << refused;

@@ -32,10 +32,13 @@ struct UsageWorld : ScreenHarness {
         return box<ChatSessionEntity>().put(entity);
     }
 
+    /// An answer stored with its text-length estimate only (as before counts were kept), or a
+    /// prompt when @p role says so.
     void message(std::uint64_t sessionId, const QDateTime &at, std::optional<double> cost,
-                 std::optional<std::int64_t> tokens = std::nullopt, const QString &content = u"hello"_s)
+                 std::optional<std::int64_t> tokens = std::nullopt, const QString &content = u"hello"_s,
+                 const QString &role = u"assistant"_s)
     {
-        ChatMessageEntity entity(content, u"user"_s, fromQDateTime(at), tokens, cost);
+        ChatMessageEntity entity(content, role, fromQDateTime(at), tokens, cost);
         entity.session.setTargetId(sessionId);
         box<ChatMessageEntity>().put(entity);
     }
@@ -118,14 +121,14 @@ private Q_SLOTS:
     {
         UsageWorld world;
         world.open();
-        QCOMPARE(world.cardValue(u"totalCostCard"_s), u"$0.0000"_s);
+        QCOMPARE(world.cardValue(u"totalCostCard"_s), u"$0.00"_s);
         QCOMPARE(world.cardValue(u"totalTokensCard"_s), u"0"_s);
-        QCOMPARE(world.cardValue(u"totalMessagesCard"_s), u"0"_s);
+        QCOMPARE(world.cardValue(u"totalAnswersCard"_s), u"0"_s);
         QVERIFY(!world.find(u"providerChart"_s));
         QVERIFY(!world.find(u"modelChart"_s));
         QVERIFY(!world.find(u"dailyChart"_s));
         QCOMPARE(world.texts(u"detailedLog"_s), QStringList{ u"Detailed Log"_s });
-        QCOMPARE(world.text(u"itemsFound"_s), u"0 items found"_s);
+        QCOMPARE(world.text(u"itemsFound"_s), u"0 answers"_s);
         QCOMPARE(world.text(u"dateChip"_s), u"All Time"_s);
         QCOMPARE(world.text(u"providerChip"_s), u"All Providers"_s);
         QVERIFY(!world.find(u"clearFilters"_s));
@@ -136,46 +139,99 @@ private Q_SLOTS:
         UsageWorld world;
         const auto gpt = world.session(u"openai"_s, u"gpt-4o"_s);
         const auto flash = world.session(u"gemini"_s, u"gemini-1.5-flash"_s);
+        world.message(gpt, local(3, 9, 6), 0.0, 4, u"the prompt"_s, u"user"_s); // billed with its answer
         world.message(gpt, local(3, 9, 7), 0.0000124, 10, u"first line\nsecond line"_s);
         world.message(flash, local(3, 10), 0.035, 25);
         world.message(gpt, local(3, 10), 0.01, std::nullopt);
         world.open();
 
-        QCOMPARE(world.cardValue(u"totalCostCard"_s), u"$0.0450"_s);
+        QCOMPARE(world.cardValue(u"totalCostCard"_s), u"$0.05"_s);
+        QCOMPARE(ScreenHarness::find(world.find(u"totalCostCard"_s), u"caption"_s)->property("text").toString(),
+                 u"Total Cost (estimated)"_s);
         QCOMPARE(world.cardValue(u"totalTokensCard"_s), u"35"_s);
-        QCOMPARE(world.cardValue(u"totalMessagesCard"_s), u"3"_s);
-        QCOMPARE(world.text(u"itemsFound"_s), u"3 items found"_s);
-        QCOMPARE(world.texts(u"providerChart"_s),
-                 (QStringList{ u"Cost by Provider"_s, u"openai"_s, u"22.2%"_s, u"gemini"_s, u"77.8%"_s }));
+        QCOMPARE(world.cardValue(u"totalAnswersCard"_s), u"3"_s);
+        QCOMPARE(world.text(u"itemsFound"_s), u"3 answers"_s);
+        QCOMPARE(world.texts(u"providerChart"_s), (QStringList{u"Cost by Provider"_s, u"openai"_s, u"$0.01"_s, u"22.2%"_s,
+                                                               u"gemini"_s, u"$0.04"_s, u"77.8%"_s}));
 
-        // Segments by whole cents, truncated: the bar divides 1 + 3 cents, not 4.5.
+        // Segments in proportion to the exact costs, not to whole cents.
         auto *shares = world.list("providerShares");
-        QCOMPARE(shares->weightAt(0), 1.0);
-        QCOMPARE(shares->weightAt(1), 3.0);
-        QCOMPARE(world.model()->property("providerCents").toDouble(), 4.0);
+        QCOMPARE(shares->weightAt(0), 0.0000124 + 0.01);
+        QCOMPARE(shares->weightAt(1), 0.035);
+        QCOMPARE(world.model()->property("providerTotal").toDouble(), 0.0000124 + 0.01 + 0.035);
         QCOMPARE(shares->colourAt(1), Theme::green());
 
-        // One bar per day, oldest first, the costliest 100 high.
-        const QList<QQuickItem *> bars = ScreenHarness::findAll(world.find(u"dailyChart"_s), u"dayBar"_s);
+        // One bar per day with a cost, the costliest as high as the plot, the axis dated.
+        QQuickItem *plot = world.find(u"dailyPlot"_s);
+        const QList<QQuickItem *> bars = ScreenHarness::findAll(plot, u"dayBar"_s);
         QCOMPARE(bars.size(), 2);
-        QCOMPARE(bars[0]->height(), UsageText::barHeight(0.0000124, 0.035 + 0.01));
-        QCOMPARE(bars[1]->height(), 100.0);
-        QCOMPARE(bars[1]->width(), 20.0);
+        QCOMPARE(bars[0]->height(), 1.0); // too small to measure, still there to see and point at
+        QCOMPARE(bars[1]->height(), plot->height());
         QCOMPARE(bars[1]->property("color").value<QColor>(), Theme::indigo());
-        QStringList days;
-        for (QQuickItem *label : ScreenHarness::findAll(world.find(u"dailyChart"_s), u"dayLabel"_s))
-            days.append(label->property("text").toString());
-        QCOMPARE(days, (QStringList{ u"09"_s, u"10"_s }));
+        QCOMPARE(world.text(u"axisTop"_s), u"$0.05"_s);
+        QStringList ticks;
+        for (QQuickItem *label : ScreenHarness::findAll(plot, u"tickLabel"_s))
+            ticks.append(label->property("text").toString());
+        QCOMPARE(ticks, (QStringList{u"Mar 9"_s, u"Mar 10"_s}));
         // Each bar tells its figure when pointed at and to a screen reader.
-        QCOMPARE(bars[1]->parentItem()->property("value").toString(), u"Mar 10: $0.0450"_s);
+        QCOMPARE(bars[1]->property("value").toString(), u"Mar 10: $0.05"_s);
 
-        // The log: oldest first, one line each, English dates whatever the locale, six decimals,
-        // and how each cost was reached (messages stored without counts are estimates).
+        // The log: the answers, oldest first, one line each, English dates whatever the locale,
+        // and how each cost was reached (answers stored without counts are estimates).
         QCOMPARE(world.texts(u"detailedLog"_s),
                  (QStringList{ u"Detailed Log"_s, u"first line second line"_s, u"openai · gpt-4o · Mar 9, 07:00"_s,
                                u"$0.000012"_s, u"estimated"_s, u"hello"_s, u"gemini · gemini-1.5-flash · Mar 10, 12:00"_s,
-                               u"$0.035000"_s, u"estimated"_s, u"hello"_s, u"openai · gpt-4o · Mar 10, 12:00"_s,
-                               u"$0.010000"_s, u"estimated"_s }));
+                               u"$0.04"_s, u"estimated"_s, u"hello"_s, u"openai · gpt-4o · Mar 10, 12:00"_s,
+                               u"$0.01"_s, u"estimated"_s }));
+    }
+
+    // Days stand at their dates: a day without a cost is a gap, not a closed-up neighbour.
+    void dailyBarsStandAtTheirDates()
+    {
+        UsageWorld world;
+        const auto gpt = world.session(u"openai"_s, u"gpt-4o"_s);
+        world.message(gpt, local(1, 1), 0.5);
+        world.message(gpt, local(1, 2), 1.0);
+        world.message(gpt, local(1, 31), 2.0);
+        world.open();
+        QQuickItem *plot = world.find(u"dailyPlot"_s);
+        const QList<QQuickItem *> bars = ScreenHarness::findAll(plot, u"dayBar"_s);
+        QCOMPARE(bars.size(), 3);
+        const auto centre = [](QQuickItem *bar) { return bar->x() + bar->width() / 2; };
+        const double day = plot->width() / 31;
+        QVERIFY(qAbs(centre(bars[0]) - day / 2) < 0.01);
+        QVERIFY(qAbs(centre(bars[1]) - day * 1.5) < 0.01);
+        QVERIFY(qAbs(centre(bars[2]) - day * 30.5) < 0.01);
+        QVERIFY(bars[0]->width() < day);
+        QStringList ticks;
+        for (QQuickItem *label : ScreenHarness::findAll(plot, u"tickLabel"_s))
+            ticks.append(label->property("text").toString());
+        QCOMPARE(ticks, (QStringList{u"Jan 1"_s, u"Jan 8"_s, u"Jan 15"_s, u"Jan 22"_s, u"Jan 29"_s}));
+        QCOMPARE(world.text(u"axisTop"_s), u"$2.00"_s);
+    }
+
+    // The chat chart names the costliest chats, costliest first, and gathers the rest as "Other";
+    // every entry has a colour of its own.
+    void chatsShowTheCostliestAndOther()
+    {
+        UsageWorld world;
+        for (int i = 1; i <= 10; ++i) {
+            ChatSessionEntity chat(u"gpt-4o"_s, u"openai"_s, u"chat %1"_s.arg(i));
+            world.message(world.box<ChatSessionEntity>().put(chat), local(3, 1), i * 1000.0);
+        }
+        world.open();
+        auto *chats = world.list("chatShares");
+        QCOMPARE(chats->rowCount(), 9);
+        QStringList legend = world.texts(u"chatChart"_s);
+        QCOMPARE(legend.mid(1, 3), (QStringList{u"chat 10"_s, u"$10,000.00"_s, u"18.2%"_s}));
+        QCOMPARE(legend.mid(22, 3), (QStringList{u"chat 3"_s, u"$3,000.00"_s, u"5.5%"_s}));
+        QCOMPARE(legend.mid(25, 3), (QStringList{u"Other"_s, u"$3,000.00"_s, u"5.5%"_s}));
+        QCOMPARE(chats->colourAt(8), Theme::chartOther());
+        QSet<QRgb> colours;
+        for (int i = 0; i < chats->rowCount(); ++i)
+            colours.insert(chats->colourAt(i).rgba());
+        QCOMPARE(colours.size(), 9);
+        QCOMPARE(world.cardValue(u"totalCostCard"_s), u"$55,000.00"_s);
     }
 
     void zeroCostsAndManyModels()
@@ -187,14 +243,16 @@ private Q_SLOTS:
         world.open();
 
         QStringList legend = world.texts(u"modelChart"_s);
-        QCOMPARE(legend.size(), 1 + 7 * 2);
-        for (int i = 2; i < legend.size(); i += 2)
-            QCOMPARE(legend[i], u"0.0%"_s);
-        QCOMPARE(legend[13], u"unknown"_s);
+        QCOMPARE(legend.size(), 1 + 7 * 3);
+        for (int i = 2; i < legend.size(); i += 3)
+            QCOMPARE(legend.mid(i, 2), (QStringList{u"$0.00"_s, u"0.0%"_s}));
+        QCOMPARE(legend[19], u"unknown"_s);
         auto *models = world.list("modelShares");
-        QCOMPARE(models->colourAt(5), models->colourAt(0));
-        QCOMPARE(models->colourAt(4), Theme::red());
-        QCOMPARE(world.model()->property("modelCents").toDouble(), 0.0);
+        QSet<QRgb> colours;
+        for (int i = 0; i < models->rowCount(); ++i)
+            colours.insert(models->colourAt(i).rgba());
+        QCOMPARE(colours.size(), 7);
+        QCOMPARE(world.model()->property("modelTotal").toDouble(), 0.0);
         for (QQuickItem *bar : ScreenHarness::findAll(world.find(u"dailyChart"_s), u"dayBar"_s))
             QCOMPARE(bar->height(), 0.0);
         QVERIFY(world.texts(u"detailedLog"_s).contains(u"unknown · unknown · Mar 6, 12:00"_s));
@@ -211,7 +269,7 @@ private Q_SLOTS:
         world.message(gpt, local(1, 7, 23), 1.0); // late on the last chosen day: counted
         world.message(gpt, local(1, 8, 0), 2.0);
         world.open();
-        QCOMPARE(world.text(u"itemsFound"_s), u"5 items found"_s);
+        QCOMPARE(world.text(u"itemsFound"_s), u"5 answers"_s);
 
         // Cancelling the picker sends nothing.
         QSignalSpy spy(&world.app->usageBloc(), &BlocBase::stateChanged);
@@ -235,7 +293,7 @@ private Q_SLOTS:
         world.clickAndLoad(world.find(u"pickerApply"_s));
         QTRY_VERIFY(!world.find(u"monthGrid"_s));
         QCOMPARE(world.text(u"dateChip"_s), u"Jan 5 - Jan 7"_s);
-        QCOMPARE(world.text(u"itemsFound"_s), u"3 items found"_s);
+        QCOMPARE(world.text(u"itemsFound"_s), u"3 answers"_s);
         QCOMPARE(*world.app->usageBloc().state().start, QDate(2026, 1, 5).startOfDay());
         QCOMPARE(*world.app->usageBloc().state().end, QDate(2026, 1, 7).startOfDay());
         QVERIFY(world.find(u"clearFilters"_s));
@@ -246,7 +304,7 @@ private Q_SLOTS:
         world.clickAndLoad(world.find(u"providerOpenai"_s));
         QCOMPARE(world.text(u"providerChip"_s), u"OPENAI"_s);
         QCOMPARE(world.text(u"dateChip"_s), u"Jan 5 - Jan 7"_s);
-        QCOMPARE(world.text(u"itemsFound"_s), u"2 items found"_s);
+        QCOMPARE(world.text(u"itemsFound"_s), u"2 answers"_s);
         world.click(world.find(u"providerChip"_s));
         QTRY_VERIFY(world.find(u"providerOpenai"_s));
         QVERIFY(world.find(u"providerOpenai"_s)->property("checked").toBool());
@@ -255,7 +313,7 @@ private Q_SLOTS:
         QCOMPARE(world.text(u"providerChip"_s), u"All Providers"_s);
         QCOMPARE(world.text(u"dateChip"_s), u"Jan 5 - Jan 7"_s);
         QVERIFY(!world.app->usageBloc().state().provider);
-        QCOMPARE(world.text(u"itemsFound"_s), u"3 items found"_s);
+        QCOMPARE(world.text(u"itemsFound"_s), u"3 answers"_s);
         world.click(world.find(u"providerChip"_s));
         QTRY_VERIFY(world.find(u"providerAll"_s));
         QVERIFY(world.find(u"providerAll"_s)->property("checked").toBool());
@@ -266,7 +324,7 @@ private Q_SLOTS:
         // Clear Filters asks for everything.
         world.clickAndLoad(world.find(u"clearFilters"_s));
         QCOMPARE(world.text(u"dateChip"_s), u"All Time"_s);
-        QCOMPARE(world.text(u"itemsFound"_s), u"5 items found"_s);
+        QCOMPARE(world.text(u"itemsFound"_s), u"5 answers"_s);
         QVERIFY(!world.find(u"clearFilters"_s));
     }
 
@@ -336,10 +394,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!pages->property("busy").toBool());
         QTest::qWait(100);
         QCOMPARE(spy.size(), 0);
-        QCOMPARE(world.text(u"itemsFound"_s), u"0 items found"_s);
+        QCOMPARE(world.text(u"itemsFound"_s), u"0 answers"_s);
 
         world.clickAndLoad(world.find(u"reloadButton"_s));
-        QCOMPARE(world.text(u"itemsFound"_s), u"1 items found"_s);
+        QCOMPARE(world.text(u"itemsFound"_s), u"1 answer"_s);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "infrastructure/storage/chat_archive.h"
 
+#include "core/pricing/money_decimal.h"
 #include "infrastructure/storage/diagnostics.h"
 #include "infrastructure/storage/engine/box.h"
 #include "infrastructure/storage/engine/database_copy.h"
@@ -90,6 +91,12 @@ public:
     {
         if (value)
             member(name).number(static_cast<double>(*value));
+    }
+    /// A dollar amount: its own decimal digits (MoneyDecimal), as json() holds it.
+    void money(const char *name, const std::optional<double> &value)
+    {
+        if (value)
+            member(name).number(MoneyDecimal::rounded(*value));
     }
     void boolean(bool value) { _out.append(value ? "true" : "false"); }
     /// A QJsonValue of a double: a whole number a double holds exactly (up to 2^53) is written
@@ -186,6 +193,13 @@ void putOptional(QJsonObject &object, const QString &key, const std::optional<T>
         object.insert(key, static_cast<double>(*value));
 }
 
+/// A dollar amount, held as the double its own decimal digits read as (MoneyDecimal).
+void putMoney(QJsonObject &object, const QString &key, const std::optional<double> &value)
+{
+    if (value)
+        object.insert(key, MoneyDecimal::rounded(*value));
+}
+
 QJsonObject messageJson(const ChatMessageEntity &m)
 {
     QJsonObject o{
@@ -200,12 +214,12 @@ QJsonObject messageJson(const ChatMessageEntity &m)
         {QStringLiteral("superseded"), m.superseded},
     };
     putOptional(o, QStringLiteral("estimatedTokens"), m.estimatedTokens);
-    putOptional(o, QStringLiteral("estimatedCost"), m.estimatedCost);
+    putMoney(o, QStringLiteral("estimatedCost"), m.estimatedCost);
     putOptional(o, QStringLiteral("inputTokens"), m.inputTokens);
     putOptional(o, QStringLiteral("cachedInputTokens"), m.cachedInputTokens);
     putOptional(o, QStringLiteral("outputTokens"), m.outputTokens);
     putOptional(o, QStringLiteral("reasoningTokens"), m.reasoningTokens);
-    putOptional(o, QStringLiteral("cost"), m.cost);
+    putMoney(o, QStringLiteral("cost"), m.cost);
     return o;
 }
 
@@ -313,8 +327,8 @@ QByteArray ChatArchive::jsonLine(const ChatSessionEntity &session)
         line.element().open('{');
         line.optional("cachedInputTokens", m.cachedInputTokens);
         line.member("content").string(m.content);
-        line.optional("cost", m.cost);
-        line.optional("estimatedCost", m.estimatedCost);
+        line.money("cost", m.cost);
+        line.money("estimatedCost", m.estimatedCost);
         line.optional("estimatedTokens", m.estimatedTokens);
         line.member("id").number(static_cast<double>(m.id));
         line.optional("inputTokens", m.inputTokens);

@@ -123,6 +123,7 @@ Model buildModel()
         property(13, 13816068235050438486ULL, "estimatedCost", T::Double),
         property(14, 15879755696227193343ULL, "priceUnknownMessages", T::Long),
         property(15, 4898237237367488039ULL, "lastMessageMs", T::Long),
+        property(16, 8200052032822803919ULL, "answers", T::Long),
     };
 
     model.entities = {std::move(m), std::move(s), std::move(a), std::move(p), std::move(u)};
@@ -397,6 +398,7 @@ void EntityBinding<UsageTotalEntity>::toFlatBuffer(flatbuffers::FlatBufferBuilde
     writeReal(builder, total::estimatedCost, u.estimatedCost);
     writeInteger(builder, total::priceUnknownMessages, u.priceUnknownMessages);
     writeInteger(builder, total::lastMessageMs, u.lastMessageMs);
+    writeInteger(builder, total::answers, u.answers);
     finish(builder, start);
 }
 
@@ -418,5 +420,6 @@ std::shared_ptr<UsageTotalEntity> EntityBinding<UsageTotalEntity>::fromFlatBuffe
     u->estimatedCost = r.real(total::estimatedCost);
     u->priceUnknownMessages = r.integer(total::priceUnknownMessages);
     u->lastMessageMs = r.integer(total::lastMessageMs);
+    u->answers = r.integer(total::answers);
     return u;
 }

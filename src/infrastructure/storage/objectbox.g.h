@@ -99,6 +99,7 @@ enum : std::uint32_t {
     estimatedCost,
     priceUnknownMessages,
     lastMessageMs,
+    answers,
 };
 }
 

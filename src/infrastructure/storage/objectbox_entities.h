@@ -148,4 +148,6 @@ public:
     std::int64_t priceUnknownMessages = 0;
     /// The newest message's time, milliseconds since the epoch.
     std::int64_t lastMessageMs = 0;
+    /// How many of `messages` are answers (not prompts): the rows of the usage log.
+    std::int64_t answers = 0;
 };

@@ -14,6 +14,7 @@ namespace M = ChatMessageProperty;
 namespace S = ChatSessionProperty;
 
 const QString unknown = QStringLiteral("unknown");
+const QString userRole = QStringLiteral("user");
 
 /// What one message adds to the totals of its chat's day.
 struct Share {
@@ -24,6 +25,7 @@ struct Share {
     std::int64_t outputTokens = 0;
     std::int64_t reasoningTokens = 0;
     std::int64_t estimatedTokens = 0;
+    bool answer = false;
     MessageSpend spend;
 
     bool operator==(const Share &) const = default;
@@ -35,33 +37,46 @@ struct Chat {
     QString model = unknown;
 };
 
+/// An answer stored before the exchanges' counts were kept counts its text-length estimate as its
+/// output, as its header shows it.
+Share withOldAnswerCounted(Share share, bool hasCounts)
+{
+    if (share.answer && !hasCounts)
+        share.outputTokens = share.estimatedTokens;
+    return share;
+}
+
 Share shareOf(const ChatMessageEntity &m, const QString &model)
 {
-    return Share{.sessionId = m.session.targetId(),
+    return withOldAnswerCounted(Share{.sessionId = m.session.targetId(),
                  .atMs = toEpochMilliseconds(m.timestamp),
                  .inputTokens = m.inputTokens.value_or(0),
                  .cachedInputTokens = m.cachedInputTokens.value_or(0),
                  .outputTokens = m.outputTokens.value_or(0),
                  .reasoningTokens = m.reasoningTokens.value_or(0),
                  .estimatedTokens = m.estimatedTokens.value_or(0),
-                 .spend = spendOf(m, model)};
+                 .answer = m.role != userRole,
+                 .spend = spendOf(m, model)},
+                                m.inputTokens || m.outputTokens);
 }
 
 Share shareOf(const RecordView &r, const QString &model)
 {
-    return Share{.sessionId = static_cast<std::uint64_t>(r.integer(M::sessionId)),
+    return withOldAnswerCounted(Share{.sessionId = static_cast<std::uint64_t>(r.integer(M::sessionId)),
                  .atMs = r.integer(M::timestamp),
                  .inputTokens = r.integer(M::inputTokens),
                  .cachedInputTokens = r.integer(M::cachedInputTokens),
                  .outputTokens = r.integer(M::outputTokens),
                  .reasoningTokens = r.integer(M::reasoningTokens),
                  .estimatedTokens = r.integer(M::estimatedTokens),
+                 .answer = r.string(M::role) != userRole,
                  .spend = MessageSpend::of({.cost = r.optionalReal(M::cost),
                                             .inputTokens = r.optionalInteger(M::inputTokens),
                                             .outputTokens = r.optionalInteger(M::outputTokens),
                                             .tokensEstimated = r.boolean(M::tokensEstimated),
                                             .estimatedCost = r.optionalReal(M::estimatedCost)},
-                                           model)};
+                                           model)},
+                                r.has(M::inputTokens) || r.has(M::outputTokens));
 }
 
 Chat chatOf(const RecordView &session)
@@ -79,6 +94,8 @@ Chat chatIn(StoreTransaction &txn, std::uint64_t sessionId)
 void add(UsageTotalEntity &total, const Share &share, int sign)
 {
     total.messages += sign;
+    if (share.answer)
+        total.answers += sign;
     total.inputTokens += sign * share.inputTokens;
     total.cachedInputTokens += sign * share.cachedInputTokens;
     total.outputTokens += sign * share.outputTokens;
@@ -350,12 +367,13 @@ QStringList Rebuild::differences()
     forEach(s.store, [&](const UsageTotalEntity &t) {
         UsageTotalEntity &kept = stored[{t.sessionId, t.day}];
         kept.messages += t.messages;
+        kept.answers += t.answers;
         kept.cost += t.cost;
         kept.inputTokens += t.inputTokens;
         kept.outputTokens += t.outputTokens;
     });
     const auto same = [](const UsageTotalEntity &a, const UsageTotalEntity &b) {
-        return a.messages == b.messages && a.inputTokens == b.inputTokens && a.outputTokens == b.outputTokens
+        return a.messages == b.messages && a.answers == b.answers && a.inputTokens == b.inputTokens && a.outputTokens == b.outputTokens
             && qAbs(a.cost - b.cost) <= 1e-9 * std::max(1.0, qAbs(a.cost));
     };
     QStringList found;

@@ -23,7 +23,7 @@ namespace UsageTotals {
 
 /// The version of the rule the totals are built by. A database whose settings record holds
 /// another is built anew (checkBuilt()).
-inline constexpr std::int64_t ruleVersion = 1;
+inline constexpr std::int64_t ruleVersion = 2;
 
 /// Moves @p message's share from the totals of the record it replaces (if any) to its own,
 /// inside @p txn, before the message's record is written.

@@ -51,8 +51,8 @@ QCoro::Task<> UsageBloc::_onLoadUsage(const LoadUsage &event)
             next.tokens.cachedInput += total.tokens.cachedInput;
             next.tokens.output += total.tokens.output;
             next.tokens.reasoning += total.tokens.reasoning;
-            next.estimatedTokens += total.estimatedTokens;
             next.messageCount += total.messages;
+            next.answerCount += total.answers;
         }
         next.log = std::make_shared<const UsageLog>(_ledger, report);
         next.sessions = std::move(report.sessions);

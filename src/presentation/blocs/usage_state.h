@@ -21,10 +21,9 @@ using CostMap = OrderedMap<QString, double>;
 struct UsageState {
     /// The counted messages, oldest first, read on demand; null before the first load.
     std::shared_ptr<const UsageLog> log;
-    /// How many messages are counted.
+    /// How many messages are counted, and how many of them are answers (the log's rows).
     qsizetype messageCount = 0;
-    /// Their text-length estimates added up.
-    std::int64_t estimatedTokens = 0;
+    qsizetype answerCount = 0;
     /// Cost per provider, model and local day ("yyyy-MM-dd"), keys in the order first met
     /// (oldest day first); "unknown" stands for a message without a session.
     CostMap costByProvider;

@@ -1,5 +1,6 @@
 #include "presentation/formatting/display_text.h"
 
+#include "core/pricing/money_decimal.h"
 #include "core/providers/provider_catalog.h"
 
 #include <QLocale>
@@ -7,29 +8,85 @@
 
 #include <md4c.h>
 
+#include <algorithm>
 #include <cmath>
 
-QString DisplayText::dollars(double value, int decimals)
+namespace {
+
+const QLocale &english()
 {
-    return QLatin1Char('$') + QString::number(value, 'f', decimals);
+    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    return locale;
 }
 
-QString DisplayText::shortestDecimal(double value)
+/// @p magnitude (not negative) with @p decimals decimals and thousands separators, rounded half up
+/// from its own decimal digits (MoneyDecimal): 0.015 is "0.02", though the double lies just below.
+QString grouped(double magnitude, int decimals)
 {
-    if (std::isnan(value))
-        return QStringLiteral("NaN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    const double magnitude = std::fabs(value);
-    // Very large and very small numbers read better in exponent form, as most languages print them.
-    if (magnitude >= 1e21 || (magnitude != 0.0 && magnitude < 1e-6)) {
-        QString text = QString::number(value, 'e', QLocale::FloatingPointShortest);
-        return text;
-    }
-    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')))
-        text += QLatin1String(".0");
+    const QString exact = MoneyDecimal::text(magnitude);
+    const qsizetype point = exact.indexOf(QLatin1Char('.'));
+    const qsizetype places = point < 0 ? 0 : exact.size() - point - 1;
+    if (magnitude >= 1e13 || places <= decimals)
+        return english().toString(magnitude, 'f', decimals);
+    // At most 15 significant digits below 1e13: the digits fit a 64-bit integer.
+    qint64 digits = QString(exact).remove(QLatin1Char('.')).toLongLong();
+    qint64 unit = 1;
+    for (qsizetype i = decimals; i < places; ++i)
+        unit *= 10;
+    const qint64 rest = digits % unit;
+    digits = digits / unit + (rest * 2 >= unit ? 1 : 0);
+    qint64 scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    QString text = english().toString(static_cast<qlonglong>(digits / scale));
+    if (decimals > 0)
+        text += QLatin1Char('.') + QString::number(digits % scale).rightJustified(decimals, QLatin1Char('0'));
     return text;
+}
+
+} // namespace
+
+QString DisplayText::money(double dollars)
+{
+    if (!std::isfinite(dollars))
+        return QStringLiteral("$?");
+    const double magnitude = std::fabs(dollars);
+    int decimals = 2;
+    if (magnitude > 0.0 && magnitude < 0.01) {
+        decimals = 1 - static_cast<int>(std::floor(std::log10(magnitude)));
+        // 0.00996 is two significant digits of a cent: shown as the cent it rounds to.
+        if (grouped(magnitude, decimals).toDouble() >= 0.01)
+            decimals = 2;
+    }
+    QString text = grouped(magnitude, decimals);
+    while (decimals > 2 && text.endsWith(QLatin1Char('0'))) {
+        text.chop(1);
+        --decimals;
+    }
+    const bool negative = dollars < 0.0 && text != QLatin1String("0.00");
+    return (negative ? QLatin1String("-$") : QLatin1String("$")) + text;
+}
+
+QString DisplayText::limitAmount(double limit)
+{
+    const QString exact = MoneyDecimal::text(limit);
+    if (exact.isEmpty())
+        return {};
+    const qsizetype point = exact.indexOf(QLatin1Char('.'));
+    const int decimals = point < 0 ? 0 : static_cast<int>(exact.size() - point - 1);
+    return (limit < 0 ? QStringLiteral("-") : QString()) + grouped(std::fabs(limit), std::max(2, decimals));
+}
+
+QString DisplayText::count(std::int64_t value)
+{
+    return english().toString(static_cast<qlonglong>(value));
+}
+
+QString DisplayText::costCaption(const QString &caption, double reported, double estimated)
+{
+    if (estimated <= 0.0)
+        return caption;
+    return caption + (reported > 0.0 ? QStringLiteral(" (partly estimated)") : QStringLiteral(" (estimated)"));
 }
 
 BudgetStatus DisplayText::budgetStatus(double total, double limit, bool blockOnLimit, const QString &unknownBecause)
@@ -50,7 +107,7 @@ BudgetStatus DisplayText::budgetStatus(double total, double limit, bool blockOnL
             status.blockedText = status.bannerText;
         return status;
     }
-    const QString figures = dollars(total, 4) + QLatin1String(" / $") + shortestDecimal(limit) + QLatin1Char(')');
+    const QString figures = money(total) + QLatin1String(" / $") + limitAmount(limit) + QLatin1Char(')');
     if (verdict.level == BudgetVerdict::Level::exceeded) {
         if (verdict.blocksRequests)
             status.blockedText = QStringLiteral("Input blocked: Budget limit reached.");
@@ -135,12 +192,39 @@ QString DisplayText::authorName(const QString &role)
     return role == QLatin1String("user") ? QStringLiteral("You") : QStringLiteral("Vantor");
 }
 
-QString DisplayText::messageMeta(std::optional<std::int64_t> tokens, std::optional<double> cost)
+QString DisplayText::messageMeta(const MessageRecord &message, const QString &model)
 {
-    if (!tokens || !cost)
+    const QString dot = QStringLiteral("\u00b7 ");
+    if (message.isPrompt())
+        return message.estimatedTokens ? dot + QStringLiteral("about %1 %2")
+                                                   .arg(count(*message.estimatedTokens),
+                                                        *message.estimatedTokens == 1 ? QStringLiteral("token")
+                                                                                      : QStringLiteral("tokens"))
+                                       : QString();
+    const MessageSpend spend = spendOf(message, model);
+    QString counts;
+    if (message.inputTokens || message.outputTokens) {
+        counts = count(message.inputTokens.value_or(0)) + QStringLiteral(" input");
+        if (message.cachedInputTokens.value_or(0) > 0)
+            counts += QStringLiteral(" (%1 cached)").arg(count(*message.cachedInputTokens));
+        counts += QStringLiteral(" + ") + count(message.outputTokens.value_or(0)) + QStringLiteral(" output");
+        if (message.reasoningTokens.value_or(0) > 0)
+            counts += QStringLiteral(" (%1 reasoning)").arg(count(*message.reasoningTokens));
+    } else if (message.estimatedTokens) {
+        // Stored before the exchanges' counts were kept: only the answer's own length is known.
+        counts = count(*message.estimatedTokens) + QStringLiteral(" output");
+    } else if (!message.estimatedCost) {
         return {};
-    return QStringLiteral("\u00b7 ") + QString::number(*tokens) + QLatin1String(" tokens (") + dollars(*cost, 6)
-        + QLatin1Char(')');
+    }
+    QString text = dot;
+    if (!counts.isEmpty())
+        text += counts + QStringLiteral(" tokens ") + dot;
+    text += money(spend.dollars);
+    if (spend.priceUnknown)
+        text += QStringLiteral(" (estimated, price unknown)");
+    else if (spend.estimated)
+        text += QStringLiteral(" (estimated)");
+    return text;
 }
 
 QString DisplayText::bubbleMarkdown(const QString &content, bool isStreaming)

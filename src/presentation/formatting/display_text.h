@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/budget_policy.h"
+#include "application/chat_records.h"
 
 #include <QString>
 
@@ -23,12 +24,21 @@ struct BudgetStatus {
 class DisplayText
 {
 public:
-    /// "$" and @p value with exactly @p decimals decimals.
-    [[nodiscard]] static QString dollars(double value, int decimals);
+    /// Every dollar amount the screens show, by one rule: cents from a cent up, with thousands
+    /// separators ("$1,234.57", "$0.01"); under a cent two significant digits, without trailing
+    /// zeros ("$0.0086", "$0.00067", "$0.001"); "$0.00" for nothing.
+    [[nodiscard]] static QString money(double dollars);
 
-    /// The shortest decimal form that reads back as the same double, always with a fractional
-    /// part: 50 gives "50.0", 12.5 gives "12.5".
-    [[nodiscard]] static QString shortestDecimal(double value);
+    /// A budget limit as its field shows it, without "$": cents, or more decimals when the limit
+    /// has them, with thousands separators ("5.00", "1,250.00", "12.345").
+    [[nodiscard]] static QString limitAmount(double limit);
+
+    /// A count with thousands separators: "12,345".
+    [[nodiscard]] static QString count(std::int64_t value);
+
+    /// @p caption as a cost's caption, marked by what is estimated: as it is when nothing is,
+    /// " (estimated)" when everything is, " (partly estimated)" when some is.
+    [[nodiscard]] static QString costCaption(const QString &caption, double reported, double estimated);
 
     /// Warning levels: none at a limit not above 0; exceeded at total >= limit; approaching at
     /// total >= 0.85 x limit. A total that could not be computed (@p unknownBecause not empty)
@@ -70,8 +80,11 @@ public:
     /// "You" for the role "user", "Vantor" for any other role.
     [[nodiscard]] static QString authorName(const QString &role);
 
-    /// "· 42 tokens ($0.000063)", or empty unless both values are present.
-    [[nodiscard]] static QString messageMeta(std::optional<std::int64_t> tokens, std::optional<double> cost);
+    /// A message's header figures. An answer: the counts its exchange was billed for and its
+    /// cost as the budget counts it (MessageSpend), marked when estimated:
+    /// "· 1,200 input (1,024 cached) + 848 output (256 reasoning) tokens · $0.0086". A prompt is
+    /// never billed on its own: its size, "· about 42 tokens". Empty when there is nothing to show.
+    [[nodiscard]] static QString messageMeta(const MessageRecord &message, const QString &model);
 
     /// The Markdown a bubble renders: a streaming answer ends in a block cursor.
     [[nodiscard]] static QString bubbleMarkdown(const QString &content, bool isStreaming);

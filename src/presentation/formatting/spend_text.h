@@ -3,26 +3,34 @@
 #include <QDate>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 /// The texts that tell what was spent and what a request will cost.
 class SpendText
 {
 public:
-    /// The month so far: "This month: $1.2345", with " (estimated)" when part of it is priced
-    /// at the fixed table for a model without a known price.
+    /// The month so far: "This month: $1.23", with " (estimated)" when part of it is an
+    /// estimate (MonthSpend::estimated).
     [[nodiscard]] static QString monthSoFar(double spent, bool estimated);
 
-    /// "Month-end at this pace: $2.4690".
+    /// "Month-end at this pace: $2.47".
     [[nodiscard]] static QString monthProjection(double projected);
 
-    /// Under the input: "Next request: $0.000123 input" (six decimals), "Next request: price
-    /// unknown" without a price, and with @p pastLimit the warning that it would take the month
-    /// past the budget limit.
-    [[nodiscard]] static QString nextRequest(std::optional<double> dollars, bool pastLimit);
+    /// Under the input: what sending it would be billed as input, the chat so far included
+    /// ("Next request: about 1,530 input tokens with the chat so far, $0.0038"), "price unknown"
+    /// in place of the figure without a price, and with @p pastLimit the warning that it would
+    /// take the month past the budget limit.
+    [[nodiscard]] static QString nextRequest(std::int64_t inputTokens, std::optional<double> dollars, bool pastLimit);
 
     /// A model without a known price.
     [[nodiscard]] static QString priceUnknown();
+
+    /// What a chat's cost leaves out: "1 answer: price unknown", "3 answers: price unknown".
+    [[nodiscard]] static QString unpricedAnswers(int answers);
+
+    /// The caption of a chat's cost (marked by DisplayText::costCaption).
+    [[nodiscard]] static QString sessionCost();
 
     /// "Prices as of 2026-12-01".
     [[nodiscard]] static QString pricesAsOf(const QDate &day);

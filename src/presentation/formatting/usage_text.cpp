@@ -21,19 +21,19 @@ QString UsageText::sharePercent(double value, double total)
     return QString::number(share, 'f', 1) + QLatin1Char('%');
 }
 
-std::int64_t UsageText::segmentWeight(double cost)
-{
-    return static_cast<std::int64_t>(cost * 100.0);
-}
-
 double UsageText::barHeight(double cost, double highest)
 {
     return highest > 0.0 ? 100.0 * cost / highest : 0.0;
 }
 
-QString UsageText::dayOfMonth(const QString &dayKey)
+QString UsageText::tickLabel(const QDate &day, bool yearOnly)
 {
-    return dayKey.mid(8);
+    return yearOnly ? QString::number(day.year()) : english().toString(day, QStringLiteral("MMM d"));
+}
+
+QString UsageText::totalCostCaption(double reported, double estimated)
+{
+    return DisplayText::costCaption(QStringLiteral("Total Cost"), reported, estimated);
 }
 
 QString UsageText::dateChip(const std::optional<QDateTime> &start, const std::optional<QDateTime> &end)
@@ -56,7 +56,7 @@ QString UsageText::logTime(const QDateTime &time)
 
 QString UsageText::itemsFound(qsizetype count)
 {
-    return QString::number(count) + QLatin1String(" items found");
+    return count == 1 ? QStringLiteral("1 answer") : DisplayText::count(count) + QLatin1String(" answers");
 }
 
 QString UsageText::logRange(qsizetype offset, qsizetype shown, qsizetype total)
@@ -77,22 +77,20 @@ QString UsageText::barValue(const QString &dayKey, double cost)
 {
     const QDate day = QDate::fromString(dayKey, QStringLiteral("yyyy-MM-dd"));
     const QString label = day.isValid() ? english().toString(day, QStringLiteral("MMM d")) : dayKey;
-    return label + QLatin1String(": ") + DisplayText::dollars(cost, 4);
+    return label + QLatin1String(": ") + DisplayText::money(cost);
 }
 
 QString UsageText::costSplit(double reported, double estimated)
 {
-    return DisplayText::dollars(reported, 4) + QStringLiteral(" reported \u00b7 ") + DisplayText::dollars(estimated, 4)
+    return DisplayText::money(reported) + QStringLiteral(" reported \u00b7 ") + DisplayText::money(estimated)
         + QStringLiteral(" estimated");
 }
 
 QString UsageText::tokenSplit(const TokenUsage &tokens)
 {
-    return QStringLiteral("%1 input \u00b7 %2 cached \u00b7 %3 output \u00b7 %4 reasoning tokens")
-        .arg(tokens.input)
-        .arg(tokens.cachedInput)
-        .arg(tokens.output)
-        .arg(tokens.reasoning);
+    return QStringLiteral("%1 input (%2 cached) \u00b7 %3 output (%4 reasoning) tokens")
+        .arg(DisplayText::count(tokens.input), DisplayText::count(tokens.cachedInput), DisplayText::count(tokens.output),
+             DisplayText::count(tokens.reasoning));
 }
 
 QString UsageText::costBasis(const MessageSpend &spend)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -26,10 +27,9 @@ class UsageText : public QObject
     Q_PROPERTY(QString reload READ reload CONSTANT)
     Q_PROPERTY(QString filterByProvider READ filterByProvider CONSTANT)
     Q_PROPERTY(QString clearFilters READ clearFilters CONSTANT)
-    /// The summary cards' captions.
-    Q_PROPERTY(QString totalCost READ totalCost CONSTANT)
+    /// The summary cards' captions (the cost's is marked by what is estimated: totalCostCaption).
     Q_PROPERTY(QString totalTokens READ totalTokens CONSTANT)
-    Q_PROPERTY(QString totalMessages READ totalMessages CONSTANT)
+    Q_PROPERTY(QString totalAnswers READ totalAnswers CONSTANT)
     /// The panels' titles.
     Q_PROPERTY(QString costByProvider READ costByProvider CONSTANT)
     Q_PROPERTY(QString costByModel READ costByModel CONSTANT)
@@ -57,9 +57,8 @@ public:
     [[nodiscard]] static QString reload() { return QStringLiteral("Reload"); }
     [[nodiscard]] static QString filterByProvider() { return QStringLiteral("Filter by Provider"); }
     [[nodiscard]] static QString clearFilters() { return QStringLiteral("Clear Filters"); }
-    [[nodiscard]] static QString totalCost() { return QStringLiteral("Total Estimated Cost"); }
     [[nodiscard]] static QString totalTokens() { return QStringLiteral("Total Tokens"); }
-    [[nodiscard]] static QString totalMessages() { return QStringLiteral("Total Messages"); }
+    [[nodiscard]] static QString totalAnswers() { return QStringLiteral("Answers"); }
     [[nodiscard]] static QString costByProvider() { return QStringLiteral("Cost by Provider"); }
     [[nodiscard]] static QString costByModel() { return QStringLiteral("Cost by Model"); }
     [[nodiscard]] static QString dailyCost() { return QStringLiteral("Daily Cost (USD)"); }
@@ -75,11 +74,17 @@ public:
     [[nodiscard]] static QString costByChat() { return QStringLiteral("Cost by Chat"); }
     [[nodiscard]] static QString exportCsv() { return QStringLiteral("Export CSV"); }
     [[nodiscard]] static QString csvFiles() { return QStringLiteral("CSV files (*.csv)"); }
+    /// The share entry that gathers the chats after the top ones.
+    [[nodiscard]] static QString other() { return QStringLiteral("Other"); }
 
-    /// "$1.2000 reported · $0.0300 estimated".
+    /// "Total Cost", marked " (estimated)" or " (partly estimated)" by what is an estimate.
+    [[nodiscard]] static QString totalCostCaption(double reported, double estimated);
+
+    /// "$1.20 reported · $0.03 estimated".
     [[nodiscard]] static QString costSplit(double reported, double estimated);
 
-    /// "1200 input · 1024 cached · 300 output · 256 reasoning tokens".
+    /// "1,200 input (1,024 cached) · 300 output (256 reasoning) tokens": the cached tokens are
+    /// part of the input, the reasoning ones part of the output.
     [[nodiscard]] static QString tokenSplit(const TokenUsage &tokens);
 
     /// How a message's cost was reached: "reported", "estimated", or "estimated, price unknown".
@@ -96,14 +101,11 @@ public:
     /// An entry's share of a chart's total with one decimal and "%"; "0.0%" when the total is not above 0.
     [[nodiscard]] static QString sharePercent(double value, double total);
 
-    /// The width weight of a proportion-bar segment: the cost in whole cents, truncated.
-    [[nodiscard]] static std::int64_t segmentWeight(double cost);
-
     /// A daily bar's height: 100 x cost / highest, 0 when the highest is not above 0.
     [[nodiscard]] static double barHeight(double cost, double highest);
 
-    /// The day of the month of a "yyyy-MM-dd" key: its characters from the ninth on.
-    [[nodiscard]] static QString dayOfMonth(const QString &dayKey);
+    /// A label of the daily chart's time axis: "Mar 5", or the year alone for a tick at a year's start.
+    [[nodiscard]] static QString tickLabel(const QDate &day, bool yearOnly);
 
     /// "All Time" unless both ends are present, else "Jan 5 - Jan 7" (English month names).
     [[nodiscard]] static QString dateChip(const std::optional<QDateTime> &start, const std::optional<QDateTime> &end);
@@ -117,15 +119,12 @@ public:
     /// A log row's title: the message's text on one line with its Markdown marks removed.
     [[nodiscard]] static QString plainTitle(const QString &markdown);
 
-    /// What a daily bar says when pointed at or read out: "Jan 5: $0.1234".
+    /// What a daily bar says when pointed at or read out: "Jan 5: $0.12".
     [[nodiscard]] static QString barValue(const QString &dayKey, double cost);
 
-    /// "12 items found".
+    /// "1,234 answers" ("1 answer").
     [[nodiscard]] static QString itemsFound(qsizetype count);
 
     /// The log rows shown: "101–200 of 12,345" (the first row counted from 1); empty for none.
     [[nodiscard]] static QString logRange(qsizetype offset, qsizetype shown, qsizetype total);
-
-    /// Position of a chart entry's colour among the five chart colours, cycling.
-    [[nodiscard]] static int colourIndex(qsizetype position) { return static_cast<int>(position % 5); }
 };

@@ -1,5 +1,7 @@
 #include "presentation/theme/theme.h"
 
+#include <cmath>
+
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -81,8 +83,9 @@ QList<ColourPair> Theme::colourPairs()
         {u"weekday header, picked range"_s, textCaption(), dialog, dialog, Use::Text},
         {u"picked day"_s, onSurface, primaryContainer, dialog, Use::Text},
     };
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < pickedChartColours + 24; ++i)
         pairs.append({u"chart colour "_s + QString::number(i), chartColour(i), sidebar, sidebar, Use::Graphic});
+    pairs.append({u"chart, Other"_s, chartOther(), sidebar, sidebar, Use::Graphic});
     // Answers drawn from Markdown.
     pairs.append({u"link"_s, link(), page, page, Use::Text});
     pairs.append({u"quote text"_s, quoteText(), page, page, Use::Text});
@@ -94,6 +97,19 @@ QList<ColourPair> Theme::colourPairs()
                              "todo", "property", "attribute"})
         pairs.append({u"code "_s + QLatin1String(kind), codeColour(kind), codePanel(), page, Use::Text});
     return pairs;
+}
+
+QColor Theme::chartColour(int index)
+{
+    static const QRgb picked[pickedChartColours] = {
+        0xFF2196F3, 0xFF4CAF50, 0xFFFF9800, 0xFFBD39D3, 0xFFF44336, 0xFF26C6DA,
+        0xFFFFEB3B, 0xFFF06292, 0xFFC0CA33, 0xFF7986CB, 0xFFA1887F, 0xFF26A69A,
+    };
+    if (index >= 0 && index < pickedChartColours)
+        return QColor::fromRgba(picked[index]);
+    // Past the picked ones: each next hue a golden angle on, light enough for the dark panels.
+    const double hue = std::fmod(0.11 + 0.6180339887498949 * index, 1.0);
+    return QColor::fromHsvF(static_cast<float>(hue), 0.55f, 0.95f);
 }
 
 QColor Theme::codeColour(const std::string &element)

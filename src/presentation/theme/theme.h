@@ -200,12 +200,13 @@ public:
     [[nodiscard]] static QColor codeColour(const std::string &element);
     [[nodiscard]] static int readingWidth() { return 860; }
     [[nodiscard]] static QString monoFontFamily() { return QStringLiteral("monospace"); }
-    /// The chart colour at @p index (0 to 4): blue, green, orange, purple, red.
-    [[nodiscard]] static QColor chartColour(int index)
-    {
-        static const QColor colours[] = { blue(), green(), orange(), purple(), red() };
-        return colours[index % 5];
-    }
+    /// The chart colour at @p index, a different one for every index: twelve picked colours
+    /// (blue, green, orange, purple, red, ...), then hues spread by the golden angle.
+    [[nodiscard]] static QColor chartColour(int index);
+    /// How many chart colours are picked by hand (and checked for contrast one by one).
+    static constexpr int pickedChartColours = 12;
+    /// The colour of a chart's "Other" entry.
+    [[nodiscard]] static QColor chartOther() { return QColor::fromRgba(0xFF9E9E9E); }
     /// Every foreground and background the screens put together; each must reach its
     /// minimum contrast ratio.
     [[nodiscard]] static QList<ColourPair> colourPairs();

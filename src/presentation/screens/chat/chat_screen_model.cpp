@@ -57,7 +57,23 @@ QString ChatScreenModel::chatModelText() const
 
 QString ChatScreenModel::sessionCostText() const
 {
-    return DisplayText::dollars(_chat ? sessionCost(_chat->state().currentSession) : 0.0, 5);
+    return DisplayText::money(_chat ? sessionCost(_chat->state().currentSession).known() : 0.0);
+}
+
+QString ChatScreenModel::sessionCostCaption() const
+{
+    const SessionCost cost = _chat ? sessionCost(_chat->state().currentSession) : SessionCost{};
+    return DisplayText::costCaption(SpendText::sessionCost(), cost.reported, cost.estimated);
+}
+
+QString ChatScreenModel::unpricedText() const
+{
+    if (!hasSession())
+        return {};
+    const int unpriced = sessionCost(_chat->state().currentSession).unpricedAnswers;
+    if (unpriced > 0)
+        return SpendText::unpricedAnswers(unpriced);
+    return priceUnknown() ? SpendText::priceUnknown() : QString();
 }
 
 QString ChatScreenModel::monthSpendText() const
@@ -247,14 +263,21 @@ void ChatScreenModel::_setNotice(const QString &notice, bool opensSettings)
     Q_EMIT noticeChanged();
 }
 
-double ChatScreenModel::sessionCost(const OpenSessionRef &session)
+ChatScreenModel::SessionCost ChatScreenModel::sessionCost(const OpenSessionRef &session)
 {
-    double total = 0.0;
-    if (session) {
-        for (const auto &message : session->messages)
-            total += spendOf(*message, session->selectedModel).dollars;
+    SessionCost cost;
+    if (!session)
+        return cost;
+    for (const auto &message : session->messages) {
+        const MessageSpend spend = spendOf(*message, session->selectedModel);
+        if (spend.priceUnknown)
+            ++cost.unpricedAnswers;
+        else if (spend.estimated)
+            cost.estimated += spend.dollars;
+        else
+            cost.reported += spend.dollars;
     }
-    return total;
+    return cost;
 }
 
 void ChatScreenModel::_onChatState()

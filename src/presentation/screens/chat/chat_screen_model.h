@@ -31,11 +31,17 @@ class ChatScreenModel : public QObject
     Q_PROPERTY(QAbstractItemModel *messages READ messages CONSTANT)
     Q_PROPERTY(bool hasSession READ hasSession NOTIFY chatChanged)
     Q_PROPERTY(qint64 currentSessionId READ currentSessionId NOTIFY chatChanged)
-    /// "$" and the current session's cost with five decimals; "$0.00000" without a session.
+    /// What the current session's priced messages cost (DisplayText::money); "$0.00" without a
+    /// session. Answers without a known price are not in it: unpricedText tells of them.
     Q_PROPERTY(QString sessionCostText READ sessionCostText NOTIFY chatChanged)
     /// The open chat's title and what it talks to ("OpenAI · gpt-4o"), over the chat.
     Q_PROPERTY(QString chatTitle READ chatTitle NOTIFY chatChanged)
     Q_PROPERTY(QString chatModelText READ chatModelText NOTIFY chatChanged)
+    /// The caption under it, marked when part of the figure is an estimate.
+    Q_PROPERTY(QString sessionCostCaption READ sessionCostCaption NOTIFY chatChanged)
+    /// What the figure leaves out: "2 answers: price unknown", or "price unknown" while the
+    /// chat's model has no known price and nothing is left out yet; empty otherwise.
+    Q_PROPERTY(QString unpricedText READ unpricedText NOTIFY chatChanged)
     Q_PROPERTY(bool isStreaming READ isStreaming NOTIFY chatChanged)
     /// The current session's model has no known price: its answers count at an estimate.
     Q_PROPERTY(bool priceUnknown READ priceUnknown NOTIFY chatChanged)
@@ -82,6 +88,8 @@ public:
     [[nodiscard]] QString chatTitle() const;
     [[nodiscard]] QString chatModelText() const;
     [[nodiscard]] QString sessionCostText() const;
+    [[nodiscard]] QString sessionCostCaption() const;
+    [[nodiscard]] QString unpricedText() const;
     [[nodiscard]] bool isStreaming() const;
     [[nodiscard]] bool priceUnknown() const;
     [[nodiscard]] double totalSpend() const { return _totalSpend; }
@@ -136,8 +144,17 @@ public:
     Q_INVOKABLE void deleteSession(qint64 id);
     Q_INVOKABLE void dismissNotice();
 
-    /// What the messages of @p session spent, each by the one spend rule; 0 without one.
-    [[nodiscard]] static double sessionCost(const OpenSessionRef &session);
+    /// What the messages of @p session spent, each by the one spend rule, split by what is known.
+    struct SessionCost {
+        /// The reported and estimated parts of the messages with a known price.
+        double reported = 0.0;
+        double estimated = 0.0;
+        /// Answers with counts but no known price for the model (MessageSpend::priceUnknown).
+        int unpricedAnswers = 0;
+
+        [[nodiscard]] double known() const { return reported + estimated; }
+    };
+    [[nodiscard]] static SessionCost sessionCost(const OpenSessionRef &session);
 
 Q_SIGNALS:
     void chatBlocChanged();

@@ -23,8 +23,6 @@ class ChatText : public QObject
     Q_PROPERTY(QString newChat MEMBER newChat CONSTANT)
     /// The settings entry and its tooltip.
     Q_PROPERTY(QString settings MEMBER settings CONSTANT)
-    /// Under the current session's cost.
-    Q_PROPERTY(QString sessionCostCaption MEMBER sessionCostCaption CONSTANT)
     /// The empty message field.
     Q_PROPERTY(QString messageHint MEMBER messageHint CONSTANT)
     /// The answer in progress before its first text.
@@ -52,8 +50,7 @@ class ChatText : public QObject
     Q_PROPERTY(QString sendMessage MEMBER sendMessage CONSTANT)
     Q_PROPERTY(QString messageField MEMBER messageField CONSTANT)
     Q_PROPERTY(QString currentChat MEMBER currentChat CONSTANT)
-    /// The cost panel of a chat whose model has no known price, and its action.
-    Q_PROPERTY(QString priceUnknown MEMBER priceUnknown CONSTANT)
+    /// The cost panel's action for answers without a known price.
     Q_PROPERTY(QString setPrice MEMBER setPrice CONSTANT)
     /// A code block's copy button, and what it reads for a moment after a copy.
     Q_PROPERTY(QString copy MEMBER copy CONSTANT)
@@ -93,7 +90,6 @@ public:
     const QString expandSidebar = QStringLiteral("Expand Sidebar");
     const QString newChat = QStringLiteral("New Chat");
     const QString settings = QStringLiteral("Settings");
-    const QString sessionCostCaption = QStringLiteral("Session Cost (Est.)");
     const QString messageHint = QStringLiteral("Type a message...");
     const QString thinking = QStringLiteral("Thinking...");
     const QString retrySaving = QStringLiteral("Retry saving");
@@ -115,7 +111,6 @@ public:
 
     /// A message's words for screen readers: its Markdown without the marks.
     Q_INVOKABLE [[nodiscard]] static QString plainText(const QString &markdown) { return DisplayText::plainText(markdown); }
-    const QString priceUnknown = QStringLiteral("price unknown");
     const QString setPrice = QStringLiteral("Set price");
     const QString copy = QStringLiteral("Copy");
     const QString copied = QStringLiteral("Copied");

@@ -52,7 +52,9 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
         return DisplayText::authorName(messageRole);
     case MetaRole:
         // A failure cost nothing and says so by its look, not by a figure.
-        return message && !failed ? DisplayText::messageMeta(message->estimatedTokens, message->estimatedCost) : QString();
+        return message && !failed && !damaged
+            ? DisplayText::messageMeta(*message, _session ? _session->selectedModel : QString())
+            : QString();
     case StreamingRole:
         return streaming;
     case ThinkingRole:

@@ -33,7 +33,7 @@ public:
         RoleRole,                       ///< "user", "assistant", ...
         IsUserRole,
         AuthorRole,    ///< "You" or "Vantor"
-        MetaRole,      ///< "· 42 tokens ($0.000063)" or empty
+        MetaRole,      ///< an answer's billed counts and cost, a prompt's size (DisplayText::messageMeta)
         StreamingRole, ///< the answer in progress
         ThinkingRole,  ///< the answer in progress before its first text
         DamagedRole,   ///< a stored message that cannot be read

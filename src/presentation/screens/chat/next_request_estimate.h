@@ -21,7 +21,7 @@ class NextRequestEstimate : public QObject
     Q_PROPERTY(SettingsBloc *settingsBloc READ settingsBloc WRITE setSettingsBloc NOTIFY settingsBlocChanged)
     /// The text in the input, as typed.
     Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
-    /// "Next request: $0.000123 input", with the warning when it would pass the limit; empty
+    /// "Next request: about 1,530 input tokens with the chat so far, $0.0038", with the warning when it would pass the limit; empty
     /// while the draft is blank or no chat is open.
     Q_PROPERTY(QString text READ text NOTIFY changed)
     Q_PROPERTY(bool pastLimit READ pastLimit NOTIFY changed)

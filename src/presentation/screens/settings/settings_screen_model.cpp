@@ -43,7 +43,7 @@ bool SettingsScreenModel::isLoading() const
 
 QString SettingsScreenModel::budgetText() const
 {
-    return DisplayText::shortestDecimal(_state().budgetLimit);
+    return DisplayText::limitAmount(_state().budgetLimit);
 }
 
 bool SettingsScreenModel::blockOnLimit() const
@@ -148,16 +148,17 @@ bool SettingsScreenModel::openLink(const QString &address)
 
 std::optional<double> SettingsScreenModel::parseLimit(const QString &text, const QLocale &locale)
 {
-    // A number as typed: "12.50", " 3e2 ", ".5", or with the locale's decimal comma "12,50"; no
-    // sign, no group separators, no "inf"/"nan".
-    static const QRegularExpression number(QStringLiteral(R"(^\s*\+?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
+    // A number as typed: "12.50", " 3e2 ", ".5", with thousands separators as the field shows
+    // them ("1,250.00"), or with the locale's decimal comma ("12,50"); no sign, no "inf"/"nan".
+    static const QRegularExpression number(
+        QStringLiteral(R"(^\s*\+?(\d{1,3}(,\d{3})+(\.\d*)?|\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
     QString typed = text;
     if (locale.decimalPoint() == QLatin1String(",") && !typed.contains(QLatin1Char('.')))
         typed.replace(QLatin1Char(','), QLatin1Char('.'));
     if (!number.match(typed).hasMatch())
         return std::nullopt;
     bool ok = false;
-    const double value = typed.trimmed().toDouble(&ok);
+    const double value = typed.trimmed().remove(QLatin1Char(',')).toDouble(&ok);
     if (!ok || !std::isfinite(value) || value < 0.0)
         return std::nullopt;
     return value;

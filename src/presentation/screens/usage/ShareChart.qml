@@ -3,13 +3,15 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vantor
 
-// A cost-share chart: legend rows and a proportion bar by whole cents; nothing when empty.
+// A cost-share chart: legend rows with each entry's dollars and share, and a proportion bar;
+// nothing when empty.
 Panel {
     id: root
 
     required property string title
     required property ShareListModel shares
-    required property real cents
+    /// The dollars the bar divides: the entries' costs added up.
+    required property real total
 
     Layout.fillWidth: true
     Layout.preferredWidth: 1
@@ -28,6 +30,7 @@ Panel {
 
             required property string label
             required property string percent
+            required property string dollars
             required property color colour
 
             Layout.fillWidth: true
@@ -47,13 +50,21 @@ Panel {
                 font.pixelSize: 13
             }
             Label {
+                objectName: "shareDollars"
+                text: shareRow.dollars
+                font.pixelSize: 13
+            }
+            Label {
+                objectName: "sharePercent"
+                Layout.minimumWidth: 44
+                horizontalAlignment: Text.AlignRight
                 text: shareRow.percent
                 font.pixelSize: 13
                 color: Theme.textSecondary
             }
         }
     }
-    // One segment per entry, its width in proportion to the entry's whole cents.
+    // One segment per entry, its width in proportion to the entry's cost.
     Canvas {
         id: bar
 
@@ -72,8 +83,8 @@ Panel {
             ctx.fillStyle = Theme.barTrack;
             ctx.fillRect(0, 0, width, height);
             let x = 0;
-            for (let i = 0; i < root.shares.count && root.cents > 0; ++i) {
-                const w = width * root.shares.weightAt(i) / root.cents;
+            for (let i = 0; i < root.shares.count && root.total > 0; ++i) {
+                const w = width * root.shares.weightAt(i) / root.total;
                 ctx.fillStyle = root.shares.colourAt(i);
                 ctx.fillRect(x, 0, w, height);
                 x += w;

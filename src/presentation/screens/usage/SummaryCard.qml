@@ -21,6 +21,7 @@ Panel {
         color: root.iconColour
     }
     Label {
+        objectName: "caption"
         text: root.label
         font.pixelSize: 12
         color: Theme.textCaption

@@ -203,7 +203,7 @@ Page {
 
                     SummaryCard {
                         objectName: "totalCostCard"
-                        label: UsageText.totalCost
+                        label: usage.totalCostCaption
                         value: usage.totalCost
                         iconName: "attach_money"
                         iconColour: Theme.green
@@ -216,9 +216,9 @@ Page {
                         iconColour: Theme.blue
                     }
                     SummaryCard {
-                        objectName: "totalMessagesCard"
-                        label: UsageText.totalMessages
-                        value: usage.totalMessages
+                        objectName: "totalAnswersCard"
+                        label: UsageText.totalAnswers
+                        value: usage.totalAnswers
                         iconName: "forum"
                         iconColour: Theme.purple
                     }
@@ -259,14 +259,14 @@ Page {
                         Layout.alignment: Qt.AlignTop
                         title: UsageText.costByProvider
                         shares: usage.providerShares
-                        cents: usage.providerCents
+                        total: usage.providerTotal
                     }
                     ShareChart {
                         objectName: "modelChart"
                         Layout.alignment: Qt.AlignTop
                         title: UsageText.costByModel
                         shares: usage.modelShares
-                        cents: usage.modelCents
+                        total: usage.modelTotal
                     }
                 }
 
@@ -275,12 +275,14 @@ Page {
                     Layout.fillWidth: true
                     title: UsageText.costByChat
                     shares: usage.chatShares
-                    cents: usage.chatCents
+                    total: usage.chatTotal
                 }
 
                 DailyCostChart {
                     Layout.fillWidth: true
                     bars: usage.dailyBars
+                    ticks: usage.dailyTicks
+                    topValue: usage.dailyTop
                 }
 
                 UsageLog {

@@ -6,8 +6,10 @@ QVariant DailyBarListModel::data(const QModelIndex &index, int role) const
     if (!bar)
         return {};
     switch (role) {
-    case DayRole:
-        return bar->day;
+    case PositionRole:
+        return bar->position;
+    case WidthRole:
+        return bar->width;
     case BarHeightRole:
         return bar->barHeight;
     case ValueRole:
@@ -19,5 +21,5 @@ QVariant DailyBarListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> DailyBarListModel::roleNames() const
 {
-    return {{DayRole, "day"}, {BarHeightRole, "barHeight"}, {ValueRole, "value"}};
+    return {{PositionRole, "position"}, {WidthRole, "slotWidth"}, {BarHeightRole, "barHeight"}, {ValueRole, "value"}};
 }

@@ -10,6 +10,8 @@ QVariant ShareListModel::data(const QModelIndex &index, int role) const
         return share->label;
     case PercentRole:
         return share->percent;
+    case DollarsRole:
+        return share->dollars;
     case WeightRole:
         return share->weight;
     case ColourRole:
@@ -21,5 +23,5 @@ QVariant ShareListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ShareListModel::roleNames() const
 {
-    return {{LabelRole, "label"}, {PercentRole, "percent"}, {WeightRole, "weight"}, {ColourRole, "colour"}};
+    return {{LabelRole, "label"}, {PercentRole, "percent"}, {DollarsRole, "dollars"}, {WeightRole, "weight"}, {ColourRole, "colour"}};
 }

@@ -10,11 +10,12 @@
 struct CostShare {
     QString label;
     QString percent; ///< "12.5%"
-    double weight = 0; ///< whole cents, the segment's width weight
+    QString dollars; ///< "$1.23"
+    double weight = 0; ///< the cost in dollars, the segment's width weight
     QColor colour;
 };
 
-/// The entries of a cost-share chart, in the state's order.
+/// The entries of a cost-share chart.
 class ShareListModel : public RowListModel<CostShare>
 {
     Q_OBJECT
@@ -25,6 +26,7 @@ public:
     enum Role {
         LabelRole = Qt::UserRole + 1,
         PercentRole,
+        DollarsRole,
         WeightRole,
         ColourRole,
     };

@@ -1,5 +1,6 @@
 #include "presentation/screens/usage/usage_csv.h"
 
+#include "core/pricing/money_decimal.h"
 #include "core/time/date_time.h"
 #include "presentation/formatting/usage_text.h"
 
@@ -32,10 +33,6 @@ QString number(std::optional<std::int64_t> value)
     return value ? QString::number(*value) : QString();
 }
 
-QString dollars(double value)
-{
-    return QString::number(value, 'f', QLocale::FloatingPointShortest);
-}
 
 /// Local time with its offset from UTC, so that the hour repeated when the clock goes back
 /// stays two different hours.
@@ -73,7 +70,7 @@ QByteArray UsageCsv::lines(const QList<UsageEntry> &entries, qsizetype *answers)
             number(message.outputTokens),
             number(message.reasoningTokens),
             message.tokensEstimated ? QStringLiteral("yes") : QStringLiteral("no"),
-            dollars(spend.dollars),
+            MoneyDecimal::text(spend.dollars),
             UsageText::costBasis(spend),
             text(message.priceEntry),
             text(message.outcome),

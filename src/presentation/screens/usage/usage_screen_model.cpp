@@ -17,25 +17,35 @@ namespace {
 
 const UsageState emptyState;
 
-/// The rows of a cost-share chart and the whole cents its bar divides. A key keeps the colour it
-/// was first given in @p colours, so that a filter does not repaint the entries it leaves; the
-/// first load, which has no filter, gives them by position.
-double fillShares(ShareListModel &model, const CostMap &costs, QHash<QString, int> &colours)
+/// The rows of a cost-share chart and the dollars its bar divides. A key keeps the colour it
+/// was first given in @p colours, so that a filter does not repaint the entries it leaves, and
+/// each new key takes a colour no other key has; "Other" (@p otherKey) has its own grey.
+double fillShares(ShareListModel &model, const QList<std::pair<QString, double>> &costs, QHash<QString, int> &colours,
+                  const QString &otherKey = {})
 {
     double total = 0.0;
     for (const auto &[key, cost] : costs)
         total += cost;
     QList<CostShare> rows;
-    double cents = 0;
+    rows.reserve(costs.size());
     for (const auto &[key, cost] : costs) {
-        const auto weight = UsageText::segmentWeight(cost);
-        cents += double(weight);
-        const int colour = colours.contains(key) ? colours.value(key) : UsageText::colourIndex(colours.size());
-        colours.insert(key, colour);
-        rows.append({ key, UsageText::sharePercent(cost, total), double(weight), Theme::chartColour(colour) });
+        QColor colour;
+        if (!otherKey.isEmpty() && key == otherKey) {
+            colour = Theme::chartOther();
+        } else {
+            const int index = colours.contains(key) ? colours.value(key) : static_cast<int>(colours.size());
+            colours.insert(key, index);
+            colour = Theme::chartColour(index);
+        }
+        rows.append({key, UsageText::sharePercent(cost, total), DisplayText::money(cost), cost, colour});
     }
     model.setRows(std::move(rows));
-    return cents;
+    return total;
+}
+
+QList<std::pair<QString, double>> entriesOf(const CostMap &costs)
+{
+    return {costs.begin(), costs.end()};
 }
 
 } // namespace
@@ -92,12 +102,17 @@ bool UsageScreenModel::hasFilters() const
 
 QString UsageScreenModel::itemsFound() const
 {
-    return UsageText::itemsFound(_state().messageCount);
+    return UsageText::itemsFound(_state().answerCount);
 }
 
-QString UsageScreenModel::totalMessages() const
+QString UsageScreenModel::totalAnswers() const
 {
-    return QString::number(_state().messageCount);
+    return DisplayText::count(_state().answerCount);
+}
+
+QString UsageScreenModel::totalCostCaption() const
+{
+    return UsageText::totalCostCaption(_state().reportedCost, _state().estimatedCost);
 }
 
 QString UsageScreenModel::costSplit() const
@@ -159,14 +174,13 @@ void UsageScreenModel::_apply()
     double totalCost = 0.0;
     for (const auto &[provider, cost] : state.costByProvider)
         totalCost += cost;
-    _totalCost = DisplayText::dollars(totalCost, 4);
-
-    _totalTokens = QString::number(state.estimatedTokens);
+    _totalCost = DisplayText::money(totalCost);
+    _totalTokens = DisplayText::count(state.tokens.input + state.tokens.output);
     _logOffset = 0;
     _showLogPage();
 
-    _providerCents = fillShares(_providerShares, state.costByProvider, _providerColours);
-    _modelCents = fillShares(_modelShares, state.costByModel, _modelColours);
+    _providerTotal = fillShares(_providerShares, entriesOf(state.costByProvider), _providerColours);
+    _modelTotal = fillShares(_modelShares, entriesOf(state.costByModel), _modelColours);
     // Chats are named by their title, which two chats may share: each keeps its own entry.
     CostMap byChat;
     for (const auto &[id, cost] : state.costBySession) {
@@ -176,19 +190,83 @@ void UsageScreenModel::_apply()
             key = QStringLiteral("%1 (%2)").arg(name).arg(n);
         byChat.insert(key, cost);
     }
-    _chatCents = fillShares(_chatShares, byChat, _chatColours);
+    // The costliest chats by name, the rest together.
+    QList<std::pair<QString, double>> chats = entriesOf(byChat);
+    std::stable_sort(chats.begin(), chats.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    QString otherKey;
+    if (chats.size() > topChats) {
+        double rest = 0.0;
+        for (qsizetype i = topChats; i < chats.size(); ++i)
+            rest += chats.at(i).second;
+        chats.resize(topChats);
+        otherKey = UsageText::other();
+        // A chat may itself be titled "Other": the gathered entry then takes a name of its own.
+        while (byChat.contains(otherKey))
+            otherKey += QLatin1Char(' ');
+        chats.append({otherKey, rest});
+    }
+    _chatTotal = fillShares(_chatShares, chats, _chatColours, otherKey);
 
-    QList<std::pair<QString, double>> days(state.dailyCost.begin(), state.dailyCost.end());
-    std::sort(days.begin(), days.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    double highest = 0.0;
-    for (const auto &[day, cost] : days)
-        highest = std::max(highest, cost);
-    QList<DailyBar> bars;
-    for (const auto &[day, cost] : days)
-        bars.append({ UsageText::dayOfMonth(day), UsageText::barHeight(cost, highest), UsageText::barValue(day, cost) });
-    _dailyBars.setRows(std::move(bars));
-
+    _applyDaily();
     Q_EMIT stateApplied();
+}
+
+void UsageScreenModel::_applyDaily()
+{
+    const UsageState &state = _state();
+    QList<std::pair<QDate, double>> days;
+    for (const auto &[key, cost] : state.dailyCost) {
+        const QDate day = QDate::fromString(key, QStringLiteral("yyyy-MM-dd"));
+        if (day.isValid())
+            days.append({day, cost});
+    }
+    std::sort(days.begin(), days.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<DailyBar> bars;
+    QList<DailyBar> ticks;
+    double highest = 0.0;
+    if (!days.isEmpty()) {
+        // The axis runs over the chosen range, or from the first day with a cost to the last.
+        QDate first = days.constFirst().first;
+        QDate last = days.constLast().first;
+        if (state.start && state.end) {
+            first = std::min(first, state.start->date());
+            last = std::max(last, state.end->date());
+        }
+        const auto span = static_cast<double>(first.daysTo(last) + 1);
+        for (const auto &[day, cost] : days)
+            highest = std::max(highest, cost);
+        for (const auto &[day, cost] : days) {
+            bars.append({.position = static_cast<double>(first.daysTo(day)) / span,
+                         .width = 1.0 / span,
+                         .barHeight = UsageText::barHeight(cost, highest),
+                         .value = UsageText::barValue(day.toString(QStringLiteral("yyyy-MM-dd")), cost)});
+        }
+        // Ticks a day, a week, a month or a year apart, whichever leaves about a dozen at most.
+        const auto tickAt = [&](const QDate &day, bool yearOnly) {
+            ticks.append({.position = (static_cast<double>(first.daysTo(day)) + 0.5) / span,
+                          .width = 1.0 / span,
+                          .value = UsageText::tickLabel(day, yearOnly)});
+        };
+        if (span <= 12) {
+            for (QDate day = first; day <= last; day = day.addDays(1))
+                tickAt(day, false);
+        } else if (span <= 84) {
+            for (QDate day = first; day <= last; day = day.addDays(7))
+                tickAt(day, false);
+        } else if (span <= 366) {
+            for (QDate day(first.year(), first.month(), 1); day <= last; day = day.addMonths(1)) {
+                if (day >= first)
+                    tickAt(day, false);
+            }
+        } else {
+            const int step = std::max(1, static_cast<int>(span / 365.25 / 12) + 1);
+            for (QDate day(first.year() + 1, 1, 1); day <= last; day = day.addYears(step))
+                tickAt(day, true);
+        }
+    }
+    _dailyTop = DisplayText::money(highest);
+    _dailyBars.setRows(std::move(bars));
+    _dailyTicks.setRows(std::move(ticks));
 }
 
 void UsageScreenModel::_showLogPage()
@@ -212,7 +290,7 @@ void UsageScreenModel::_showLogPage()
             // A deleted chat's texts are gone; its spending stays, under the chart's name for it.
             const QString title = session && session->deletedAt ? UsageText::chatName(session)
                                                                 : UsageText::plainTitle(message.content);
-            rows.append({title, subtitle, DisplayText::dollars(spend.dollars, 6), UsageText::costBasis(spend)});
+            rows.append({title, subtitle, DisplayText::money(spend.dollars), UsageText::costBasis(spend)});
         }
     } catch (const std::exception &failure) {
         _logError = QStringLiteral("Error: ") + QString::fromUtf8(failure.what());
@@ -223,7 +301,7 @@ void UsageScreenModel::_showLogPage()
 
 QString UsageScreenModel::logRange() const
 {
-    return UsageText::logRange(_logOffset, _logRows.rowCount(), _state().messageCount);
+    return UsageText::logRange(_logOffset, _logRows.rowCount(), _state().answerCount);
 }
 
 bool UsageScreenModel::hasPreviousLogPage() const
@@ -233,7 +311,7 @@ bool UsageScreenModel::hasPreviousLogPage() const
 
 bool UsageScreenModel::hasNextLogPage() const
 {
-    return _logOffset + logPageSize < _state().messageCount;
+    return _logOffset + logPageSize < _state().answerCount;
 }
 
 void UsageScreenModel::nextLogPage()

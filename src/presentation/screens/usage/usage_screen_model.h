@@ -35,31 +35,39 @@ class UsageScreenModel : public QObject
     Q_PROPERTY(bool hasFilters READ hasFilters NOTIFY stateApplied)
     Q_PROPERTY(QString itemsFound READ itemsFound NOTIFY stateApplied)
     Q_PROPERTY(QString totalCost READ totalCost NOTIFY stateApplied)
+    /// "Total Cost", marked when part of it is estimated.
+    Q_PROPERTY(QString totalCostCaption READ totalCostCaption NOTIFY stateApplied)
+    /// The answers' input and output tokens (cached and reasoning ones are part of them).
     Q_PROPERTY(QString totalTokens READ totalTokens NOTIFY stateApplied)
-    Q_PROPERTY(QString totalMessages READ totalMessages NOTIFY stateApplied)
-    /// The total split: "$1.2000 reported · $0.0300 estimated".
+    Q_PROPERTY(QString totalAnswers READ totalAnswers NOTIFY stateApplied)
+    /// The total split: "$1.20 reported · $0.03 estimated".
     Q_PROPERTY(QString costSplit READ costSplit NOTIFY stateApplied)
-    /// The answers' tokens: "1200 input · 1024 cached · 300 output · 256 reasoning tokens".
+    /// The answers' tokens: "1,200 input (1,024 cached) · 300 output (256 reasoning) tokens".
     Q_PROPERTY(QString tokenSplit READ tokenSplit NOTIFY stateApplied)
     /// "Prices as of " and the shipped price list's date.
     Q_PROPERTY(QString pricesAsOf READ pricesAsOf CONSTANT)
     /// The state's range as day numbers yyyymmdd (see DateRangePicker), 0 when it has none.
     Q_PROPERTY(int rangeStart READ rangeStart NOTIFY stateApplied)
     Q_PROPERTY(int rangeEnd READ rangeEnd NOTIFY stateApplied)
-    /// Cost shares, one row per entry in the state's order: label, percent ("12.5%"), weight
-    /// (whole cents), colour.
+    /// Cost shares: label, percent ("12.5%"), dollars ("$1.23"), weight (the cost), colour (one
+    /// of its own for each entry). Providers and models in the state's order; chats the costliest
+    /// first, those after the top `topChats` gathered as "Other".
     Q_PROPERTY(ShareListModel *providerShares READ providerShares CONSTANT)
     Q_PROPERTY(ShareListModel *modelShares READ modelShares CONSTANT)
     Q_PROPERTY(ShareListModel *chatShares READ chatShares CONSTANT)
-    /// Whole cents of each share chart, the width its bar divides.
-    Q_PROPERTY(double providerCents READ providerCents NOTIFY stateApplied)
-    Q_PROPERTY(double modelCents READ modelCents NOTIFY stateApplied)
-    Q_PROPERTY(double chatCents READ chatCents NOTIFY stateApplied)
-    /// Daily bars, oldest day first: day (two-digit day of month), barHeight (0 to 100).
+    /// The dollars each share chart's bar divides.
+    Q_PROPERTY(double providerTotal READ providerTotal NOTIFY stateApplied)
+    Q_PROPERTY(double modelTotal READ modelTotal NOTIFY stateApplied)
+    Q_PROPERTY(double chatTotal READ chatTotal NOTIFY stateApplied)
+    /// Daily bars on a time axis (see DailyBar) from the range's first day to its last (without
+    /// a range, the first and last day with a cost), and the axis's ticks.
     Q_PROPERTY(DailyBarListModel *dailyBars READ dailyBars CONSTANT)
-    /// The log rows of the page shown, oldest first: title, subtitle ("openai · gpt-4o · Jan 5,
-    /// 14:03"), cost ("$0.000012"), basis ("reported", "estimated"). The log is read a page of
-    /// `logPageSize` messages at a time.
+    Q_PROPERTY(DailyBarListModel *dailyTicks READ dailyTicks CONSTANT)
+    /// The figure at the top of the daily chart's value axis: the highest day's cost.
+    Q_PROPERTY(QString dailyTop READ dailyTop NOTIFY stateApplied)
+    /// The log rows of the page shown, oldest first, one per answer (a prompt is billed as part
+    /// of its answer): title, subtitle ("openai · gpt-4o · Jan 5, 14:03"), cost ("$0.000012"),
+    /// basis ("reported", "estimated"). The log is read a page of `logPageSize` answers at a time.
     Q_PROPERTY(UsageLogModel *logRows READ logRows CONSTANT)
     /// "1–100 of 12,345", or empty when the log is empty.
     Q_PROPERTY(QString logRange READ logRange NOTIFY logPageChanged)
@@ -82,8 +90,9 @@ public:
     [[nodiscard]] bool hasFilters() const;
     [[nodiscard]] QString itemsFound() const;
     [[nodiscard]] QString totalCost() const { return _totalCost; }
+    [[nodiscard]] QString totalCostCaption() const;
     [[nodiscard]] QString totalTokens() const { return _totalTokens; }
-    [[nodiscard]] QString totalMessages() const;
+    [[nodiscard]] QString totalAnswers() const;
     [[nodiscard]] QString costSplit() const;
     [[nodiscard]] QString tokenSplit() const;
     [[nodiscard]] static QString pricesAsOf();
@@ -93,10 +102,14 @@ public:
     [[nodiscard]] ShareListModel *providerShares() { return &_providerShares; }
     [[nodiscard]] ShareListModel *modelShares() { return &_modelShares; }
     [[nodiscard]] ShareListModel *chatShares() { return &_chatShares; }
-    [[nodiscard]] double chatCents() const { return _chatCents; }
-    [[nodiscard]] double providerCents() const { return _providerCents; }
-    [[nodiscard]] double modelCents() const { return _modelCents; }
+    [[nodiscard]] double chatTotal() const { return _chatTotal; }
+    [[nodiscard]] double providerTotal() const { return _providerTotal; }
+    [[nodiscard]] double modelTotal() const { return _modelTotal; }
+    /// How many chats the chat chart names before "Other".
+    static constexpr qsizetype topChats = 8;
     [[nodiscard]] DailyBarListModel *dailyBars() { return &_dailyBars; }
+    [[nodiscard]] DailyBarListModel *dailyTicks() { return &_dailyTicks; }
+    [[nodiscard]] QString dailyTop() const { return _dailyTop; }
     [[nodiscard]] UsageLogModel *logRows() { return &_logRows; }
     static constexpr qsizetype logPageSize = 100;
     [[nodiscard]] QString logRange() const;
@@ -125,6 +138,7 @@ Q_SIGNALS:
 
 private:
     void _apply();
+    void _applyDaily();
     void _showLogPage();
     [[nodiscard]] const UsageState &_state() const;
 
@@ -133,14 +147,16 @@ private:
     ShareListModel _modelShares;
     ShareListModel _chatShares;
     DailyBarListModel _dailyBars;
+    DailyBarListModel _dailyTicks;
+    QString _dailyTop;
     UsageLogModel _logRows;
     /// The chart colour index each provider, model and chat has been given.
     QHash<QString, int> _providerColours;
     QHash<QString, int> _modelColours;
     QHash<QString, int> _chatColours;
-    double _providerCents = 0;
-    double _modelCents = 0;
-    double _chatCents = 0;
+    double _providerTotal = 0;
+    double _modelTotal = 0;
+    double _chatTotal = 0;
     QString _totalCost;
     QString _totalTokens;
     /// The log position of the first row shown.

@@ -245,7 +245,7 @@ Rectangle {
                 }
                 Label {
                     objectName: "sessionCost"
-                    Accessible.name: ChatText.sessionCostCaption + ": " + text
+                    Accessible.name: root.screenModel.sessionCostCaption + ": " + text
                     text: root.screenModel.sessionCostText
                     color: Theme.sessionCost
                     font.bold: true
@@ -253,18 +253,20 @@ Rectangle {
                 }
             }
             Label {
+                objectName: "sessionCostCaption"
                 Accessible.ignored: true
-                text: ChatText.sessionCostCaption
+                text: root.screenModel.sessionCostCaption
                 color: Theme.outline
                 font.pixelSize: 11
             }
             Row {
                 objectName: "priceUnknownRow"
-                visible: root.screenModel.priceUnknown
+                visible: root.screenModel.unpricedText.length > 0
                 spacing: 8
                 Label {
+                    objectName: "unpricedText"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: ChatText.priceUnknown
+                    text: root.screenModel.unpricedText
                     color: Theme.blockedText
                     font.pixelSize: 11
                 }
