@@ -125,7 +125,7 @@ void SettingsScreenModel::updateBudget(const QString &limitText)
     const std::optional<double> limit = parseLimit(limitText);
     if (!limit) {
         const double kept = _state().budgetLimit;
-        Q_EMIT notice(SettingsText::limitNotANumber(kept > 0.0 ? DisplayText::shortestDecimal(kept) : QString()), true);
+        Q_EMIT notice(SettingsText::limitNotANumber(kept > 0.0 ? DisplayText::limitAmount(kept) : QString()), true);
         return;
     }
     _bloc->add(UpdateBudget(*limit, _state().blockOnLimit));
