@@ -1,5 +1,6 @@
 #include "infrastructure/providers/gemini/gemini_provider.h"
 
+#include "core/providers/chat_models.h"
 #include "infrastructure/providers/gemini/gemini_event_reader.h"
 #include "infrastructure/providers/provider_factory.h"
 #include "infrastructure/providers/stream/json_writer.h"
@@ -59,9 +60,14 @@ std::optional<QStringList> GeminiProvider::modelsIn(const QJsonDocument &reply) 
     for (const QJsonValue &entry : entries.toArray()) {
         if (!entry.isObject())
             return std::nullopt;
-        const QString name = textForm(entry.toObject().value(QLatin1String("name")));
+        const QJsonObject fields = entry.toObject();
+        const QString name = textForm(fields.value(QLatin1String("name")));
         QString model = name.sliced(name.lastIndexOf(QLatin1Char('/')) + 1);
-        if (model.contains(QLatin1String("gemini")))
+        // Only a model that generates content answers a chat; the others embed, count or talk live.
+        const QJsonArray methods = fields.value(QLatin1String("supportedGenerationMethods")).toArray();
+        const bool generates = methods.contains(QLatin1String("generateContent"))
+            || methods.contains(QLatin1String("streamGenerateContent"));
+        if (generates && ChatModels::isChatModel(id(), model))
             models.append(std::move(model));
     }
     return models;

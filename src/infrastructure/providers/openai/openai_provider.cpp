@@ -1,5 +1,6 @@
 #include "infrastructure/providers/openai/openai_provider.h"
 
+#include "core/providers/chat_models.h"
 #include "infrastructure/providers/openai/openai_event_reader.h"
 #include "infrastructure/providers/provider_factory.h"
 #include "infrastructure/providers/stream/json_writer.h"
@@ -40,7 +41,7 @@ std::optional<QStringList> OpenAIProvider::modelsIn(const QJsonDocument &reply) 
         if (!entry.isObject() || !id.isString())
             return std::nullopt;
         // The list also holds embedding, speech and image models, which cannot chat.
-        if (QString name = id.toString(); name.contains(QLatin1String("gpt")))
+        if (QString name = id.toString(); ChatModels::isChatModel(this->id(), name))
             models.append(std::move(name));
     }
     return models;
