@@ -25,8 +25,10 @@ private Q_SLOTS:
                            u"gpt-4o"_s, u"gpt-3.5-turbo"_s, u"o4-mini"_s, u"gpt-4.1-mini"_s, u"o3"_s,
                            u"gpt-4o-2024-05-13"_s, u"gpt-4o-2024-11-20"_s, u"gpt-5"_s, u"gpt-4.1"_s,
                            u"o1-2024-12-17"_s, u"o3-mini"_s, u"gpt-4o"_s, u"chatgpt-4o-latest"_s,
-                           u"ft:gpt-4o-mini:acme::abc"_s, u"gpt-4o-mini"_s}
-            << QStringList{u"gpt-5 | GPT-5"_s,
+                           u"ft:gpt-4o-mini:acme::abc"_s, u"gpt-4o-mini"_s, u"chat-latest"_s,
+                           u"gpt-5.5-pro"_s, u"gpt-5.3-codex"_s, u"gpt-6-sol"_s, u"gpt-5.4-mini"_s}
+            << QStringList{u"chat-latest | Latest"_s, u"gpt-6-sol | GPT-6"_s, u"gpt-5.4-mini | GPT-5.4"_s,
+                           u"gpt-5 | GPT-5"_s,
                            u"o4-mini | o-series"_s, u"o3 | o-series"_s, u"o3-mini | o-series"_s,
                            u"o1 | o-series"_s, u"o1-2024-12-17 | o-series"_s,
                            u"gpt-4.1 | GPT-4.1"_s, u"gpt-4.1-mini | GPT-4.1"_s,
@@ -41,9 +43,11 @@ private Q_SLOTS:
                            u"gemini-embedding-001"_s, u"imagen-3.0-generate-002"_s, u"gemini-2.5-flash-preview-tts"_s,
                            u"gemini-2.0-flash-exp-image-generation"_s, u"gemma-3-27b-it"_s, u"gemini-2.0-flash-001"_s,
                            u"gemini-2.5-pro"_s, u"gemini-2.0-flash"_s, u"gemini-flash-latest"_s,
-                           u"gemini-2.5-flash"_s, u"gemini-1.5-pro-002"_s, u"gemini-1.5-pro-001"_s}
+                           u"gemini-2.5-flash"_s, u"gemini-1.5-pro-002"_s, u"gemini-1.5-pro-001"_s,
+                           u"gemini-2.5-flash-preview-09-2025"_s}
             << QStringList{u"gemini-flash-latest | Gemini latest"_s,
-                           u"gemini-2.5-flash | Gemini 2.5"_s, u"gemini-2.5-pro | Gemini 2.5"_s,
+                           u"gemini-2.5-flash | Gemini 2.5"_s,
+                           u"gemini-2.5-flash-preview-09-2025 | Gemini 2.5"_s, u"gemini-2.5-pro | Gemini 2.5"_s,
                            u"gemini-2.0-flash | Gemini 2.0"_s, u"gemini-2.0-flash-001 | Gemini 2.0"_s,
                            u"gemini-1.5-pro | Gemini 1.5"_s, u"gemini-1.5-pro-002 | Gemini 1.5"_s,
                            u"gemini-1.5-pro-001 | Gemini 1.5"_s,

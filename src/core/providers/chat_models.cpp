@@ -48,7 +48,7 @@ QString baseId(const QString &model)
 
 void splitSnapshot(const QString &id, ModelRank &rank)
 {
-    static const QRegularExpression suffix(u"-(\\d{4}-\\d{2}-\\d{2}|\\d{2}-\\d{2}|\\d{3,4})$"_s);
+    static const QRegularExpression suffix(u"-(\\d{4}-\\d{2}-\\d{2}|\\d{2}-\\d{4}|\\d{2}-\\d{2}|\\d{3,4})$"_s);
     const QRegularExpressionMatch match = suffix.match(id);
     rank.stem = match.hasMatch() ? id.first(match.capturedStart()) : id;
     rank.snapshot = match.captured(1);
@@ -59,7 +59,11 @@ ModelRank openAIRank(const QString &id)
     static const QRegularExpression gpt(u"^(?:chat)?gpt-(\\d+(?:\\.\\d+)?)(o?)(?:-|$)"_s);
     static const QRegularExpression reasoning(u"^o(\\d+)(?:-|$)"_s);
     ModelRank rank;
-    if (const QRegularExpressionMatch match = gpt.match(id); match.hasMatch()) {
+    if (id == u"chat-latest"_s) {
+        // An alias that always names the newest chat model.
+        rank.family = u"Latest"_s;
+        rank.familyAge = 10000.0;
+    } else if (const QRegularExpressionMatch match = gpt.match(id); match.hasMatch()) {
         const bool omni = !match.captured(2).isEmpty();
         rank.family = u"GPT-"_s + match.captured(1) + match.captured(2);
         // GPT-4o came after GPT-4 and before GPT-4.1.
