@@ -315,16 +315,15 @@ private Q_SLOTS:
         auto *list = qobject_cast<QQuickItem *>(screen.find(u"modelList"_s));
         QVERIFY(list);
         QTRY_VERIFY(list->property("count").toInt() == 21 && list->height() > 0);
+        QTRY_VERIFY(modelBox->property("popup").value<QObject *>()->property("opened").toBool());
         screen.screenshot(u"model-picker"_s);
         QCOMPARE(text(screen.find(u"modelFamily"_s)), u"GPT-6"_s);
-        const QString prices = [&] {
-            QStringList all;
-            for (QObject *price : screen.all(u"modelPrice"_s))
-                all.append(text(price));
-            return all.join(u'|');
-        }();
-        QVERIFY2(prices.contains(u"$0.10 in / $0.50 out per 1M tokens"_s), qPrintable(prices)); // gpt-6-luna
-        QVERIFY2(prices.contains(u"price unknown"_s), qPrintable(prices)); // gpt-4.5-preview
+        QMap<QString, QString> prices;
+        for (const QVariant &choice : modelBox->property("choices").toList())
+            prices.insert(choice.toMap().value(u"model"_s).toString(), choice.toMap().value(u"price"_s).toString());
+        QCOMPARE(prices.value(u"gpt-6-luna"_s), u"$0.10 in / $0.50 out per 1M tokens"_s);
+        QCOMPARE(prices.value(u"gpt-4.5-preview"_s), u"price unknown"_s);
+        QCOMPARE(text(screen.find(u"modelPrice"_s)), prices.value(u"gpt-6-luna"_s));
 
         // The list is taller than its popup: the wheel scrolls it to the end.
         QVERIFY(list->property("contentHeight").toDouble() > list->height());

@@ -123,6 +123,7 @@ ModalDialog {
                 objectName: "modelChoice"
                 width: ListView.view ? ListView.view.width : modelBox.width
                 highlighted: ListView.isCurrentItem
+                rightPadding: 24 // clear of the scroll bar
                 Accessible.name: modelData.model + ", " + modelData.price
                 contentItem: ColumnLayout {
                     spacing: 2
@@ -156,6 +157,8 @@ ModalDialog {
             onActivated: index => modelBox.choose(index)
 
             popup: Popup {
+                // Over the dialog and the scrim it keeps while the list is open.
+                z: root.z + 2
                 y: modelBox.height
                 width: Math.max(modelBox.width, 380)
                 padding: 8
@@ -200,7 +203,7 @@ ModalDialog {
                         objectName: "modelList"
                         // A bounded height: the rest of the list is reached by the wheel or the bar.
                         Layout.fillWidth: true
-                        Layout.preferredHeight: Math.min(contentHeight, 320)
+                        Layout.preferredHeight: Math.min(contentHeight, 260)
                         clip: true
                         boundsBehavior: Flickable.StopAtBounds
                         model: modelBox.popup.visible ? modelBox.delegateModel : null
