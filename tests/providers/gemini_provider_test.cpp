@@ -144,16 +144,21 @@ void GeminiProviderTest::listsModels_data()
     addModelListColumns();
 
     const QStringList fallback = row().fallbackModels;
-    QTest::newRow("keeps gemini models in the service's order")
+    QTest::newRow("keeps models that generate content, in the service's order")
         << ScriptedReply::json(200, "OK",
                                R"({"models":[{"name":"models/gemini-1.5-pro","supportedGenerationMethods":["generateContent"]},)"
-                               R"({"name":"models/text-embedding-004"},{"displayName":"no name"},)"
-                               R"({"name":"models/gemini-embedding-exp"},{"name":"tunedModels/x/gemini-custom"},)"
-                               R"({"name":"Gemini-Upper"},{"name":"models/gemini-1.5-pro"}],"nextPageToken":"abc"})")
-        << QStringList{QStringLiteral("gemini-1.5-pro"), QStringLiteral("gemini-embedding-exp"),
-                       QStringLiteral("gemini-custom"), QStringLiteral("gemini-1.5-pro")};
-    QTest::newRow("no gemini model gives an empty list")
-        << ScriptedReply::json(200, "OK", R"({"models":[{"name":"models/embedding-001"},{"name":"models/aqa"}]})")
+                               R"({"name":"models/text-embedding-004","supportedGenerationMethods":["embedContent"]},)"
+                               R"({"displayName":"no name"},{"name":"models/gemini-2.0-flash-live-001",)"
+                               R"("supportedGenerationMethods":["bidiGenerateContent"]},{"name":"models/gemini-2.5-flash"},)"
+                               R"({"name":"models/gemini-2.5-flash-preview-tts","supportedGenerationMethods":["generateContent"]},)"
+                               R"({"name":"tunedModels/x/gemini-custom","supportedGenerationMethods":["streamGenerateContent"]},)"
+                               R"({"name":"models/gemini-1.5-pro","supportedGenerationMethods":["countTokens","generateContent"]}],)"
+                               R"("nextPageToken":"abc"})")
+        << QStringList{QStringLiteral("gemini-1.5-pro"), QStringLiteral("gemini-custom"),
+                       QStringLiteral("gemini-1.5-pro")};
+    QTest::newRow("no chat model gives an empty list")
+        << ScriptedReply::json(200, "OK", R"({"models":[{"name":"models/embedding-001"},{"name":"models/aqa",)"
+                                          R"("supportedGenerationMethods":["generateAnswer"]}]})")
         << QStringList{};
     QTest::newRow("wrong key (400)")
         << ScriptedReply::json(400, "Bad Request", R"({"error":{"code":400,"message":"API key not valid"}})")

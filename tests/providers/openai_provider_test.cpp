@@ -124,14 +124,14 @@ void OpenAIProviderTest::listsModels_data()
     addModelListColumns();
 
     const QStringList fallback = row().fallbackModels;
-    QTest::newRow("keeps gpt models in the service's order")
+    QTest::newRow("keeps chat models, reasoning ones too, in the service's order")
         << ScriptedReply::json(200, "OK",
                                R"({"object":"list","data":[{"id":"gpt-4o","object":"model"},{"id":"whisper-1"},)"
-                               R"({"id":"text-embedding-3-small"},{"id":"ft:gpt-3.5-turbo:acme"},{"id":"GPT-5"},)"
-                               R"({"id":"chatgpt-4o-latest"},{"id":"gpt-4o"}]})")
-        << QStringList{QStringLiteral("gpt-4o"), QStringLiteral("ft:gpt-3.5-turbo:acme"),
+                               R"({"id":"text-embedding-3-small"},{"id":"ft:gpt-3.5-turbo:acme"},{"id":"o3"},)"
+                               R"({"id":"gpt-4o-realtime-preview"},{"id":"chatgpt-4o-latest"},{"id":"gpt-4o"}]})")
+        << QStringList{QStringLiteral("gpt-4o"), QStringLiteral("ft:gpt-3.5-turbo:acme"), QStringLiteral("o3"),
                        QStringLiteral("chatgpt-4o-latest"), QStringLiteral("gpt-4o")};
-    QTest::newRow("no gpt model gives an empty list")
+    QTest::newRow("no chat model gives an empty list")
         << ScriptedReply::json(200, "OK", R"({"data":[{"id":"dall-e-3"},{"id":"tts-1"}]})") << QStringList{};
     QTest::newRow("wrong key (401)")
         << ScriptedReply::json(401, "Unauthorized", R"({"error":{"message":"Incorrect API key"}})") << fallback;

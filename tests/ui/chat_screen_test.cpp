@@ -1,3 +1,4 @@
+#include "core/providers/chat_models.h"
 #include "screen_harness.h"
 
 #include "app_main.h"
@@ -65,9 +66,12 @@ struct Screen {
     /// the settings page over it.
     enum class Layout { alone, stacked };
 
-    explicit Screen(const QStringList &providers = {}, Layout layout = Layout::alone)
+    /// @p modelList: the services' reply to the model list, when not their fallback.
+    explicit Screen(const QStringList &providers = {}, Layout layout = Layout::alone, const QByteArray &modelList = {})
         : world(providers)
     {
+        if (!modelList.isEmpty())
+            world.server.enqueue(ScriptedReply::json(200, "OK", modelList));
         world.loadSettings();
         engine.addImportPath(u"qrc:/"_s);
         QQmlComponent component(&engine);
@@ -309,6 +313,69 @@ private Q_SLOTS:
         QVERIFY(screen.world.sessions().getAll().empty());
     }
 
+    // The model picker offers the chat models of a long list, newest family first, each with its
+    // price; the wheel reaches its end, typing narrows it, and the model chosen is preselected
+    // the next time.
+    void modelPicker()
+    {
+        Screen screen({u"openai"_s}, Screen::Layout::alone,
+                      R"({"data":[{"id":"gpt-4-0613"},{"id":"whisper-1"},{"id":"gpt-4o-realtime-preview"},)"
+                      R"({"id":"gpt-image-1"},{"id":"tts-1"},{"id":"text-embedding-3-small"},{"id":"o3"},)"
+                      R"({"id":"gpt-3.5-turbo"},{"id":"gpt-4o-mini"},{"id":"gpt-4o"},{"id":"o4-mini"},{"id":"o1"},)"
+                      R"({"id":"gpt-4.1"},{"id":"gpt-4.1-mini"},{"id":"gpt-4.1-nano"},{"id":"gpt-5"},{"id":"gpt-5-mini"},)"
+                      R"({"id":"gpt-5-nano"},{"id":"gpt-5.1"},{"id":"gpt-5.2"},{"id":"gpt-5.4"},{"id":"gpt-5.4-mini"},)"
+                      R"({"id":"gpt-6-sol"},{"id":"gpt-6-luna"},{"id":"gpt-4o-2024-05-13"},{"id":"gpt-4.5-preview"}]})");
+        screen.click(u"newChatButton"_s);
+        QObject *dialog = screen.find(u"newChatDialog"_s);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QQuickItem *modelBox = screen.item(u"modelBox"_s);
+        QCOMPARE(modelBox->property("count").toInt(), 21);
+        QCOMPARE(modelBox->property("displayText").toString(), u"gpt-6-luna"_s);
+
+        screen.click(modelBox);
+        auto *list = qobject_cast<QQuickItem *>(screen.find(u"modelList"_s));
+        QVERIFY(list);
+        QTRY_VERIFY(list->property("count").toInt() == 21 && list->height() > 0);
+        QTRY_VERIFY(modelBox->property("popup").value<QObject *>()->property("opened").toBool());
+        screen.screenshot(u"model-picker"_s);
+        QCOMPARE(text(screen.find(u"modelFamily"_s)), u"GPT-6"_s);
+        QMap<QString, QString> prices;
+        for (const QVariant &choice : modelBox->property("choices").toList())
+            prices.insert(choice.toMap().value(u"model"_s).toString(), choice.toMap().value(u"price"_s).toString());
+        QCOMPARE(prices.value(u"gpt-6-luna"_s), u"$0.10 in / $0.50 out per 1M tokens"_s);
+        QCOMPARE(prices.value(u"gpt-4.5-preview"_s), u"price unknown"_s);
+        QCOMPARE(text(screen.find(u"modelPrice"_s)), prices.value(u"gpt-6-luna"_s));
+
+        // The list is taller than its popup: the wheel scrolls it to the end.
+        QVERIFY(list->property("contentHeight").toDouble() > list->height());
+        const auto atEnd = [list] {
+            return list->property("contentY").toDouble() + list->height()
+                >= list->property("contentHeight").toDouble() - 1;
+        };
+        for (int turn = 0; turn < 40 && !atEnd(); ++turn)
+            wheel(screen.window, list, QPoint(0, -120));
+        QVERIFY(atEnd());
+
+        // Typing narrows the list; Return takes its first model.
+        screen.type(u"modelSearch"_s, u"o3"_s, false);
+        QTRY_COMPARE(list->property("count").toInt(), 1);
+        QCOMPARE(text(screen.find(u"modelFamily"_s)), u"o-series"_s);
+        screen.type(u"modelSearch"_s, u"x"_s, false);
+        QTRY_VERIFY(shown(screen.find(u"noModelMatches"_s)));
+        QTest::keyClick(screen.window, Qt::Key_Backspace);
+        QTRY_COMPARE(list->property("count").toInt(), 1);
+        QTest::keyClick(screen.window, Qt::Key_Return);
+        QTRY_VERIFY(!screen.find(u"modelList"_s) || !shown(screen.find(u"modelList"_s)));
+        QCOMPARE(modelBox->property("displayText").toString(), u"o3"_s);
+
+        screen.click(u"startButton"_s);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_COMPARE(screen.world.sessions().getAll().size(), std::size_t(1));
+        screen.click(u"newChatButton"_s);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(modelBox->property("displayText").toString(), u"o3"_s);
+    }
+
     // With only a Gemini key the dialog offers GEMINI and its first model; Start makes the chat.
     void newChatWithOnlyGemini()
     {
@@ -324,7 +391,8 @@ private Q_SLOTS:
         QCOMPARE(providerBox->property("displayText").toString(), u"GEMINI"_s);
         QObject *modelBox = screen.find(u"modelBox"_s);
         QCOMPARE(modelBox->property("count").toInt(), models.size());
-        QCOMPARE(modelBox->property("displayText").toString(), models.constFirst());
+        const QString newest = ChatModels::ordered(u"gemini"_s, models).constFirst().id;
+        QCOMPARE(modelBox->property("displayText").toString(), newest);
         QCOMPARE(text(screen.find(u"cancelButton"_s)), u"Cancel"_s);
         QVERIFY(screen.item(u"startButton"_s)->isEnabled());
         screen.screenshot(u"new-chat-dialog"_s);
@@ -335,7 +403,7 @@ private Q_SLOTS:
         const auto sessions = screen.world.sessions().getAll();
         QCOMPARE(sessions.size(), std::size_t(1));
         QCOMPARE(sessions[0]->selectedProvider, u"gemini"_s);
-        QCOMPARE(sessions[0]->selectedModel, models.constFirst());
+        QCOMPARE(sessions[0]->selectedModel, newest);
         QTRY_COMPARE(screen.rows().size(), 1);
         QCOMPARE(text(inside(screen.rows()[0], u"sessionTitle"_s)), u"New Chat"_s);
         QVERIFY(!shown(screen.find(u"noSessionHint"_s)));
@@ -367,10 +435,11 @@ private Q_SLOTS:
         QTRY_COMPARE(screen.all(u"modelChoice"_s).size(), names.size());
         QStringList shownNames;
         for (QObject *choice : screen.all(u"modelChoice"_s)) {
-            const auto *label = choice->property("contentItem").value<QQuickItem *>();
-            QVERIFY(label);
-            QCOMPARE(label->property("textFormat").toInt(), int(Qt::PlainText));
-            shownNames.append(label->property("text").toString());
+            const QObject *name = inside(choice, u"modelName"_s);
+            QVERIFY(name);
+            for (const QString &text : {u"modelName"_s, u"modelFamily"_s, u"modelPrice"_s})
+                QCOMPARE(inside(choice, text)->property("textFormat").toInt(), int(Qt::PlainText));
+            shownNames.append(name->property("text").toString());
         }
         const QStringList offered = screen.world.app->settingsBloc().state().availableModels.value(u"openai"_s);
         QCOMPARE(shownNames, offered);

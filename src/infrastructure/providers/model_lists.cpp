@@ -1,5 +1,7 @@
 #include "infrastructure/providers/model_lists.h"
 
+#include "core/providers/chat_models.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -35,7 +37,8 @@ std::optional<QStringList> openAi(const QJsonDocument &reply)
         const QJsonValue id = entry.toObject().value(QLatin1String("id"));
         if (!entry.isObject() || !id.isString())
             return std::nullopt;
-        if (QString name = id.toString(); name.contains(QLatin1String("gpt")))
+        // The list also holds embedding, speech and image models, which cannot chat.
+        if (QString name = id.toString(); ChatModels::isChatModel(QStringLiteral("openai"), name))
             models.append(std::move(name));
     }
     return models;
@@ -50,9 +53,14 @@ std::optional<QStringList> gemini(const QJsonDocument &reply)
     for (const QJsonValue &entry : entries.toArray()) {
         if (!entry.isObject())
             return std::nullopt;
-        const QString name = textForm(entry.toObject().value(QLatin1String("name")));
+        const QJsonObject fields = entry.toObject();
+        const QString name = textForm(fields.value(QLatin1String("name")));
         QString model = name.sliced(name.lastIndexOf(QLatin1Char('/')) + 1);
-        if (model.contains(QLatin1String("gemini")))
+        // Only a model that generates content answers a chat; the others embed, count or talk live.
+        const QJsonArray methods = fields.value(QLatin1String("supportedGenerationMethods")).toArray();
+        const bool generates = methods.contains(QLatin1String("generateContent"))
+            || methods.contains(QLatin1String("streamGenerateContent"));
+        if (generates && ChatModels::isChatModel(QStringLiteral("gemini"), model))
             models.append(std::move(model));
     }
     return models;

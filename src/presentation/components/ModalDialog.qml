@@ -17,6 +17,10 @@ Dialog {
     Overlay.modal: Rectangle {
         color: Theme.dialogScrim
     }
+    // The same scrim while a dialog lets a popup of its own take the wheel (see NewChatDialog).
+    Overlay.modeless: Rectangle {
+        color: Theme.dialogScrim
+    }
     onAboutToShow: {
         root._returnFocus = ApplicationWindow.window?.activeFocusItem ?? null;
         root._returnVisibly = root._returnFocus?.visualFocus ?? false;

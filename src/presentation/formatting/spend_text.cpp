@@ -23,6 +23,29 @@ QString SpendText::nextRequest(std::int64_t inputTokens, std::optional<double> d
     return text;
 }
 
+namespace {
+
+/// "$2.50", "$0.075", "$10.00": the exact figure of a price, never fewer than two decimals.
+QString priceFigure(double dollars)
+{
+    QString figure = QString::number(dollars, 'f', 6);
+    const qsizetype point = figure.indexOf(QLatin1Char('.'));
+    qsizetype end = figure.size();
+    while (end > point + 3 && figure.at(end - 1) == QLatin1Char('0'))
+        --end;
+    return QLatin1Char('$') + figure.first(end);
+}
+
+} // namespace
+
+QString SpendText::perMillion(const std::optional<ModelPrice> &price)
+{
+    if (!price)
+        return priceUnknown();
+    return priceFigure(price->base.input) + QStringLiteral(" in / ") + priceFigure(price->base.output)
+        + QStringLiteral(" out per 1M tokens");
+}
+
 QString SpendText::priceUnknown()
 {
     return QStringLiteral("price unknown");

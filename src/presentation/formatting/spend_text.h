@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/pricing/model_price.h"
+
 #include <QDate>
 #include <QString>
 
@@ -22,6 +24,11 @@ public:
     /// in place of the figure without a price, and with @p pastLimit the warning that it would
     /// take the month past the budget limit.
     [[nodiscard]] static QString nextRequest(std::int64_t inputTokens, std::optional<double> dollars, bool pastLimit);
+
+    /// A model's price per million tokens as the model picker shows it: "$2.50 in / $10.00 out
+    /// per 1M tokens" (at least two decimals, more where the price has them); "price unknown"
+    /// without one.
+    [[nodiscard]] static QString perMillion(const std::optional<ModelPrice> &price);
 
     /// A model without a known price.
     [[nodiscard]] static QString priceUnknown();

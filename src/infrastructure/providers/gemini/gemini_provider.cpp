@@ -1,5 +1,6 @@
 #include "infrastructure/providers/gemini/gemini_provider.h"
 
+#include "core/providers/chat_models.h"
 #include "infrastructure/providers/gemini/gemini_event_reader.h"
 #include "infrastructure/providers/model_lists.h"
 #include "infrastructure/providers/provider_factory.h"

@@ -29,7 +29,11 @@ ModalDialog {
     }
 
     objectName: "newChatDialog"
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // A modal dialog keeps every wheel turn from the popups over it, so the model list could not
+    // be scrolled: while it is open the dialog only dims and stays open.
+    modal: !modelBox.popup.visible
+    dim: true
+    closePolicy: modelBox.popup.visible ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     anchors.centerIn: Overlay.overlay
     width: 400
     title: hasProviders ? ChatText.startNewChat
@@ -99,36 +103,133 @@ ModalDialog {
         ComboBox {
             id: modelBox
 
+            /// What the search field holds: the list keeps the models matching every word of it.
+            property string search
+            // Read again whenever the provider's list is (root.models).
+            readonly property var choices: root.models.length >= 0 ? root.screenModel.modelChoices(root.provider, search) : []
+
+            function choose(index) {
+                if (index >= 0 && index < choices.length)
+                    root.model = choices[index].model;
+                popup.close();
+            }
+
             objectName: "modelBox"
             visible: root.hasProviders
             Layout.fillWidth: true
-            model: root.models
-            currentIndex: root.models.indexOf(root.model)
+            model: choices
+            textRole: "model"
+            currentIndex: choices.findIndex(choice => choice.model === root.model)
             displayText: root.model
             Accessible.name: ChatText.model
 
             FocusRing {}
-            // Model names come from the service: shown as the plain text they are, never read as
-            // markup (an identifier such as "<img src=...>" would otherwise be laid out as HTML).
             delegate: ItemDelegate {
-                id: modelChoice
-
-                required property string modelData
+                required property var modelData
                 required property int index
+
                 objectName: "modelChoice"
-                width: modelBox.width
-                text: modelData
-                highlighted: modelBox.highlightedIndex === index
-                contentItem: Label {
-                    text: modelChoice.text
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    verticalAlignment: Text.AlignVCenter
+                width: ListView.view ? ListView.view.width : modelBox.width
+                highlighted: ListView.isCurrentItem
+                rightPadding: 24 // clear of the scroll bar
+                Accessible.name: modelData.model + ", " + modelData.price
+                contentItem: ColumnLayout {
+                    spacing: 2
+
+                    Label {
+                        objectName: "modelFamily"
+                        visible: modelData.firstOfFamily
+                        text: modelData.family
+                        textFormat: Text.PlainText
+                        color: Theme.primary
+                        font.bold: true
+                        Layout.topMargin: 4
+                    }
+                    RowLayout {
+                        spacing: 12
+                        Label {
+                            objectName: "modelName"
+                            text: modelData.model
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                        }
+                        Label {
+                            objectName: "modelPrice"
+                            text: modelData.price
+                            textFormat: Text.PlainText
+                            color: Theme.onSurfaceVariant
+                        }
+                    }
                 }
             }
-            onActivated: index => {
-                if (index >= 0)
-                    root.model = root.models[index];
+            onActivated: index => modelBox.choose(index)
+
+            popup: Popup {
+                // Over the dialog and the scrim it keeps while the list is open.
+                z: root.z + 2
+                y: modelBox.height
+                width: Math.max(modelBox.width, 380)
+                padding: 8
+                onAboutToShow: {
+                    searchField.text = "";
+                    modelList.currentIndex = modelBox.currentIndex;
+                }
+                onOpened: {
+                    searchField.forceActiveFocus();
+                    modelList.positionViewAtIndex(Math.max(modelList.currentIndex, 0), ListView.Contain);
+                }
+
+                contentItem: ColumnLayout {
+                    spacing: 4
+
+                    TextField {
+                        id: searchField
+
+                        objectName: "modelSearch"
+                        placeholderText: ChatText.searchModels
+                        Accessible.name: ChatText.searchModels
+                        Layout.fillWidth: true
+                        onTextChanged: {
+                            modelBox.search = text;
+                            modelList.currentIndex = modelBox.choices.length > 0 ? 0 : -1;
+                        }
+                        Keys.onDownPressed: modelList.incrementCurrentIndex()
+                        Keys.onUpPressed: modelList.decrementCurrentIndex()
+                        Keys.onReturnPressed: modelBox.choose(modelList.currentIndex)
+                        Keys.onEnterPressed: modelBox.choose(modelList.currentIndex)
+                    }
+                    Label {
+                        objectName: "noModelMatches"
+                        visible: modelBox.choices.length === 0
+                        text: ChatText.noModelMatches
+                        color: Theme.onSurfaceVariant
+                        Layout.margins: 8
+                    }
+                    ListView {
+                        id: modelList
+
+                        objectName: "modelList"
+                        // A bounded height: the rest of the list is reached by the wheel or the bar.
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: Math.min(contentHeight, 260)
+                        clip: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        model: modelBox.popup.visible ? modelBox.delegateModel : null
+                        highlightMoveDuration: 0
+                        // The list's own flicking takes no wheel turn inside this popup.
+                        WheelHandler {
+                            onWheel: event => {
+                                const step = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 120 * 48;
+                                const end = Math.max(0, modelList.contentHeight - modelList.height);
+                                modelList.contentY = Math.max(0, Math.min(end, modelList.contentY - step));
+                            }
+                        }
+                        ScrollBar.vertical: ScrollBar {
+                            policy: modelList.contentHeight > modelList.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                        }
+                    }
+                }
             }
         }
     }

@@ -7,6 +7,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <algorithm>
+
 ChatScreenModel::ChatScreenModel(QObject *parent)
     : QObject(parent)
 {
@@ -128,15 +130,57 @@ QStringList ChatScreenModel::providers() const
     return providers;
 }
 
+QList<ChatModel> ChatScreenModel::_chatModels(const QString &provider) const
+{
+    return _settings ? ChatModels::ordered(provider, _settings->state().availableModels.value(provider))
+                     : QList<ChatModel>();
+}
+
 QStringList ChatScreenModel::modelsFor(const QString &provider) const
 {
-    return _settings ? _settings->state().availableModels.value(provider) : QStringList();
+    QStringList ids;
+    for (const ChatModel &model : _chatModels(provider))
+        ids.append(model.id);
+    return ids;
+}
+
+QVariantList ChatScreenModel::modelChoices(const QString &provider, const QString &filter) const
+{
+    const QStringList words = filter.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const PriceBook prices = priceBookWith(_chat ? _chat->state().userPrices : QList<ModelPrice>());
+    QVariantList rows;
+    QString family;
+    for (const ChatModel &model : _chatModels(provider)) {
+        const QString searched = model.id + QLatin1Char(' ') + model.family;
+        const bool kept = std::all_of(words.cbegin(), words.cend(), [&](const QString &word) {
+            return searched.contains(word, Qt::CaseInsensitive);
+        });
+        if (!kept)
+            continue;
+        rows.append(QVariantMap{{QStringLiteral("model"), model.id},
+                                {QStringLiteral("family"), model.family},
+                                {QStringLiteral("price"), SpendText::perMillion(prices.find(model.id))},
+                                {QStringLiteral("firstOfFamily"), model.family != family}});
+        family = model.family;
+    }
+    return rows;
 }
 
 QString ChatScreenModel::firstModelFor(const QString &provider) const
 {
     const QStringList models = modelsFor(provider);
-    return models.isEmpty() ? QString() : models.constFirst();
+    if (models.isEmpty())
+        return {};
+    if (_chat) {
+        // Sessions are held oldest first: the last one with this provider is its newest chat.
+        const QList<SessionRef> &sessions = _chat->state().sessions;
+        const auto newest = std::find_if(sessions.crbegin(), sessions.crend(), [&](const SessionRef &session) {
+            return session->selectedProvider == provider;
+        });
+        if (newest != sessions.crend() && models.contains((*newest)->selectedModel))
+            return (*newest)->selectedModel;
+    }
+    return models.constFirst();
 }
 
 QString ChatScreenModel::providerLabel(const QString &provider)

@@ -7,9 +7,12 @@
 #include "presentation/blocs/settings_bloc.h"
 #include "presentation/formatting/display_text.h"
 
+#include "core/providers/chat_models.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 /**
@@ -107,9 +110,15 @@ public:
     [[nodiscard]] QStringList providers() const;
     [[nodiscard]] bool credentialStoreMissing() const { return _settings && _settings->state().credentialStoreMissing; }
 
-    /// The models a new chat with @p provider can use; empty when none are known.
+    /// The chat models a new chat with @p provider can use, grouped by family, newest first;
+    /// empty when none are known.
     Q_INVOKABLE [[nodiscard]] QStringList modelsFor(const QString &provider) const;
-    /// The model preselected for @p provider: its first one, or empty when it has none.
+    /// The model picker's rows for @p provider, in the order of modelsFor, keeping those whose id
+    /// and family hold every word of @p filter (in any case). Each row: model, family, price (per
+    /// million tokens, or "price unknown"), firstOfFamily (the row heads its family's group).
+    Q_INVOKABLE [[nodiscard]] QVariantList modelChoices(const QString &provider, const QString &filter) const;
+    /// The model preselected for @p provider: the one of its newest chat while still offered,
+    /// else its newest model; empty when it has none.
     Q_INVOKABLE [[nodiscard]] QString firstModelFor(const QString &provider) const;
     /// A provider as the new-chat dialog names it ("OPENAI").
     Q_INVOKABLE [[nodiscard]] static QString providerLabel(const QString &provider);
@@ -167,6 +176,7 @@ Q_SIGNALS:
     void promptReturned(const QString &text);
 
 private:
+    [[nodiscard]] QList<ChatModel> _chatModels(const QString &provider) const;
     void _onChatState();
     void _onSettingsState();
     void _updateBudget();

@@ -39,6 +39,9 @@ class ChatText : public QObject
     Q_PROPERTY(QString startNewChat MEMBER startNewChat CONSTANT)
     Q_PROPERTY(QString provider MEMBER provider CONSTANT)
     Q_PROPERTY(QString model MEMBER model CONSTANT)
+    /// The model picker's search field, and what its list says when nothing matches.
+    Q_PROPERTY(QString searchModels MEMBER searchModels CONSTANT)
+    Q_PROPERTY(QString noModelMatches MEMBER noModelMatches CONSTANT)
     Q_PROPERTY(QString cancel MEMBER cancel CONSTANT)
     Q_PROPERTY(QString start MEMBER start CONSTANT)
     /// The rename dialog's title.
@@ -100,6 +103,8 @@ public:
     const QString startNewChat = QStringLiteral("Start New Chat");
     const QString provider = QStringLiteral("Provider");
     const QString model = QStringLiteral("Model");
+    const QString searchModels = QStringLiteral("Search models");
+    const QString noModelMatches = QStringLiteral("No model matches");
     const QString cancel = QStringLiteral("Cancel");
     const QString start = QStringLiteral("Start");
     const QString renameChat = QStringLiteral("Rename Chat");
