@@ -34,13 +34,13 @@ struct SettingsWorld : BlocWorld {
 };
 
 QByteArray openAiModels() { return R"({"data":[{"id":"gpt-4o"},{"id":"whisper-1"},{"id":"gpt-3.5-turbo"}]})"; }
-QByteArray geminiModels() { return R"({"models":[{"name":"models/gemini-1.5-flash"},{"name":"models/embedding-001"}]})"; }
+QByteArray geminiModels() { return R"({"models":[{"name":"models/gemini-1.5-flash","supportedGenerationMethods":["generateContent"]},{"name":"models/embedding-001","supportedGenerationMethods":["embedContent"]}]})"; }
 /// Both lists in one reply, each read by its own provider: the lists are fetched at once, so the
 /// server cannot know which request comes first.
 QByteArray bothModels()
 {
     return R"({"data":[{"id":"gpt-4o"},{"id":"whisper-1"},{"id":"gpt-3.5-turbo"}],)"
-           R"("models":[{"name":"models/gemini-1.5-flash"},{"name":"models/embedding-001"}]})";
+           R"("models":[{"name":"models/gemini-1.5-flash","supportedGenerationMethods":["generateContent"]},{"name":"models/embedding-001","supportedGenerationMethods":["embedContent"]}]})";
 }
 
 } // namespace

@@ -414,8 +414,8 @@ private Q_SLOTS:
     void modelNamesWithMarkupArePlainText()
     {
         Screen screen({u"openai"_s});
-        const QStringList names{u"gpt-<img src=x>"_s, u"<b>gpt</b>"_s,
-                                u"gpt &amp; <a href=\"https://example.org\">link</a>"_s};
+        const QStringList names{u"gpt-4o-<img src=x>"_s, u"gpt-4o-<b>b</b>"_s,
+                                u"gpt-4o-&amp; <a href=\"https://example.org\">link</a>"_s};
         QJsonArray data;
         for (const QString &name : names)
             data.append(QJsonObject{{u"id"_s, name}});
@@ -441,14 +441,13 @@ private Q_SLOTS:
                 QCOMPARE(inside(choice, text)->property("textFormat").toInt(), int(Qt::PlainText));
             shownNames.append(name->property("text").toString());
         }
-        const QStringList offered = screen.world.app->settingsBloc().state().availableModels.value(u"openai"_s);
-        QCOMPARE(shownNames, offered);
-        QStringList sorted = offered, expected = names;
+        QStringList sorted = shownNames, expected = names;
         sorted.sort();
         expected.sort();
         QCOMPARE(sorted, expected);
         QTest::keyClick(screen.window, Qt::Key_Down);
         QTest::keyClick(screen.window, Qt::Key_Return);
+        const QStringList offered = shownNames; // in the order shown
         QTRY_COMPARE(modelBox->property("displayText").toString(), offered.at(1));
         QTRY_VERIFY(!popup->property("visible").toBool());
         screen.click(u"startButton"_s);

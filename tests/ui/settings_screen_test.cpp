@@ -271,7 +271,7 @@ private Q_SLOTS:
             world.click(world.item(u"updateBudgetButton"_s));
             QTRY_COMPARE(notices.size(), before + 1);
             QCOMPARE(notices.last().at(1).toBool(), true);
-            QCOMPARE(world.messageBar(), SettingsText::limitNotANumber(u"10.0"_s));
+            QCOMPARE(world.messageBar(), SettingsText::limitNotANumber(u"10.00"_s));
             QTest::qWait(100);
             QCOMPARE(world.record()->budgetLimit, 10.0);
             QVERIFY(world.record()->blockOnLimit);

@@ -154,6 +154,9 @@ void apply(const Store &store, StoreTransaction &txn, const Share &share, const 
         total->day = day;
         total->provider = chat.provider;
         total->model = chat.model;
+        // Its id now, in this transaction: a new object put without one is given its id back
+        // should the transaction fail, and this one is gone by then.
+        total->id = txn.nextId(totals.entity());
     }
     add(*total, share, sign);
     // Stored messages keep their time in this program; a tool that moves one keeps the day's
