@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as the OpenAI and the Gemini `models` reply, raw and inside each one's
-// list, and checks what comes out: names for chat only ("gpt" / "gemini"), a Gemini name without
-// its path.
+// list, and checks what comes out: names the chat-model rule offers, a Gemini name without its
+// path.
+#include "core/providers/chat_models.h"
 #include "infrastructure/providers/model_lists.h"
 
 #include <QJsonDocument>
@@ -15,13 +16,13 @@ void readAndCheck(const QByteArray &json)
     const QJsonDocument reply = QJsonDocument::fromJson(json);
     if (const auto models = ModelLists::openAi(reply)) {
         for (const QString &name : *models) {
-            if (!name.contains(QLatin1String("gpt")))
+            if (!ChatModels::isChatModel(QStringLiteral("openai"), name))
                 __builtin_trap();
         }
     }
     if (const auto models = ModelLists::gemini(reply)) {
         for (const QString &name : *models) {
-            if (!name.contains(QLatin1String("gemini")) || name.contains(QLatin1Char('/')))
+            if (!ChatModels::isChatModel(QStringLiteral("gemini"), name) || name.contains(QLatin1Char('/')))
                 __builtin_trap();
         }
     }
