@@ -69,7 +69,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("blocks");
         QTest::newRow("heading and inline spans")
             << u"## Title\n\nSome *soft*\nbreak, **bold**, ~~gone~~ and `a<b`.\n"_s
-            << QStringList{u"h2: Title"_s, u"p: Some <i>soft</i> break, <b>bold</b>, <s>gone</s> and <span>a&lt;b</span>."_s};
+            << QStringList{u"h2: Title"_s, u"p: Some <i>soft</i> break, <b>bold</b>, <s>gone</s> and <span><span>a&lt;b</span></span>."_s};
         QTest::newRow("fenced and indented code keep their lines")
             << u"```cpp\nint x;\n  if (x) {}\n```\n\n    plain\n    lines\n"_s
             << QStringList{u"code[cpp]: int x;\n  if (x) {}"_s, u"code[]: plain\nlines"_s};
@@ -121,6 +121,16 @@ private Q_SLOTS:
 
     // Long blocks come in bounded pieces that join back to the whole, so a piece streaming into
     // the end of one lays out only its last piece.
+    // Inline code's thin padding stands outside its fixed-width font (which would draw it a whole
+    // column wide), and a prompt's single line breaks are kept when asked for.
+    void inlineCodeAndLineBreaks()
+    {
+        const QString code = MarkdownParser::parse(u"run `ls` now"_s).constFirst().text;
+        QVERIFY2(code.contains(u"&#8202;<span style=\"font-family:'monospace'\">ls</span>&#8202;"_s), qPrintable(code));
+        QCOMPARE(MarkdownParser::parse(u"one\ntwo"_s).constFirst().text, u"one two"_s);
+        QCOMPARE(MarkdownParser::parse(u"one\ntwo"_s, MarkdownParser::LineBreaks::kept).constFirst().text, u"one<br>two"_s);
+    }
+
     void longBlocksComeInPieces()
     {
         QString words;

@@ -188,8 +188,10 @@ public:
             _out() += QLatin1String("<s>");
             break;
         case MD_SPAN_CODE:
-            _out() += QLatin1String("<span style=\"font-family:'monospace';background-color:")
-                + Theme::inlineCodeBackground().name(QColor::HexRgb) + QLatin1String("\">&#8202;");
+            // The thin spaces that pad the ground stand outside the code's own font: a fixed-width
+            // font draws them a whole column wide, a gap after the code.
+            _out() += QLatin1String("<span style=\"background-color:") + Theme::inlineCodeBackground().name(QColor::HexRgb)
+                + QLatin1String("\">&#8202;<span style=\"font-family:'monospace'\">");
             break;
         case MD_SPAN_A: {
             const QString href = attribute(static_cast<MD_SPAN_A_DETAIL *>(detail)->href);
@@ -222,7 +224,7 @@ public:
             _out() += QLatin1String("</s>");
             break;
         case MD_SPAN_CODE:
-            _out() += QLatin1String("&#8202;</span>");
+            _out() += QLatin1String("</span>&#8202;</span>");
             break;
         case MD_SPAN_A:
             _out() += QLatin1String("</a>");
