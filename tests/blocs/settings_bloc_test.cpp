@@ -180,11 +180,16 @@ private Q_SLOTS:
     {
         SettingsWorld world;
         world.load();
+        // One reply for the key's check, one for the model list.
+        world.server.enqueue(ScriptedReply::json(200, "OK", openAiModels()));
         world.server.enqueue(ScriptedReply::json(200, "OK", openAiModels()));
         world.bloc.add(SaveApiKey(QStringLiteral("openai"), QStringLiteral("sk-new")));
         QVERIFY(waitUntil([&] {
-            return world.bloc.state().apiKeys.contains(QStringLiteral("openai")) && !world.bloc.state().modelsLoading;
+            return world.bloc.state().apiKeys.contains(QStringLiteral("openai")) && !world.bloc.state().modelsLoading
+                && world.bloc.state().keyChecks.contains(QStringLiteral("openai"));
         }));
+        QVERIFY(world.bloc.state().keysBeingChecked.isEmpty());
+        QVERIFY(world.bloc.state().keyChecks.value(QStringLiteral("openai")).verdict == KeyCheck::Verdict::accepted);
         QCOMPARE(world.loadsStarted(), 2);
         QCOMPARE(world.bloc.state().availableModels.value(QStringLiteral("openai")),
                  (QStringList{QStringLiteral("gpt-4o"), QStringLiteral("gpt-3.5-turbo")}));

@@ -128,10 +128,19 @@ private Q_SLOTS:
                 [&] { seen.append({ world.shown(u"settingsLoading"_s), world.messageBar() }); });
         world.type(world.item(u"openaiKeyField"_s), secretKey);
         const QPointF saveAt = world.item(u"openaiSaveButton"_s)->mapToScene(QPointF(0, 0));
+        // The key is checked with the service (one cheap call), which refuses it; it is kept.
+        world.server.enqueue(ScriptedReply::json(401, "Unauthorized", "{\"error\":{}}"));
         world.click(world.item(u"openaiSaveButton"_s));
         world.waitReloadedWith(u"openai"_s, true);
         QCOMPARE(world.item(u"openaiSaveButton"_s)->mapToScene(QPointF(0, 0)), saveAt); // nothing moved under the pointer
-        QCOMPARE(seen, (QList<std::pair<bool, QString>>{ { true, QString() }, { false, u"Saved OpenAI key"_s } }));
+        // The key's check adds states of its own, which show neither.
+        seen.removeIf([](const std::pair<bool, QString> &state) { return !state.first && state.second.isEmpty(); });
+        seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+        QCOMPARE(seen.mid(0, 2), (QList<std::pair<bool, QString>>{ { true, QString() }, { false, u"Saved OpenAI key"_s } }));
+        QTRY_COMPARE(world.item(u"openaiKeyCheck"_s)->property("text").toString(),
+                     u"OpenAI refused this key (HTTP 401). It is kept: check it, or paste another."_s);
+        QVERIFY(world.shown(u"openaiKeyCheck"_s));
+        QCOMPARE(world.item(u"openaiBadgeText"_s)->property("text").toString(), u"Key refused"_s);
         QCOMPARE(world.credentials->entries().value(u"vantor_key_openai"_s), secretKey);
         QCOMPARE(world.messageBar(), u"Saved OpenAI key"_s);
         QCOMPARE(world.item(u"openaiIcon"_s)->property("color").value<QColor>(), Theme::gold());

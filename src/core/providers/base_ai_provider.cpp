@@ -4,6 +4,11 @@
 
 BaseAIProvider::~BaseAIProvider() = default;
 
+QCoro::Task<KeyCheck> BaseAIProvider::checkKey(QString)
+{
+    co_return KeyCheck{.verdict = KeyCheck::Verdict::unreachable, .detail = QStringLiteral("this service cannot check a key")};
+}
+
 void ReplyReport::stop()
 {
     if (_stopped)

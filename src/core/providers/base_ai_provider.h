@@ -52,6 +52,18 @@ private:
     std::function<void()> _closer;
 };
 
+/// What a service said of a key it was shown (one cheap call: its model list).
+struct KeyCheck {
+    enum class Verdict {
+        accepted,   ///< the service answered the call the key authorised
+        refused,    ///< the service refused the key (401 or 403)
+        unreachable ///< no verdict: the service could not be reached or failed otherwise
+    };
+    Verdict verdict = Verdict::unreachable;
+    /// What was seen when there is no acceptance: "HTTP 401", "no answer within 15 s".
+    QString detail;
+};
+
 /// One hosted model service behind a common interface.
 ///
 /// Implementations never let a failure escape as an exception: a streamed reply ends with one
@@ -66,6 +78,10 @@ public:
 
     /// Model identifiers the service offers for @p apiKey, in the service's order.
     virtual QCoro::Task<QStringList> getAvailableModels(QString apiKey) = 0;
+
+    /// Whether the service takes @p apiKey, by one cheap call; never throws. A provider that
+    /// cannot tell says so (unreachable).
+    virtual QCoro::Task<KeyCheck> checkKey(QString apiKey);
 
     /// The reply to @p prompt after @p history (oldest first, without the prompt), piece by piece.
     /// Nothing is sent before the first read; destroying the generator aborts the exchange. The

@@ -37,6 +37,18 @@ QCoro::Task<QStringList> HttpProvider::getAvailableModels(QString apiKey)
     co_return models ? std::move(*models) : fallbackModels();
 }
 
+QCoro::Task<KeyCheck> HttpProvider::checkKey(QString apiKey)
+{
+    QNetworkRequest request = HttpExchange::request(HttpExchange::address(_baseUrl, modelListTarget(apiKey)));
+    authorize(request, apiKey);
+    const HttpExchange::JsonReply reply = co_await HttpExchange::getJsonReply(*_network, std::move(request), _limits.modelList);
+    if (reply.status && (*reply.status == 401 || *reply.status == 403))
+        co_return KeyCheck{.verdict = KeyCheck::Verdict::refused, .detail = reply.failure};
+    if (reply.document)
+        co_return KeyCheck{.verdict = KeyCheck::Verdict::accepted};
+    co_return KeyCheck{.verdict = KeyCheck::Verdict::unreachable, .detail = reply.failure};
+}
+
 QCoro::AsyncGenerator<QString> HttpProvider::sendMessageStream(QString apiKey, QList<ChatMessage> history,
                                                                QString model, QString prompt,
                                                                std::shared_ptr<ReplyReport> report)

@@ -36,6 +36,8 @@ public:
     /// The service's list as modelsIn() reads it; the fallback list on any failure (transport,
     /// status, time limit, text that is not JSON, a list modelsIn() finds malformed).
     QCoro::Task<QStringList> getAvailableModels(QString apiKey) final;
+    /// Asks for the model list with @p apiKey: 401 or 403 is a refusal.
+    QCoro::Task<KeyCheck> checkKey(QString apiKey) final;
     QCoro::AsyncGenerator<QString> sendMessageStream(QString apiKey, QList<ChatMessage> history, QString model,
                                                      QString prompt, std::shared_ptr<ReplyReport> report = {}) final;
 

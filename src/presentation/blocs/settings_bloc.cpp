@@ -89,15 +89,41 @@ QCoro::Task<> SettingsBloc::_onLoadSettings(const LoadSettings &)
 
 QCoro::Task<> SettingsBloc::_onSaveApiKey(const SaveApiKey &event)
 {
-    co_await _reloadAfter(_services.keys.save(event.providerId, event.apiKey));
+    QPointer<SettingsBloc> self(this);
+    if (!co_await _reloadAfter(_services.keys.save(event.providerId, event.apiKey)) || !self)
+        co_return;
+    BaseAIProvider *provider = findProvider(_services.providers.providers(), event.providerId);
+    if (!provider)
+        co_return;
+    // The key is kept whatever the service says: one cheap call tells the user whether it works.
+    const int round = ++_keyCheckRounds[event.providerId];
+    QStringList checking = state().keysBeingChecked;
+    checking.append(event.providerId);
+    QMap<QString, KeyCheck> checks = state().keyChecks;
+    checks.remove(event.providerId);
+    emitState(state().copyWith({.keyChecks = checks, .keysBeingChecked = checking, .error = state().error}));
+    const KeyCheck check = co_await provider->checkKey(event.apiKey);
+    // A key saved (or removed) again meanwhile has the last word.
+    if (!self || _keyCheckRounds.value(event.providerId) != round)
+        co_return;
+    checking = state().keysBeingChecked;
+    checking.removeAll(event.providerId);
+    checks = state().keyChecks;
+    checks.insert(event.providerId, check);
+    emitState(state().copyWith({.keyChecks = checks, .keysBeingChecked = checking, .error = state().error}));
 }
 
 QCoro::Task<> SettingsBloc::_onDeleteApiKey(const DeleteApiKey &event)
 {
+    ++_keyCheckRounds[event.providerId];
+    QMap<QString, KeyCheck> checks = state().keyChecks;
+    QStringList checking = state().keysBeingChecked;
+    if (checks.remove(event.providerId) > 0 || checking.removeAll(event.providerId) > 0)
+        emitState(state().copyWith({.keyChecks = checks, .keysBeingChecked = checking, .error = state().error}));
     co_await _reloadAfter(_services.keys.remove(event.providerId));
 }
 
-QCoro::Task<> SettingsBloc::_reloadAfter(QCoro::Task<> keyChange)
+QCoro::Task<bool> SettingsBloc::_reloadAfter(QCoro::Task<> keyChange)
 {
     QPointer<SettingsBloc> self(this);
     try {
@@ -107,14 +133,15 @@ QCoro::Task<> SettingsBloc::_reloadAfter(QCoro::Task<> keyChange)
             emitState(state().copyWith({.credentialStoreMissing = true, .error = DisplayText::noCredentialStore()}));
         else if (self)
             _publishFailure(failure);
-        co_return;
+        co_return false;
     } catch (const std::exception &failure) {
         if (self)
             _publishFailure(failure);
-        co_return;
+        co_return false;
     }
     if (self)
         add(LoadSettings{});
+    co_return true;
 }
 
 QCoro::Task<> SettingsBloc::_onUpdateBudget(const UpdateBudget &event)

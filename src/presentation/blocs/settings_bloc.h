@@ -4,6 +4,7 @@
 #include "presentation/blocs/settings_event.h"
 #include "presentation/blocs/settings_state.h"
 
+#include <QHash>
 #include <QtQml/qqmlregistration.h>
 
 class AppServices;
@@ -31,10 +32,12 @@ private:
     QCoro::Task<> _onDeleteApiKey(const DeleteApiKey &event);
     QCoro::Task<> _onUpdateBudget(const UpdateBudget &event);
 
-    /// Awaits a change of the stored keys, then reloads; a failure is reported instead.
-    QCoro::Task<> _reloadAfter(QCoro::Task<> keyChange);
+    /// Runs @p keyChange and reloads the settings; false when the change failed (said in the state).
+    QCoro::Task<bool> _reloadAfter(QCoro::Task<> keyChange);
     /// Reports a failed save, delete or budget update; everything else in the state stays.
     void _publishFailure(const std::exception &failure);
 
     AppServices &_services;
+    /// How many checks of each provider's key were started: only the newest one's verdict shows.
+    QHash<QString, int> _keyCheckRounds;
 };

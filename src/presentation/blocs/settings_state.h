@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/providers/base_ai_provider.h"
 #include "core/utils/ordered_map.h"
 
 #include <QMap>
@@ -22,6 +23,10 @@ struct SettingsState {
     bool modelsLoading = false;
     /// No credential store answered at the last call to it: keys can be neither read nor saved.
     bool credentialStoreMissing = false;
+    /// What each service said of the key last saved for it, by provider; a provider whose key is
+    /// being checked is in `keysBeingChecked` instead.
+    QMap<QString, KeyCheck> keyChecks;
+    QStringList keysBeingChecked;
     /// The failure of the last operation; cleared by every state that does not set it.
     std::optional<QString> error;
 
@@ -33,6 +38,8 @@ struct SettingsState {
         std::optional<bool> isLoading;
         std::optional<bool> modelsLoading;
         std::optional<bool> credentialStoreMissing;
+        std::optional<QMap<QString, KeyCheck>> keyChecks;
+        std::optional<QStringList> keysBeingChecked;
         std::optional<QString> error; ///< absent clears the error
     };
 
@@ -53,6 +60,10 @@ struct SettingsState {
             next.modelsLoading = *changes.modelsLoading;
         if (changes.credentialStoreMissing)
             next.credentialStoreMissing = *changes.credentialStoreMissing;
+        if (changes.keyChecks)
+            next.keyChecks = std::move(*changes.keyChecks);
+        if (changes.keysBeingChecked)
+            next.keysBeingChecked = std::move(*changes.keysBeingChecked);
         next.error = std::move(changes.error);
         return next;
     }

@@ -20,6 +20,7 @@ class SettingsText : public QObject
     Q_PROPERTY(QString dataManagement READ dataManagement CONSTANT)
     /// A provider card: its badge, the empty key field, the masking character, its buttons.
     Q_PROPERTY(QString configured READ configured CONSTANT)
+    Q_PROPERTY(QString keyRefusedBadge READ keyRefusedBadge CONSTANT)
     Q_PROPERTY(QString keyHint READ keyHint CONSTANT)
     Q_PROPERTY(QString passwordCharacter READ passwordCharacter CONSTANT)
     Q_PROPERTY(QString save READ save CONSTANT)
@@ -63,6 +64,24 @@ public:
     [[nodiscard]] static QString usageAndLimits() { return QStringLiteral("Usage & Limits"); }
     [[nodiscard]] static QString dataManagement() { return QStringLiteral("Data Management"); }
     [[nodiscard]] static QString configured() { return QStringLiteral("Configured"); }
+    [[nodiscard]] static QString keyRefusedBadge() { return QStringLiteral("Key refused"); }
+    /// What the service said of a key just saved, for its card; @p service is its short name.
+    [[nodiscard]] static QString keyChecking(const QString &service)
+    {
+        return QStringLiteral("Checking the key with %1…").arg(service);
+    }
+    [[nodiscard]] static QString keyAccepted(const QString &service)
+    {
+        return QStringLiteral("%1 accepted this key.").arg(service);
+    }
+    [[nodiscard]] static QString keyRefused(const QString &service, const QString &detail)
+    {
+        return QStringLiteral("%1 refused this key (%2). It is kept: check it, or paste another.").arg(service, detail);
+    }
+    [[nodiscard]] static QString keyUnchecked(const QString &service, const QString &detail)
+    {
+        return QStringLiteral("The key is saved, but %1 could not be asked about it: %2.").arg(service, detail);
+    }
     [[nodiscard]] static QString keyHint() { return QStringLiteral("Enter API Key"); }
     [[nodiscard]] static QString passwordCharacter() { return QStringLiteral("\u2022"); }
     [[nodiscard]] static QString save() { return QStringLiteral("Save"); }

@@ -357,19 +357,31 @@ QCoro::AsyncGenerator<QString> HttpExchange::stream(QNetworkAccessManager &netwo
     }
 }
 
-QCoro::Task<std::optional<QJsonDocument>> HttpExchange::getJson(QNetworkAccessManager &network,
+QCoro::Task<HttpExchange::JsonReply> HttpExchange::getJsonReply(QNetworkAccessManager &network,
                                                                 QNetworkRequest request,
                                                                 std::chrono::milliseconds limit)
 {
     ReplyHandle reply(network.get(request));
-    if (!co_await qCoro(reply.get()).waitForFinished(limit))
-        co_return std::nullopt; // the reply is stopped and released with its handle
+    if (!co_await qCoro(reply.get()).waitForFinished(limit)) {
+        // The reply is stopped and released with its handle.
+        co_return JsonReply{.failure = QStringLiteral("no answer within %1 s").arg(limit.count() / 1000)};
+    }
     const auto status = statusOf(*reply);
-    if (reply->error() != QNetworkReply::NoError || !status || !isSuccess(*status))
-        co_return std::nullopt;
+    if (status && !isSuccess(*status))
+        co_return JsonReply{.status = status, .failure = QStringLiteral("HTTP %1").arg(*status)};
+    if (reply->error() != QNetworkReply::NoError || !status)
+        co_return JsonReply{.failure = QStringLiteral("the connection failed (%1)").arg(int(reply->error()))};
     QJsonParseError error;
     QJsonDocument document = QJsonDocument::fromJson(reply->readAll(), &error);
     if (error.error != QJsonParseError::NoError)
-        co_return std::nullopt;
-    co_return document;
+        co_return JsonReply{.status = status, .failure = QStringLiteral("the reply is not JSON")};
+    co_return JsonReply{.document = std::move(document), .status = status};
+}
+
+QCoro::Task<std::optional<QJsonDocument>> HttpExchange::getJson(QNetworkAccessManager &network,
+                                                                QNetworkRequest request,
+                                                                std::chrono::milliseconds limit)
+{
+    JsonReply reply = co_await getJsonReply(network, std::move(request), limit);
+    co_return std::move(reply.document);
 }

@@ -50,6 +50,17 @@ public:
                                                                LineReader readLine, NetworkLimits limits,
                                                                std::shared_ptr<ReplyReport> report = {});
 
+    /// A GET's outcome: the decoded reply, or what went wrong (a status outside 200 to 299 when
+    /// there was one, and a description holding no part of the address beyond host and port).
+    struct JsonReply {
+        std::optional<QJsonDocument> document;
+        std::optional<int> status;
+        QString failure;
+    };
+    /// GETs @p request and decodes the JSON reply, saying what went wrong otherwise.
+    [[nodiscard]] static QCoro::Task<JsonReply> getJsonReply(QNetworkAccessManager &network, QNetworkRequest request,
+                                                             std::chrono::milliseconds limit);
+
     /// GETs @p request and decodes the JSON reply; nothing on any failure (transport, status
     /// outside 200 to 299, text that is not JSON, no complete reply within @p limit).
     [[nodiscard]] static QCoro::Task<std::optional<QJsonDocument>> getJson(QNetworkAccessManager &network,

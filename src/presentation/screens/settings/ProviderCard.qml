@@ -13,6 +13,8 @@ CardFrame {
     required property string storedKey
     required property bool configured
     required property string iconName
+    required property string keyCheckText
+    required property bool keyRefused
     property SettingsScreenModel settings
     property bool hidden: true
 
@@ -44,17 +46,18 @@ CardFrame {
             implicitWidth: badgeText.implicitWidth + 16
             implicitHeight: badgeText.implicitHeight + 6
             radius: 6
-            color: Theme.configuredBadge
-            border.color: Theme.gold
+            color: root.keyRefused ? "transparent" : Theme.configuredBadge
+            border.color: root.keyRefused ? Theme.error : Theme.gold
 
             Label {
                 id: badgeText
 
+                objectName: root.providerId + "BadgeText"
                 anchors.centerIn: parent
-                text: SettingsText.configured
+                text: root.keyRefused ? SettingsText.keyRefusedBadge : SettingsText.configured
                 font.pixelSize: 11
                 font.bold: true
-                color: Theme.gold
+                color: root.keyRefused ? Theme.error : Theme.gold
             }
         }
     }
@@ -120,6 +123,20 @@ CardFrame {
                 FocusRing {}
             }
         }
+    }
+
+    // What the service said of the key just saved.
+    Label {
+        objectName: root.providerId + "KeyCheck"
+        visible: root.keyCheckText.length > 0
+        Layout.fillWidth: true
+        text: root.keyCheckText
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 12
+        color: root.keyRefused ? Theme.error : Theme.onSurfaceVariant
+        Accessible.role: root.keyRefused ? Accessible.AlertMessage : Accessible.StaticText
+        Accessible.name: text
     }
 
     ModalDialog {

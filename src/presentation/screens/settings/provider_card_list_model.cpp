@@ -16,6 +16,10 @@ QVariant ProviderCardListModel::data(const QModelIndex &index, int role) const
         return card->configured;
     case IconNameRole:
         return card->iconName;
+    case KeyCheckTextRole:
+        return card->keyCheckText;
+    case KeyRefusedRole:
+        return card->keyRefused;
     default:
         return {};
     }
@@ -24,5 +28,6 @@ QVariant ProviderCardListModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> ProviderCardListModel::roleNames() const
 {
     return {{DisplayNameRole, "displayName"}, {ProviderIdRole, "providerId"}, {StoredKeyRole, "storedKey"},
-            {ConfiguredRole, "configured"}, {IconNameRole, "iconName"}};
+            {ConfiguredRole, "configured"}, {IconNameRole, "iconName"},   {KeyCheckTextRole, "keyCheckText"},
+            {KeyRefusedRole, "keyRefused"}};
 }

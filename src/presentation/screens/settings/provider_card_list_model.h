@@ -12,6 +12,10 @@ struct ProviderCardRow {
     QString storedKey; ///< empty when none is stored
     bool configured = false;
     QString iconName;
+    /// What the service said of the key last saved: "OpenAI accepted this key." or empty.
+    QString keyCheckText;
+    /// The service refused the stored key (it is kept, marked).
+    bool keyRefused = false;
 };
 
 /// The settings screen's provider cards, in the catalog's order.
@@ -28,6 +32,8 @@ public:
         StoredKeyRole,
         ConfiguredRole,
         IconNameRole,
+        KeyCheckTextRole,
+        KeyRefusedRole,
     };
 
     using RowListModel::RowListModel;

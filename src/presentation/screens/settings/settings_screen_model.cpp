@@ -77,7 +77,22 @@ void SettingsScreenModel::_apply()
     QList<ProviderCardRow> rows;
     for (const ProviderInfo &info : providerCatalog()) {
         const QString stored = state.apiKeys.value(info.id);
-        rows.append({info.displayName, info.id, stored, !stored.isEmpty(), info.icon});
+        ProviderCardRow row{info.displayName, info.id, stored, !stored.isEmpty(), info.icon};
+        if (state.keysBeingChecked.contains(info.id)) {
+            row.keyCheckText = SettingsText::keyChecking(info.shortName);
+        } else if (const auto check = state.keyChecks.constFind(info.id); check != state.keyChecks.cend() && row.configured) {
+            switch (check->verdict) {
+            case KeyCheck::Verdict::accepted: row.keyCheckText = SettingsText::keyAccepted(info.shortName); break;
+            case KeyCheck::Verdict::refused:
+                row.keyCheckText = SettingsText::keyRefused(info.shortName, check->detail);
+                row.keyRefused = true;
+                break;
+            case KeyCheck::Verdict::unreachable:
+                row.keyCheckText = SettingsText::keyUnchecked(info.shortName, check->detail);
+                break;
+            }
+        }
+        rows.append(std::move(row));
     }
     // The rows are updated in place: a card on screen keeps what the user is typing while its
     // stored key stays the same.
