@@ -284,6 +284,7 @@ private Q_SLOTS:
         };
         QVERIFY(openQuestion());
         QVERIFY(text(world.find(u"deleteQuestion"_s)).startsWith(u"Delete “Shopping list”?"_s));
+        QVERIFY(world.find(u"deleteConfirmButton"_s)->property("highlighted").toBool()); // marked: it cannot be undone
         screenshot(world.window.get(), u"delete-chat"_s);
         world.click(world.find(u"deleteCancelButton"_s));
         QVERIFY(waitUntil([&] { return !world.find(u"deleteQuestion"_s); }));

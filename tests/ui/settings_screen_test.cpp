@@ -171,6 +171,9 @@ private Q_SLOTS:
         QCOMPARE(world.credentials->entries().size(), 1);
         world.click(world.item(u"openaiRemoveButton"_s));
         QTRY_VERIFY(world.shown(u"openaiRemoveConfirm"_s));
+        // Remove is marked as the step that cannot be undone; Cancel is not.
+        QVERIFY(world.item(u"openaiRemoveConfirm"_s)->property("highlighted").toBool());
+        QVERIFY(!world.item(u"openaiRemoveCancel"_s)->property("highlighted").toBool());
         world.click(world.item(u"openaiRemoveConfirm"_s));
         QCOMPARE(world.fieldText(u"openaiKeyField"_s), QString());
         world.waitReloadedWith(u"openai"_s, false);

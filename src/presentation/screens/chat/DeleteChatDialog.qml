@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Vantor
 
 // Asks before a chat is deleted for good, naming it.
@@ -43,7 +44,9 @@ ModalDialog {
         Button {
             objectName: "deleteConfirmButton"
             text: ArchiveText.deleteAction
-            flat: true
+            // The step that cannot be undone stands apart from Cancel, in the colour of danger.
+            highlighted: true
+            Material.accent: Theme.error
             font.capitalization: Font.MixedCase
             onClicked: {
                 root.screenModel.deleteSession(root.sessionId);

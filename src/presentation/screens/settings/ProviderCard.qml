@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vantor
 
@@ -162,7 +163,9 @@ CardFrame {
             Button {
                 objectName: root.providerId + "RemoveConfirm"
                 text: SettingsText.remove
-                flat: true
+                // The step that cannot be undone stands apart from Cancel, in the colour of danger.
+                highlighted: true
+                Material.accent: Theme.error
                 font.capitalization: Font.MixedCase
                 onClicked: {
                     confirmRemove.close();
