@@ -27,21 +27,25 @@ void HttpProvider::authorize(QNetworkRequest &, const QString &) const
 {
 }
 
-QCoro::Task<QStringList> HttpProvider::getAvailableModels(QString apiKey)
+QNetworkRequest HttpProvider::_modelListRequest(const QString &apiKey) const
 {
     QNetworkRequest request = HttpExchange::request(HttpExchange::address(_baseUrl, modelListTarget(apiKey)));
     authorize(request, apiKey);
+    return request;
+}
+
+QCoro::Task<QStringList> HttpProvider::getAvailableModels(QString apiKey)
+{
     const std::optional<QJsonDocument> reply =
-        co_await HttpExchange::getJson(*_network, std::move(request), _limits.modelList);
+        co_await HttpExchange::getJson(*_network, _modelListRequest(apiKey), _limits.modelList);
     std::optional<QStringList> models = reply ? modelsIn(*reply) : std::nullopt;
     co_return models ? std::move(*models) : fallbackModels();
 }
 
 QCoro::Task<KeyCheck> HttpProvider::checkKey(QString apiKey)
 {
-    QNetworkRequest request = HttpExchange::request(HttpExchange::address(_baseUrl, modelListTarget(apiKey)));
-    authorize(request, apiKey);
-    const HttpExchange::JsonReply reply = co_await HttpExchange::getJsonReply(*_network, std::move(request), _limits.modelList);
+    const HttpExchange::JsonReply reply =
+        co_await HttpExchange::getJsonReply(*_network, _modelListRequest(apiKey), _limits.modelList);
     if (reply.status && (*reply.status == 401 || *reply.status == 403))
         co_return KeyCheck{.verdict = KeyCheck::Verdict::refused, .detail = reply.failure};
     if (reply.document)

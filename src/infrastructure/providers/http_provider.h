@@ -58,6 +58,9 @@ protected:
     [[nodiscard]] virtual HttpExchange::LineReader eventReader() const = 0;
 
 private:
+    /// The model list's request, authorised with @p apiKey: the list and a key's check ask alike.
+    [[nodiscard]] QNetworkRequest _modelListRequest(const QString &apiKey) const;
+
     ProviderInfo _info;
     QUrl _baseUrl;
     NetworkLimits _limits;
