@@ -200,6 +200,31 @@ void HttpExchangeTest::failures_data()
         row("rate limited (429)") << true << ScriptedReply::json(429, "Too Many Requests", "{}") << QStringList()
                                   << QStringLiteral("HTTP 429 Too Many Requests: too many requests or the quota is used "
                                                     "up; wait and try again");
+        // A refusal that says when to ask again: the delay is kept, nothing else of the body.
+        const auto tooMany = [](const char *delay) {
+            return QStringLiteral("HTTP 429 Too Many Requests: too many requests or the quota is used up; try again in ")
+                + QLatin1String(delay);
+        };
+        row("rate limited, OpenAI's body")
+            << true
+            << ScriptedReply::json(429, "Too Many Requests",
+                                   R"({"error":{"message":"Rate limit reached for gpt-4o in organization org-abc on tokens per min. )"
+                                   R"(Please try again in 2.4s. Visit https://platform.openai.com/account/rate-limits"}})")
+            << QStringList() << tooMany("2.4 s");
+        row("rate limited, Gemini's retry info")
+            << true
+            << ScriptedReply::json(429, "Too Many Requests",
+                                   R"({"error":{"code":429,"details":[{"@type":"type.googleapis.com/google.rpc.RetryInfo",)"
+                                   R"("retryDelay":"41.13s"}],"status":"RESOURCE_EXHAUSTED"}})")
+            << QStringList() << tooMany("42 s");
+        ScriptedReply retryAfter = ScriptedReply::json(503, "Service Unavailable", "{}");
+        retryAfter.headers.append(std::pair<QByteArray, QByteArray>("Retry-After", "120"));
+        row("unavailable, Retry-After") << true << retryAfter << QStringList()
+                                        << QStringLiteral("HTTP 503 Service Unavailable: the service has a problem; try "
+                                                          "again in 2 min");
+        ScriptedReply retryMs = ScriptedReply::json(429, "Too Many Requests", R"({"error":"try again in 9s"})");
+        retryMs.headers.append(std::pair<QByteArray, QByteArray>("retry-after-ms", "850"));
+        row("rate limited, retry-after-ms first") << true << retryMs << QStringList() << tooMany("0.9 s");
         row("server error (503)") << true << ScriptedReply::json(503, "Service Unavailable", "{}") << QStringList()
                                   << QStringLiteral("HTTP 503 Service Unavailable: the service has a problem; try again later");
         ScriptedReply redirect = ScriptedReply::json(307, "Temporary Redirect", "");

@@ -192,9 +192,10 @@ private Q_SLOTS:
         // Markdown: the title, provider and model, then each message's text exactly as stored.
         const QString markdown = ChatArchive::markdown(*session);
         QVERIFY(markdown.startsWith(QStringLiteral("# Ünïcode ✓\n")));
-        QVERIFY(markdown.contains(QStringLiteral("Provider: openai")));
+        QVERIFY(markdown.contains(QStringLiteral("Provider: OpenAI")));
         QVERIFY(markdown.contains(QStringLiteral("Model: gpt-4o")));
-        static const QRegularExpression heading(QStringLiteral("\n## (User|Assistant) · \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\n\n"));
+        static const QRegularExpression heading(
+            QStringLiteral("\n---\n\n\\*\\*(User|Assistant)\\*\\* · \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\n\n"));
         QStringList parts = markdown.split(heading);
         QCOMPARE(parts.size(), 3);
         QCOMPARE(parts[1].chopped(1), session->messages.at(0)->content);
@@ -204,6 +205,28 @@ private Q_SLOTS:
         ChatArchive::forEachJsonLine(store, [&](const QByteArray &line) { lines += line; });
         QCOMPARE(lines, ChatArchive::jsonLine(*session));
         QCOMPARE(lines.count('\n'), 1);
+    }
+
+    // A chat's own headings never meet an answer's: the export's structure is rules and bold
+    // author lines, its title one line of text, and an answer stopped inside a code block is
+    // closed before the next message.
+    void markdownExportKeepsItsStructureApart()
+    {
+        ChatSessionEntity session(QStringLiteral("gpt-4o"), QStringLiteral("gemini"),
+                                  QStringLiteral("A *long*\ntitle # on two lines"), currentDateTime());
+        const auto message = [&session](const QString &text, const QString &role) {
+            session.messages.add(std::make_shared<ChatMessageEntity>(text, role, currentDateTime(), 0, 0.0));
+        };
+        message(QStringLiteral("## Plan\n\nFirst"), QStringLiteral("user"));
+        message(QStringLiteral("Here:\n\n````python\nprint('```')\n"), QStringLiteral("assistant"));
+        message(QStringLiteral("Thanks"), QStringLiteral("user"));
+
+        const QString markdown = ChatArchive::markdown(session);
+        QVERIFY2(markdown.startsWith(QStringLiteral("# A \\*long\\* title \\# on two lines\n\nProvider: Google Gemini  \n")),
+                 qPrintable(markdown));
+        QCOMPARE(markdown.count(QRegularExpression(QStringLiteral("^#{1,6} "), QRegularExpression::MultilineOption)), 2);
+        QVERIFY(markdown.contains(QStringLiteral("print('```')\n\n````\n\n---\n\n**User**")));
+        QCOMPARE(markdown.count(QStringLiteral("\n---\n")), 3);
     }
 
     // Dollar amounts leave with their own decimal digits, not the noise of the double they were

@@ -1,6 +1,7 @@
 #include "infrastructure/storage/chat_archive.h"
 
 #include "core/pricing/money_decimal.h"
+#include "core/providers/provider_catalog.h"
 #include "infrastructure/storage/diagnostics.h"
 #include "infrastructure/storage/engine/box.h"
 #include "infrastructure/storage/engine/database_copy.h"
@@ -223,6 +224,49 @@ QJsonObject messageJson(const ChatMessageEntity &m)
     return o;
 }
 
+/// @p text as one line of Markdown text: its own marks shown as written, not read as Markdown.
+QString markdownLine(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (QStringView(u"\\`*_[]<>#|~").contains(c))
+            out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+/// The fence that closes a fenced code block @p markdown leaves open, or empty.
+QString openFence(const QString &markdown)
+{
+    QString open;
+    for (const QStringView line : QStringView(markdown).split(u'\n')) {
+        qsizetype indent = 0;
+        while (indent < line.size() && line[indent] == u' ')
+            ++indent;
+        if (indent > 3)
+            continue; // indented four or more: code or text, never a fence
+        const QStringView bare = line.trimmed();
+        const QChar mark = bare.isEmpty() ? QChar() : bare.front();
+        if (mark != u'`' && mark != u'~')
+            continue;
+        qsizetype run = 0;
+        while (run < bare.size() && bare[run] == mark)
+            ++run;
+        if (run < 3)
+            continue;
+        if (open.isEmpty()) {
+            if (mark == u'`' && bare.mid(run).contains(u'`'))
+                continue; // a backtick fence's info string holds no backtick
+            open = QString(run, mark);
+        } else if (mark == open.front() && run >= open.size() && bare.mid(run).trimmed().isEmpty()) {
+            open.clear();
+        }
+    }
+    return open;
+}
+
 QString roleName(const QString &role)
 {
     if (role == QLatin1String("user"))
@@ -282,12 +326,23 @@ bool ChatArchive::deleteSession(const Store &store, std::uint64_t sessionId)
 
 QString ChatArchive::markdown(const ChatSessionEntity &session)
 {
+    // The chat's own structure is a title, then each message under a rule and a bold author line:
+    // no heading of the export's can be mistaken for a heading inside an answer.
+    const ProviderInfo *provider = findProviderInfo(session.selectedProvider);
+    QString title = session.title.simplified();
+    if (title.isEmpty())
+        title = QStringLiteral("Untitled chat");
     QString text = QStringLiteral("# %1\n\nProvider: %2  \nModel: %3\n")
-                       .arg(session.title, session.selectedProvider, session.selectedModel);
+                       .arg(markdownLine(title), provider ? provider->displayName : session.selectedProvider,
+                            markdownLine(session.selectedModel));
     for (const auto &m : session.messages) {
-        text += QStringLiteral("\n## %1 · %2\n\n%3\n")
+        text += QStringLiteral("\n---\n\n**%1** \u00b7 %2\n\n%3\n")
                     .arg(roleName(m->role),
                          toLocalQDateTime(m->timestamp).toString(QStringLiteral("yyyy-MM-dd HH:mm")), m->content);
+        // A stopped answer may end inside a code block: closed here, so the next message does not
+        // read as code.
+        if (const QString fence = openFence(m->content); !fence.isEmpty())
+            text += fence + u'\n';
     }
     return text;
 }

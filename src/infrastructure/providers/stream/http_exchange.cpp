@@ -153,6 +153,21 @@ private:
 
 constexpr qsizetype readChunkSize = 64 * 1024;
 
+/// The body of a refused request, kept only while it is read for when to ask again.
+struct RefusalBody {
+    static constexpr qsizetype limit = 64 * 1024;
+    int status = 0;
+    QByteArray body;
+
+    /// Reads what has arrived; whether more is to come and worth waiting for.
+    bool read(QNetworkReply &reply)
+    {
+        if (reply.bytesAvailable() > 0 && body.size() < limit)
+            body += reply.read(limit - body.size());
+        return !reply.isFinished() && body.size() < limit;
+    }
+};
+
 /// Where the reply stands once its status is known.
 enum class Headers { pending, success, failure };
 
@@ -271,6 +286,7 @@ QCoro::AsyncGenerator<QString> HttpExchange::stream(QNetworkAccessManager &netwo
     qsizetype answerBytes = 0;
     QString failure;
     bool done = false;
+    RefusalBody refusal;
     // The answer is whole only when the reply says so (an end marker or a finish reason), never
     // because the connection ended: a close or a last chunk can come at any point of a cut reply.
     bool whole = false;
@@ -281,13 +297,29 @@ QCoro::AsyncGenerator<QString> HttpExchange::stream(QNetworkAccessManager &netwo
             break;
 
         if (clock.expired() && reply->bytesAvailable() == 0 && !reply->isFinished()) {
-            failure = clock.describe();
+            if (refusal.status == 0)
+                failure = clock.describe();
+            break;
+        }
+        if (refusal.status != 0) {
+            // A refusal that may say when to ask again: its body is read (a bounded part of it)
+            // for the delay alone, never quoted.
+            if (refusal.read(*reply))
+                continue;
+            failure = NetworkFailure::describeStatus(refusal.status, NetworkFailure::retryDelay(*reply, refusal.body));
             break;
         }
         if (!headersChecked) {
             const Headers headers = checkHeaders(*reply, sslErrors, failure);
-            if (headers == Headers::failure)
+            if (headers == Headers::failure) {
+                if (const auto status = statusOf(*reply); status && NetworkFailure::hasRetryDelay(*status)) {
+                    refusal.status = *status;
+                    if (refusal.read(*reply))
+                        continue;
+                    failure = NetworkFailure::describeStatus(*status, NetworkFailure::retryDelay(*reply, refusal.body));
+                }
                 break;
+            }
             if (headers == Headers::pending)
                 continue;
             headersChecked = true;

@@ -1,7 +1,10 @@
 #include "infrastructure/providers/stream/network_failure.h"
 
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSslError>
+
+#include <cmath>
 
 namespace {
 
@@ -93,14 +96,75 @@ QString NetworkFailure::describeSize(qsizetype bytes)
     return QString::number(bytes) + QStringLiteral(" bytes");
 }
 
-QString NetworkFailure::describeStatus(int status)
+QString NetworkFailure::describeStatus(int status, std::optional<std::chrono::milliseconds> retryAfter)
 {
     QString text = QStringLiteral("HTTP ") + QString::number(status);
     if (const QString reason = reasonPhrase(status); !reason.isEmpty())
         text += QLatin1Char(' ') + reason;
-    if (const QString advice = statusAdvice(status); !advice.isEmpty())
+    QString advice = statusAdvice(status);
+    if (retryAfter) {
+        // The service's own delay replaces the vague "wait and try again" / "try again later".
+        for (const QLatin1String vague : {QLatin1String("; wait and try again"), QLatin1String("; try again later")}) {
+            if (advice.endsWith(vague))
+                advice.chop(vague.size());
+        }
+        advice += (advice.isEmpty() ? QString() : QStringLiteral("; ")) + QStringLiteral("try again in ")
+            + describeDelay(*retryAfter);
+    }
+    if (!advice.isEmpty())
         text += QStringLiteral(": ") + advice;
     return text;
+}
+
+bool NetworkFailure::hasRetryDelay(int status)
+{
+    return status == 429 || status == 503;
+}
+
+std::optional<std::chrono::milliseconds> NetworkFailure::retryDelay(const QNetworkReply &reply, QByteArrayView body)
+{
+    using std::chrono::milliseconds;
+    // A day at most: a larger figure is no advice a person waits on.
+    constexpr double longest = 24.0 * 3600 * 1000;
+    const auto bounded = [](double ms) -> std::optional<milliseconds> {
+        if (!std::isfinite(ms) || ms <= 0 || ms > longest)
+            return std::nullopt;
+        return milliseconds(qint64(std::ceil(ms)));
+    };
+    bool ok = false;
+    if (const double ms = reply.rawHeader("retry-after-ms").trimmed().toDouble(&ok); ok)
+        return bounded(ms);
+    if (const double s = reply.rawHeader("Retry-After").trimmed().toDouble(&ok); ok)
+        return bounded(s * 1000);
+    const QString text = QString::fromUtf8(body.first(std::min<qsizetype>(body.size(), 64 * 1024)));
+    // OpenAI: "Please try again in 2.4s.", "in 820ms", "in 1m12s".
+    static const QRegularExpression openAi(QStringLiteral(R"(try again in (?:(\d+)m)?(\d+(?:\.\d+)?)(ms|s)\b)"));
+    if (const QRegularExpressionMatch match = openAi.match(text); match.hasMatch()) {
+        const double amount = match.captured(2).toDouble();
+        const double minutes = match.captured(1).toDouble();
+        return bounded(minutes * 60000 + (match.captured(3) == QLatin1String("ms") ? amount : amount * 1000));
+    }
+    // Gemini's RetryInfo: a protobuf duration in seconds.
+    static const QRegularExpression gemini(QStringLiteral(R"("retryDelay"\s*:\s*"(\d+(?:\.\d+)?)s")"));
+    if (const QRegularExpressionMatch match = gemini.match(text); match.hasMatch())
+        return bounded(match.captured(1).toDouble() * 1000);
+    return std::nullopt;
+}
+
+QString NetworkFailure::describeDelay(std::chrono::milliseconds delay)
+{
+    // Rounded up, never down: asked again a little late works, a little early does not.
+    const auto up = [ms = delay.count()](qint64 unit) { return (ms + unit - 1) / unit; };
+    if (delay.count() < 10'000) {
+        const qint64 tenths = up(100); // "2.4 s", "0.9 s", "3 s"
+        return QString::number(tenths / 10) + (tenths % 10 ? QLatin1Char('.') + QString::number(tenths % 10) : QString())
+            + QStringLiteral(" s");
+    }
+    if (delay.count() < 60'000)
+        return QString::number(up(1000)) + QStringLiteral(" s");
+    if (delay.count() < 2 * 3'600'000)
+        return QString::number(up(60'000)) + QStringLiteral(" min");
+    return QString::number(up(3'600'000)) + QStringLiteral(" h");
 }
 
 QString NetworkFailure::describeTransport(const QNetworkReply &reply, bool streaming,

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 class QNetworkReply;
 class QSslError;
@@ -16,8 +17,19 @@ class QSslError;
 class NetworkFailure
 {
 public:
-    /// "HTTP 401 Unauthorized: check the API key in Settings" and the like.
-    [[nodiscard]] static QString describeStatus(int status);
+    /// "HTTP 401 Unauthorized: check the API key in Settings" and the like; with @p retryAfter,
+    /// the advice to wait ends in when to try again ("try again in 2.4 s").
+    [[nodiscard]] static QString describeStatus(int status, std::optional<std::chrono::milliseconds> retryAfter = {});
+
+    /// Whether a refusal with @p status may say when to ask again (429, 503), so its body is read.
+    [[nodiscard]] static bool hasRetryDelay(int status);
+    /// When the service asks to be asked again: the `retry-after-ms` or `Retry-After` header, or
+    /// the body's "try again in 2.4s" (OpenAI) or `"retryDelay": "2s"` (Gemini). Only the delay
+    /// is taken; nothing else of the body is ever shown.
+    [[nodiscard]] static std::optional<std::chrono::milliseconds> retryDelay(const QNetworkReply &reply,
+                                                                            QByteArrayView body);
+    /// A delay as a person reads it: "2.4 s", "45 s", "3 min".
+    [[nodiscard]] static QString describeDelay(std::chrono::milliseconds delay);
 
     /// The transport failure of @p reply. @p streaming tells whether part of the reply body had
     /// already arrived; @p sslErrors are the certificate problems reported for the connection.
