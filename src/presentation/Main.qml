@@ -102,7 +102,7 @@ ApplicationWindow {
         id: chatPage
 
         ChatScreen {
-            onOpenSettings: pages.push(settingsPage)
+            onOpenSettings: priceModel => pages.push(settingsPage, {priceModel: priceModel})
         }
     }
 

@@ -4,6 +4,7 @@
 #include "infrastructure/desktop/single_instance.h"
 #include "infrastructure/storage/objectbox_store.h"
 #include "infrastructure/storage/secure_storage_service.h"
+#include "presentation/components/button_press_action.h"
 #include "presentation/components/read_only_text_keys.h"
 #include "presentation/theme/app_fonts.h"
 #include "vantor_app.h"
@@ -43,6 +44,7 @@ void prepareApplication()
         QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
     AppFonts::install();
     ReadOnlyTextKeys::install();
+    ButtonPressAction::install();
 }
 
 QCoro::Task<> startApplication(QQmlApplicationEngine &engine, ProviderEndpoints endpoints)

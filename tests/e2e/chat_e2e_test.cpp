@@ -299,6 +299,14 @@ class ChatEndToEndTest : public QObject
         return false;
     }
 
+    /// Carries out the AT-SPI "Press" action of the showing control named @p name, as a screen
+    /// reader's activate command does; whether exactly one such control took it.
+    bool pressByScreenReader(const QString &name)
+    {
+        const QStringList arguments{QStringLiteral(VANTOR_ATSPI_TREE), u"Vantor"_s, u"--press"_s, name};
+        return QJsonDocument::fromJson(run(u"/usr/bin/python3"_s, arguments, env, 60000)).array().size() == 1;
+    }
+
     /// Tabs to the control named @p name and presses it with Space, then lets it settle.
     bool press(const QString &name, int settleMs)
     {
@@ -475,6 +483,55 @@ private Q_SLOTS:
         QTest::qWait(800);
         QVERIFY(tabTo(u"New Chat"_s));
         QVERIFY2(ringless.isEmpty(), qPrintable(u"no focus ring around: "_s + ringless.join(u" | "_s)));
+    }
+
+    // A screen reader's activate command (AT-SPI's "Press") works the buttons of the daily loop,
+    // with no key and no click: the sidebar's toggle, New Chat, Start, Send and Stop.
+    void screenReaderPressesTheButtons()
+    {
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(ScriptedReply::json(200, "OK", R"({"data":[{"id":"gpt-4o"}]})"));
+        QStringList words;
+        for (int i = 0; i < 200; ++i)
+            words.append(u"word "_s);
+        const QByteArray events = openAiEvents(words);
+        QList<qsizetype> cuts;
+        for (qsizetype at = 0; (at = events.indexOf("\n\ndata:", at + 1)) > 0;)
+            cuts.append(at + 2);
+        ScriptedReply slow = ScriptedReply::eventStream(events, cuts);
+        slow.pause = std::chrono::milliseconds(100); // 20 s in all: Stop comes long before the end
+        server.enqueue(slow);
+        launch(server, true);
+        if (!launched)
+            return;
+        QVERIFY(waitUntil([&] { return server.requests().size() == 1; }, std::chrono::seconds(15)));
+        const auto named = [](const QString &name) {
+            return [name](const QJsonObject &node) { return node[u"name"_s].toString() == name; };
+        };
+        QVERIFY2(!waitForShown(named(u"Collapse Sidebar"_s), std::chrono::seconds(30)).isEmpty(),
+                 "the chat screen never appeared in the accessibility tree");
+        clickAt(900, 300); // the pointer in the window, where the typed keys go
+
+        QVERIFY(pressByScreenReader(u"Collapse Sidebar"_s));
+        QVERIFY2(!waitForShown(named(u"Expand Sidebar"_s)).isEmpty(), "Press did not collapse the sidebar");
+        QVERIFY(pressByScreenReader(u"Expand Sidebar"_s));
+        QVERIFY2(!waitForShown(named(u"New Chat"_s)).isEmpty(), "Press did not expand the sidebar");
+
+        QVERIFY(pressByScreenReader(u"New Chat"_s));
+        QVERIFY2(!waitForShown(named(u"Start"_s)).isEmpty(), "Press did not open the new-chat dialog");
+        QVERIFY(pressByScreenReader(u"Start"_s));
+        QVERIFY2(waitUntil([&] { return focused().value(u"name"_s).toString() == u"Message"_s; }),
+                 "Press did not start the chat");
+
+        xdotool({u"type"_s, u"--delay"_s, u"20"_s, u"Count slowly"_s});
+        QVERIFY(pressByScreenReader(u"Send message"_s));
+        QVERIFY2(waitUntil([&] { return server.requests().size() == 2; }, std::chrono::seconds(15)), "Press did not send");
+        QVERIFY2(!waitForShown(named(u"Stop"_s)).isEmpty(), "no Stop while the answer streams");
+        QVERIFY(pressByScreenReader(u"Stop"_s));
+        QVERIFY2(waitUntil([&] { return server.connectionCount() == server.closedCount(); }, std::chrono::seconds(5)),
+                 "Press did not stop the answer");
+        QVERIFY(alive());
     }
 
     // Each save dialog, opened as the user opens it (a chat's menu, Settings, the usage page):

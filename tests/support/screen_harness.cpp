@@ -60,8 +60,10 @@ ApplicationWindow {
             target: pages.currentItem
             ignoreUnknownSignals: true
             function onOpenUsageHistory() { pages.push(usagePage) }
+            function onOpenSettings(priceModel) { pages.push(settingsPage, {priceModel: priceModel}) }
         }
         Component { id: usagePage; UsageHistoryScreen {} }
+        Component { id: settingsPage; SettingsScreen {} }
     }
 }
 )")

@@ -798,6 +798,11 @@ private Q_SLOTS:
         QObject *tip = inside(answer, u"linkToolTip"_s);
         QTRY_VERIFY(tip->property("visible").toBool());
         QCOMPARE(text(tip), u"https://example.com/docs?a=1&b=2"_s);
+        // Above the link inside the message, not centred on the message's left edge (over the
+        // sidebar beside it).
+        QCOMPARE(tip->property("parent").value<QQuickItem *>(), body);
+        QVERIFY2(tip->property("x").toReal() >= 0, qPrintable(QString::number(tip->property("x").toReal())));
+        QVERIFY(tip->property("y").toReal() < body->height() / 2);
         QTest::mouseClick(screen.window, Qt::LeftButton, {}, onLink);
         QTest::qWait(50);
         QVERIFY(opened.urls.isEmpty());
@@ -880,7 +885,7 @@ private Q_SLOTS:
         QCOMPARE(text(screen.find(u"inputBlockedText"_s)), u"Input blocked: Budget limit reached."_s);
         QVERIFY(!shown(screen.find(u"messageField"_s)));
         screen.screenshot(u"budget-banner"_s);
-        QSignalSpy openSettings(screen.page, SIGNAL(openSettings()));
+        QSignalSpy openSettings(screen.page, SIGNAL(openSettings(QString)));
         screen.click(u"changeLimitButton"_s);
         QCOMPARE(openSettings.size(), 1);
 
@@ -969,7 +974,7 @@ private Q_SLOTS:
         QVERIFY(!shown(inside(row, u"renameButton"_s)));
         QVERIFY(shown(inside(row, u"selectedMark"_s)));
 
-        QSignalSpy openSettings(screen.page, SIGNAL(openSettings()));
+        QSignalSpy openSettings(screen.page, SIGNAL(openSettings(QString)));
         screen.click(u"settingsIcon"_s);
         QCOMPARE(openSettings.size(), 1);
         screen.click(u"sidebarToggle"_s);
@@ -1302,7 +1307,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!screen.find(u"newChatDialog"_s)->property("visible").toBool());
 
         clickIntoAnswer();
-        QSignalSpy openSettings(screen.page, SIGNAL(openSettings()));
+        QSignalSpy openSettings(screen.page, SIGNAL(openSettings(QString)));
         QTest::keyClick(screen.window, Qt::Key_Comma, Qt::ControlModifier);
         QCOMPARE(openSettings.size(), 1);
 
@@ -1424,7 +1429,7 @@ private Q_SLOTS:
         screen.type(u"messageField"_s, u"keep me"_s, true);
         QTRY_COMPARE(text(screen.find(u"chatNotice"_s)), u"No API key for OpenAI"_s);
         QCOMPARE(text(screen.find(u"messageField"_s)), u"keep me"_s);
-        QSignalSpy openSettings(screen.page, SIGNAL(openSettings()));
+        QSignalSpy openSettings(screen.page, SIGNAL(openSettings(QString)));
         screen.click(u"noticeSettingsButton"_s);
         QCOMPARE(openSettings.size(), 1);
         QVERIFY(screen.world.server.requests().isEmpty());

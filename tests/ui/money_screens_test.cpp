@@ -10,6 +10,7 @@
 #include "presentation/formatting/display_text.h"
 #include "presentation/screens/usage/usage_screen_model.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QQuickItem>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace vantor::test;
@@ -122,6 +124,41 @@ private Q_SLOTS:
         QCOMPARE(stored->cachedInputPerMillion, 1.5); // no cached price: the input price
         QCOMPARE(stored->outputPerMillion, 4.0);
         QTRY_COMPARE(text(world.find(u"priceOrigin_my-own-model"_s)), u"set by you"_s);
+    }
+
+    // "Set price" beside a chat's unpriced answers opens Settings at that model's prices, its
+    // first field focused and in view; the fields keep their labels once filled and name their
+    // model to a screen reader.
+    void setPriceOpensTheModelsRow()
+    {
+        ScreenHarness world;
+        world.loadSettings();
+        for (int i = 0; i < 6; ++i) // rows above it, so the page must scroll to it
+            storeChat(world, u"model-%1"_s.arg(i), std::nullopt);
+        const auto unpriced = storeChat(world, u"my-own-model"_s, std::nullopt);
+        QVERIFY(world.show(u"ChatScreen"_s, 1200, 700));
+        world.app->chatBloc().add(SelectSession(unpriced));
+        QTRY_VERIFY(world.find(u"setPriceButton"_s));
+        world.click(world.find(u"setPriceButton"_s));
+
+        QTRY_VERIFY(world.find(u"settingsScreen"_s));
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY((field = world.find(u"inputPrice_my-own-model"_s)) && field->hasActiveFocus());
+        auto *body = world.find(u"settingsBody"_s);
+        QVERIFY(body);
+        const QRectF shown = body->mapRectToScene(QRectF(0, 0, body->width(), body->height()));
+        QTRY_VERIFY2(shown.contains(field->mapRectToScene(QRectF(0, 0, field->width(), field->height()))),
+                     "the model's price field is not in view");
+
+        world.type(field, u"2.5"_s);
+        const auto labels = ScreenHarness::findAll(world.find(u"priceRow_my-own-model"_s), QString());
+        const bool labelled = std::any_of(labels.begin(), labels.end(), [](QQuickItem *item) {
+            return item->isVisible() && item->property("text").toString() == u"Input"_s;
+        });
+        QVERIFY2(labelled, "the filled field lost its label");
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(field);
+        QVERIFY(spoken);
+        QCOMPARE(spoken->text(QAccessible::Name), u"Input price of my-own-model, dollars per 1M tokens"_s);
     }
 
     // The usage screen splits reported from estimated cost, adds up the tokens, charts cost by

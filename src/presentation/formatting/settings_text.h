@@ -26,7 +26,6 @@ class SettingsText : public QObject
     Q_PROPERTY(QString save READ save CONSTANT)
     Q_PROPERTY(QString removeKey READ removeKey CONSTANT)
     /// The question asked before a key is removed, and its two answers.
-    Q_PROPERTY(QString removeKeyQuestion READ removeKeyQuestion CONSTANT)
     Q_PROPERTY(QString remove READ remove CONSTANT)
     Q_PROPERTY(QString cancel READ cancel CONSTANT)
     /// The budget card: its title, the limit's caption and field hint, the field's prefix, the
@@ -86,9 +85,12 @@ public:
     [[nodiscard]] static QString passwordCharacter() { return QStringLiteral("\u2022"); }
     [[nodiscard]] static QString save() { return QStringLiteral("Save"); }
     [[nodiscard]] static QString removeKey() { return QStringLiteral("Remove Key"); }
-    [[nodiscard]] static QString removeKeyQuestion()
+    /// The remove dialog's question, naming the provider whose key goes.
+    Q_INVOKABLE [[nodiscard]] static QString removeKeyQuestion(const QString &displayName)
     {
-        return QStringLiteral("Remove this key? Chats with this provider cannot send until a key is saved again.");
+        return QStringLiteral("Remove the %1 API key from the keyring? Chats with %1 cannot send until a key is saved "
+                              "again.")
+            .arg(displayName);
     }
     [[nodiscard]] static QString remove() { return QStringLiteral("Remove"); }
     [[nodiscard]] static QString cancel() { return QStringLiteral("Cancel"); }
@@ -110,6 +112,11 @@ public:
     Q_INVOKABLE [[nodiscard]] static QString keyField(const QString &displayName)
     {
         return displayName + QStringLiteral(" API key");
+    }
+    /// What a screen reader calls one price field: "Input price of gpt-4o, dollars per 1M tokens".
+    Q_INVOKABLE [[nodiscard]] static QString priceField(const QString &label, const QString &model)
+    {
+        return QStringLiteral("%1 price of %2, dollars per 1M tokens").arg(label, model);
     }
     [[nodiscard]] static QString prices() { return QStringLiteral("Prices"); }
     [[nodiscard]] static QString pricesHint()

@@ -86,10 +86,19 @@ TextEdit {
         active: root.hoveredLink.length > 0
 
         sourceComponent: ToolTip {
+            // Over the link where the pointer met it, and inside the text: never over the
+            // sidebar beside the message (by default it centres on the loader at the left edge).
+            property point at: hover.point.position
+
             objectName: "linkToolTip"
+            parent: root
+            x: Math.max(0, Math.min(root.width - width, at.x - width / 2))
+            y: at.y - height - 12
             visible: true
             text: root.hoveredLink
             delay: 300
+            onTextChanged: at = hover.point.position
+            Component.onCompleted: at = hover.point.position
         }
     }
 

@@ -8,7 +8,8 @@ Page {
     id: root
 
     /// Asks the window to open the settings above this page.
-    signal openSettings
+    /// Asks the window for the Settings page; at the price of @p priceModel when it is given.
+    signal openSettings(string priceModel)
 
     property bool sidebarCollapsed: false
 
@@ -34,7 +35,8 @@ Page {
         collapsed: root.sidebarCollapsed
         onToggle: root.sidebarCollapsed = !root.sidebarCollapsed
         onNewChat: newChatDialog.open()
-        onOpenSettings: root.openSettings()
+        onOpenSettings: root.openSettings("")
+        onSetPrice: root.openSettings(screenModel.chatModel)
         onRename: (sessionId, title) => renameDialog.openFor(sessionId, title)
         onDeleteChat: (sessionId, title) => deleteDialog.openFor(sessionId, title)
         onExportChat: (sessionId, format) => exportDialog.openFor(sessionId, format)
@@ -230,7 +232,7 @@ Page {
             height: visible ? implicitHeight : 0
             exceeded: screenModel.bannerExceeded
             text: screenModel.bannerText
-            onChangeLimit: root.openSettings()
+            onChangeLimit: root.openSettings("")
         }
 
         ListView {
@@ -407,7 +409,7 @@ Page {
                 text: ChatText.openSettings
                 flat: true
                 font.capitalization: Font.MixedCase
-                onClicked: root.openSettings()
+                onClicked: root.openSettings("")
             }
         }
 
@@ -452,7 +454,7 @@ Page {
         id: newChatDialog
 
         screenModel: screenModel
-        onOpenSettings: root.openSettings()
+        onOpenSettings: root.openSettings("")
     }
 
     EditPromptDialog {
@@ -468,7 +470,7 @@ Page {
     }
     Shortcut {
         sequence: "Ctrl+,"
-        onActivated: root.openSettings()
+        onActivated: root.openSettings("")
     }
     Shortcut {
         sequence: "Ctrl+L"

@@ -57,6 +57,11 @@ QString ChatScreenModel::chatModelText() const
     return DisplayText::chatModel(session->selectedProvider, session->selectedModel);
 }
 
+QString ChatScreenModel::chatModel() const
+{
+    return hasSession() ? _chat->state().currentSession->selectedModel : QString();
+}
+
 QString ChatScreenModel::sessionCostText() const
 {
     return DisplayText::money(_chat ? sessionCost(_chat->state().currentSession).known() : 0.0);

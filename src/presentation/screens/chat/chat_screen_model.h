@@ -40,6 +40,8 @@ class ChatScreenModel : public QObject
     /// The open chat's title and what it talks to ("OpenAI · gpt-4o"), over the chat.
     Q_PROPERTY(QString chatTitle READ chatTitle NOTIFY chatChanged)
     Q_PROPERTY(QString chatModelText READ chatModelText NOTIFY chatChanged)
+    /// The open chat's model identifier ("gpt-4o"), empty without a chat.
+    Q_PROPERTY(QString chatModel READ chatModel NOTIFY chatChanged)
     /// The caption under it, marked when part of the figure is an estimate.
     Q_PROPERTY(QString sessionCostCaption READ sessionCostCaption NOTIFY chatChanged)
     /// What the figure leaves out: "2 answers: price unknown", or "price unknown" while the
@@ -90,6 +92,7 @@ public:
     [[nodiscard]] qint64 currentSessionId() const;
     [[nodiscard]] QString chatTitle() const;
     [[nodiscard]] QString chatModelText() const;
+    [[nodiscard]] QString chatModel() const;
     [[nodiscard]] QString sessionCostText() const;
     [[nodiscard]] QString sessionCostCaption() const;
     [[nodiscard]] QString unpricedText() const;

@@ -27,18 +27,14 @@ CardFrame {
     RowLayout {
         spacing: 8
 
-        Button {
+        ActionButton {
             objectName: "compactButton"
             text: ArchiveText.compactDatabase
-            font.capitalization: Font.MixedCase
             onClicked: outcome.text = VantorApp.archive.compact()
-
-            FocusRing {}
         }
-        Button {
+        ActionButton {
             objectName: "exportAllButton"
             text: ArchiveText.exportAllChats
-            font.capitalization: Font.MixedCase
             onClicked: {
                 const missing = FileDialogs.unavailable();
                 if (missing)
@@ -46,8 +42,6 @@ CardFrame {
                 else
                     exportAllDialog.open();
             }
-
-            FocusRing {}
         }
     }
     Label {

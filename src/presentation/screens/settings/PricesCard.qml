@@ -10,6 +10,19 @@ CardFrame {
     /// A typed figure is not a number: the page says so in its message bar.
     signal invalidPrice
 
+    /// Focuses the first price field of @p model's row (the page scrolls it into view); whether
+    /// the row is there.
+    function focusPrice(model) {
+        for (let i = 0; i < rows.count; ++i) {
+            const row = rows.itemAt(i);
+            if (row && row.model === model) {
+                row.focusFirst();
+                return true;
+            }
+        }
+        return false;
+    }
+
     objectName: "pricesCard"
 
     PriceListModel {
@@ -46,6 +59,8 @@ CardFrame {
         color: Theme.textSecondary
     }
     Repeater {
+        id: rows
+
         model: prices
 
         ColumnLayout {
@@ -59,6 +74,10 @@ CardFrame {
             required property double input
             required property double cachedInput
             required property double output
+
+            function focusFirst() {
+                inputField.focusField();
+            }
 
             objectName: "priceRow_" + model
             Layout.fillWidth: true
@@ -91,48 +110,41 @@ CardFrame {
                 Layout.fillWidth: true
                 spacing: 8
 
-                TextField {
+                PriceField {
                     id: inputField
 
-                    objectName: "inputPrice_" + priceRow.model
+                    fieldName: "inputPrice_" + priceRow.model
                     Layout.fillWidth: true
-                    placeholderText: SettingsText.inputPerMillion
+                    label: SettingsText.inputPerMillion
+                    model: priceRow.model
                     text: priceRow.priceKnown ? priceRow.input : ""
-                    inputMethodHints: Qt.ImhFormattedNumbersOnly
-
-                    FocusRing {}
                 }
-                TextField {
+                PriceField {
                     id: cachedField
 
-                    objectName: "cachedPrice_" + priceRow.model
+                    fieldName: "cachedPrice_" + priceRow.model
                     Layout.fillWidth: true
-                    placeholderText: SettingsText.cachedPerMillion
+                    label: SettingsText.cachedPerMillion
+                    model: priceRow.model
                     text: priceRow.priceKnown ? priceRow.cachedInput : ""
-                    inputMethodHints: Qt.ImhFormattedNumbersOnly
-
-                    FocusRing {}
                 }
-                TextField {
+                PriceField {
                     id: outputField
 
-                    objectName: "outputPrice_" + priceRow.model
+                    fieldName: "outputPrice_" + priceRow.model
                     Layout.fillWidth: true
-                    placeholderText: SettingsText.outputPerMillion
+                    label: SettingsText.outputPerMillion
+                    model: priceRow.model
                     text: priceRow.priceKnown ? priceRow.output : ""
-                    inputMethodHints: Qt.ImhFormattedNumbersOnly
-
-                    FocusRing {}
                 }
-                Button {
+                ActionButton {
                     objectName: "setPriceButton_" + priceRow.model
+                    Layout.alignment: Qt.AlignBottom
                     text: SettingsText.setPrice
                     onClicked: {
                         if (!prices.setPrice(priceRow.index, inputField.text, cachedField.text, outputField.text))
                             root.invalidPrice();
                     }
-
-                    FocusRing {}
                 }
             }
         }

@@ -149,7 +149,8 @@ CardFrame {
         title: SettingsText.removeKey
 
         contentItem: Label {
-            text: SettingsText.removeKeyQuestion
+            objectName: root.providerId + "RemoveQuestion"
+            text: SettingsText.removeKeyQuestion(root.displayName)
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {

@@ -11,6 +11,9 @@ Page {
 
     /// Asks the window to open the usage history above this page.
     signal openUsageHistory
+    /// A model whose price the page opens at, its first field focused ("Set price" on the chat
+    /// screen); cleared once shown.
+    property string priceModel
 
     objectName: "settingsScreen"
     title: SettingsText.title
@@ -81,8 +84,12 @@ Page {
         onLoaded: {
             const kept = keptY;
             Qt.callLater(() => {
-                if (item)
-                    item.contentItem.contentY = kept;
+                if (!item)
+                    return;
+                item.contentItem.contentY = kept;
+                // After the kept place, so the focused field's reveal is not undone.
+                if (root.priceModel.length > 0 && item.focusPrice(root.priceModel))
+                    root.priceModel = "";
             });
         }
         sourceComponent: ScrollView {
@@ -90,6 +97,10 @@ Page {
 
             objectName: "settingsBody"
             contentWidth: availableWidth
+
+            function focusPrice(model) {
+                return pricesCard.focusPrice(model);
+            }
 
             Connections {
                 target: scroller.contentItem

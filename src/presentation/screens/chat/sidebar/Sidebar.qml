@@ -14,6 +14,8 @@ Rectangle {
     signal toggle
     signal newChat
     signal openSettings
+    /// Asks for the Settings page at the price of the open chat's model.
+    signal setPrice
     signal rename(var sessionId, string title)
     signal deleteChat(var sessionId, string title)
     signal exportChat(var sessionId, string format)
@@ -275,7 +277,7 @@ Rectangle {
                     flat: true
                     text: ChatText.setPrice
                     font.pixelSize: 11
-                    onClicked: root.openSettings()
+                    onClicked: root.setPrice()
                 }
             }
             Label {
