@@ -299,6 +299,26 @@ class ChatEndToEndTest : public QObject
         return false;
     }
 
+    /// The focusable controls on the screen that a screen reader would meet without a name, as
+    /// "role at x,y"; in @p tree, or in the program's tree now.
+    QStringList unnamedControls(QJsonArray tree = {})
+    {
+        if (tree.isEmpty())
+            tree = accessibleTree();
+        QStringList unnamed;
+        for (const QJsonValue &value : tree) {
+            const QJsonObject node = value.toObject();
+            const QJsonArray states = node[u"states"_s].toArray();
+            if (controlRoles.contains(node[u"role"_s].toString()) && states.contains(u"focusable"_s)
+                && states.contains(u"showing"_s) && spokenName(node).isEmpty()) {
+                const QJsonArray box = node[u"extents"_s].toArray();
+                unnamed.append(node[u"role"_s].toString() + u" at "_s + QString::number(box[0].toInt()) + u',' +
+                               QString::number(box[1].toInt()));
+            }
+        }
+        return unnamed;
+    }
+
     /// Carries out the AT-SPI "Press" action of the showing control named @p name, as a screen
     /// reader's activate command does; whether exactly one such control took it.
     bool pressByScreenReader(const QString &name)
@@ -432,6 +452,7 @@ private Q_SLOTS:
         // New Chat from the keyboard; the dialog keeps Tab inside and starts with Space.
         QVERIFY(press(u"New Chat"_s, 600));
         screenshot(shots, u"dialog-scrim"_s);
+        QCOMPARE(unnamedControls(), QStringList());
         QVERIFY(press(u"Start"_s, 600));
         QCOMPARE(focused().value(u"name"_s).toString(), u"Message"_s); // the new chat's field, ready
 
@@ -444,13 +465,10 @@ private Q_SLOTS:
 
         const QJsonArray tree = accessibleTree();
         QVERIFY2(!tree.isEmpty(), "the program is not in the AT-SPI tree");
+        QCOMPARE(unnamedControls(tree), QStringList());
         bool answerFound = false;
         for (const QJsonValue &value : tree) {
             const QJsonObject node = value.toObject();
-            const QJsonArray states = node[u"states"_s].toArray();
-            if (controlRoles.contains(node[u"role"_s].toString()) && states.contains(u"focusable"_s) && states.contains(u"showing"_s))
-                QVERIFY2(!spokenName(node).isEmpty(),
-                         qPrintable(u"a focusable "_s + node[u"role"_s].toString() + u" has no name"_s));
             answerFound = answerFound || node[u"text"_s].toString().contains(u"Use a for loop."_s)
                           || node[u"name"_s].toString().contains(u"Use a for loop."_s)
                           || node[u"description"_s].toString().contains(u"Use a for loop."_s);
@@ -459,6 +477,7 @@ private Q_SLOTS:
 
         // Settings with the keyboard only; its stops in reading order, each once; Esc leaves.
         QVERIFY(press(u"Settings"_s, 1200));
+        QCOMPARE(unnamedControls(), QStringList()); // the key, limit and price fields among them
         const QStringList stops = tabWalk(32);
         QStringList expected{u"Back"_s, u"Enter API Key"_s, u"Save"_s, u"Enter API Key"_s, u"Limit (USD)"_s,
                              u"Update"_s, u"Hard Limit Enforcement"_s, u"Usage History"_s, u"GitHub"_s, u"Website"_s};

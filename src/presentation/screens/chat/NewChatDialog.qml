@@ -73,7 +73,16 @@ ModalDialog {
             model: root.screenModel.providers
             currentIndex: root.screenModel.providers.indexOf(root.provider)
             displayText: root.screenModel.providerLabel(root.provider)
-            Accessible.name: ChatText.provider
+            // The choice is said with the box's name; its drawn text is no object of its own.
+            Accessible.name: ChatText.provider + ": " + displayText
+            contentItem: Label {
+                leftPadding: 12
+                text: providerBox.displayText
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+                Accessible.ignored: true
+            }
 
             FocusRing {}
             delegate: ItemDelegate {
@@ -121,7 +130,15 @@ ModalDialog {
             textRole: "model"
             currentIndex: choices.findIndex(choice => choice.model === root.model)
             displayText: root.model
-            Accessible.name: ChatText.model
+            Accessible.name: ChatText.model + ": " + displayText
+            contentItem: Label {
+                leftPadding: 12
+                text: modelBox.displayText
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+                Accessible.ignored: true
+            }
 
             FocusRing {}
             delegate: ItemDelegate {
