@@ -254,6 +254,34 @@ private Q_SLOTS:
         QCOMPARE(model.data(model.index(2), MarkdownBlockModel::CodeRole).toString(), u"ls -l\ncd /tmp"_s);
     }
 
+    // Read from its end while it grows, a streaming answer (with its cursor) comes out as the
+    // same blocks as read whole, piece after piece; a link defined at its end reaches back once
+    // it stops growing.
+    void growingTextReadFromItsEndMatchesAWholeRead()
+    {
+        QString longParagraph;
+        for (int i = 0; longParagraph.size() < 7 * MarkdownParser::paragraphPiece; ++i)
+            longParagraph += (i % 40 == 39 ? u"*x* "_s : u"word%1 "_s.arg(i % 997));
+        const QString answer = u"# Plan\n\nFirst **step**, then more.\n\n"_s + longParagraph
+            + u"\n\n## Next\nText under it.\n\n```sh\nls -l\n```\n\n- one\n- two\n\nAfter the list "_s + longParagraph
+            + u"\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nSee [docs][d].\n\n[d]: https://example.com\n"_s;
+        MarkdownBlockModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setGrowing(true);
+        const QString cursor = u" \u2588"_s;
+        const qsizetype linkAt = answer.indexOf(u"[d]:"_s);
+        for (qsizetype end = 1; end <= answer.size(); end += 1 + end % 97) {
+            const QString shown = answer.left(end) + cursor;
+            model.setMarkdown(shown);
+            if (end < linkAt) // before the definition, a whole read knows no more
+                QVERIFY2(model.blocks() == MarkdownParser::parse(shown), qPrintable(u"after %1 characters"_s.arg(end)));
+        }
+        model.setMarkdown(answer);
+        model.setGrowing(false);
+        QVERIFY(model.blocks() == MarkdownParser::parse(answer));
+        QVERIFY(model.blocks().last().text.contains(u"<a href=\"https://example.com\""_s));
+    }
+
     // The estimated places of the blocks: each row starts where the one before ends, a row is
     // found from any point in it, narrower is taller, and a growing answer moves no row before
     // the one that grows.

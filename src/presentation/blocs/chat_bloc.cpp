@@ -261,7 +261,7 @@ QCoro::Task<> ChatBloc::_run(ExchangePlan plan)
                 if (text.size() < publishedPerPieceBelow)
                     publish(text);
                 else if (!publishLater.isActive())
-                    publishLater.start(0);
+                    publishLater.start(publishInterval(text.size()));
             },
     };
     const MessageRef replacing = plan.replacing;

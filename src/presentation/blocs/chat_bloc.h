@@ -7,9 +7,10 @@
 #include "presentation/blocs/chat_state.h"
 
 #include <QHash>
-
-#include <cstdint>
 #include <QtQml/qqmlregistration.h>
+
+#include <algorithm>
+#include <cstdint>
 
 class AppServices;
 
@@ -32,8 +33,15 @@ public:
     ~ChatBloc() override;
 
     /// An answer shorter than this (in UTF-16 units) is published with each piece; a longer one
-    /// once for the pieces that arrived together.
+    /// once for the pieces that arrived together, and no more often than publishInterval says.
     static constexpr qsizetype publishedPerPieceBelow = 16 * 1024;
+    /// How long a published answer of @p length (UTF-16 units) stands before the next: each
+    /// publication makes the next piece copy the whole text, so the pause grows with it (25 ms
+    /// a mebi-unit, a second at most), bounding that copying to a small share of a core.
+    [[nodiscard]] static int publishInterval(qsizetype length)
+    {
+        return int(std::min<qsizetype>(1000, length * 25 / (1024 * 1024)));
+    }
 
 private:
     QCoro::Task<> _onLoadSessions(const LoadSessions &event);

@@ -15,6 +15,9 @@ Item {
     required property string markdown
     /// Whether a line break inside a paragraph is shown as typed (a prompt) rather than joined.
     property bool keepLineBreaks: false
+    /// Whether the text is still growing at its end (an answer streaming in): only its end is
+    /// read again at each piece.
+    property bool growing: false
     /// The part of the body the message list shows, in the body's own coordinates.
     property real visibleTop: 0
     property real visibleHeight: Number.MAX_VALUE
@@ -97,6 +100,7 @@ Item {
         id: parsed
 
         keepLineBreaks: root.keepLineBreaks
+        growing: root.growing
         markdown: root.markdown
         width: root.width
         onEstimatedHeightChanged: if (root.lazy) placeLater.restart()

@@ -24,40 +24,86 @@ void MarkdownBlockModel::setKeepLineBreaks(bool keep)
     Q_EMIT keepLineBreaksChanged();
 }
 
+MarkdownParser::LineBreaks MarkdownBlockModel::_lineBreaks() const
+{
+    return _keepLineBreaks ? MarkdownParser::LineBreaks::kept : MarkdownParser::LineBreaks::joined;
+}
+
+void MarkdownBlockModel::setGrowing(bool growing)
+{
+    if (growing == _growing)
+        return;
+    _growing = growing;
+    if (!_growing && _markdown.size() <= wholeReadLimit) {
+        // Read whole once more: only the blocks that come out otherwise are announced.
+        const QString text = std::exchange(_markdown, QString());
+        setMarkdown(text);
+    }
+    Q_EMIT growingChanged();
+}
+
 void MarkdownBlockModel::setMarkdown(const QString &markdown)
 {
     if (markdown == _markdown)
         return;
+    // Growing: read again from the last resume point before which nothing changed.
+    if (_growing && !_resumes.isEmpty()) {
+        const MarkdownParser::Resume from = _resumes.last();
+        if (from.position <= markdown.size() && from.position <= _markdown.size() && from.blocks <= _blocks.size()
+            && QStringView(markdown).first(from.position) == QStringView(_markdown).first(from.position)) {
+            _markdown = markdown;
+            QList<MarkdownParser::Resume> later;
+            QList<MarkdownBlock> tail = MarkdownParser::parse(QStringView(markdown).sliced(from.position), _lineBreaks(), later);
+            if (!tail.isEmpty())
+                tail.first().continued = tail.first().continued || from.continued;
+            for (MarkdownParser::Resume resume : later) {
+                if (resume.position == 0)
+                    continue; // the point read from, as it was found
+                resume.position += from.position;
+                resume.blocks += from.blocks;
+                _resumes.append(resume);
+            }
+            _replaceFrom(from.blocks, std::move(tail));
+            return;
+        }
+    }
     _markdown = markdown;
-    QList<MarkdownBlock> next = MarkdownParser::parse(
-        markdown, _keepLineBreaks ? MarkdownParser::LineBreaks::kept : MarkdownParser::LineBreaks::joined);
+    QList<MarkdownBlock> blocks = MarkdownParser::parse(QStringView(markdown), _lineBreaks(), _resumes);
+    _replaceFrom(0, std::move(blocks));
+}
+
+void MarkdownBlockModel::_replaceFrom(qsizetype first, QList<MarkdownBlock> tail)
+{
     const qsizetype before = _blocks.size();
-    const qsizetype shared = std::min(before, next.size());
-    qsizetype same = 0;
-    while (same < shared && _blocks[same] == next[same])
+    const qsizetype after = first + tail.size();
+    const qsizetype shared = std::min(before, after);
+    qsizetype same = first;
+    while (same < shared && _blocks[same] == tail[same - first])
         ++same;
     // A code block that runs on into the changed rows: its earlier pieces scroll as wide as it.
     const bool codeRunsOn = same > 0 && _blocks[same - 1].kind == MarkdownBlock::Kind::Code && _blocks[same - 1].continues;
     const int columnsBefore = codeRunsOn ? codeColumnsOf(int(same - 1)) : 0;
     if (same < shared) {
         for (qsizetype i = same; i < shared; ++i) {
-            _blocks[i] = std::move(next[i]);
+            _blocks[i] = std::move(tail[i - first]);
             _highlighted[i].clear();
             _columns[i] = -1;
         }
         Q_EMIT dataChanged(index(int(same)), index(int(shared - 1)));
     }
-    if (next.size() > before) {
-        beginInsertRows({}, int(before), int(next.size() - 1));
-        _blocks.append(next.mid(before));
-        _highlighted.resize(next.size());
-        _columns.resize(next.size(), -1);
+    if (after > before) {
+        beginInsertRows({}, int(before), int(after - 1));
+        _blocks.reserve(after);
+        for (qsizetype i = before - first; i < tail.size(); ++i)
+            _blocks.append(std::move(tail[i]));
+        _highlighted.resize(after);
+        _columns.resize(after, -1);
         endInsertRows();
-    } else if (next.size() < before) {
-        beginRemoveRows({}, int(next.size()), int(before - 1));
-        _blocks.resize(next.size());
-        _highlighted.resize(next.size());
-        _columns.resize(next.size());
+    } else if (after < before) {
+        beginRemoveRows({}, int(after), int(before - 1));
+        _blocks.resize(after);
+        _highlighted.resize(after);
+        _columns.resize(after);
         endRemoveRows();
     }
     if (codeRunsOn && codeColumnsOf(int(same - 1)) != columnsBefore)

@@ -2,6 +2,7 @@
 
 #include "presentation/markdown/block_heights.h"
 #include "presentation/markdown/markdown_block.h"
+#include "presentation/markdown/markdown_parser.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
@@ -9,9 +10,12 @@
 /**
  * @brief A message's Markdown as a list of blocks, one row each, for a bubble to draw lazily.
  *
- * A new text is read again whole (the parser is fast), but only the rows whose block changed
- * are announced: while an answer streams in, a piece changes only its last block, or adds one,
- * and the rows before it keep their drawn items. Code is highlighted when a row is first asked
+ * Only the rows whose block changed are announced: while an answer streams in, a piece changes
+ * only its last block, or adds one, and the rows before it keep their drawn items. While the
+ * text grows (`growing`), it is read again only from the last place the parser says nothing
+ * after it can change (MarkdownParser::Resume), so a piece costs what the end of the answer
+ * costs, not the whole answer; once it stops growing, a text of up to wholeReadLimit is read
+ * again whole (a link defined at the end, say, reaches back). Code is highlighted when a row is first asked
  * for, so a long message costs highlighting only for what is drawn.
  *
  * At the width the message is drawn at, it also estimates the height of each block and of the
@@ -27,6 +31,8 @@ class MarkdownBlockModel : public QAbstractListModel
     Q_PROPERTY(qreal estimatedHeight READ estimatedHeight NOTIFY estimatedHeightChanged)
     /// Whether a line break inside a paragraph is shown as typed (a prompt) rather than joined.
     Q_PROPERTY(bool keepLineBreaks READ keepLineBreaks WRITE setKeepLineBreaks NOTIFY keepLineBreaksChanged)
+    /// Whether the text is still growing at its end (an answer streaming in).
+    Q_PROPERTY(bool growing READ growing WRITE setGrowing NOTIFY growingChanged)
 
 public:
     enum Role {
@@ -48,7 +54,14 @@ public:
         CodeColumnsRole,   ///< code: the longest line of the whole block, in columns
     };
 
+    /// The longest text read again whole when it stops growing; a longer one keeps the blocks
+    /// read as it grew (each read from a resume point on), as it would be drawn until reopened.
+    static constexpr qsizetype wholeReadLimit = 1024 * 1024;
+
     explicit MarkdownBlockModel(QObject *parent = nullptr);
+
+    [[nodiscard]] bool growing() const { return _growing; }
+    void setGrowing(bool growing);
 
     [[nodiscard]] QString markdown() const { return _markdown; }
     void setMarkdown(const QString &markdown);
@@ -86,11 +99,19 @@ public:
 Q_SIGNALS:
     void markdownChanged();
     void keepLineBreaksChanged();
+    void growingChanged();
     void widthChanged();
     void estimatedHeightChanged();
 
 private:
+    /// Puts @p tail in place of the blocks from @p first on, announcing only the changed rows.
+    void _replaceFrom(qsizetype first, QList<MarkdownBlock> tail);
+    [[nodiscard]] MarkdownParser::LineBreaks _lineBreaks() const;
+
     QString _markdown;
+    bool _growing = false;
+    /// Where the text may be read again from, in order.
+    QList<MarkdownParser::Resume> _resumes;
     bool _keepLineBreaks = false;
     QList<MarkdownBlock> _blocks;
     qreal _width = 600;

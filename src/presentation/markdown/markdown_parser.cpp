@@ -67,10 +67,12 @@ class Builder
 public:
     Builder(QByteArrayView source, MarkdownParser::LineBreaks lineBreaks)
         : _source(source)
+        , _counted(source.begin())
         , _keepLineBreaks(lineBreaks == MarkdownParser::LineBreaks::kept)
     {}
 
     QList<MarkdownBlock> blocks;
+    QList<MarkdownParser::Resume> resumes;
 
     int enterBlock(MD_BLOCKTYPE type, void *detail)
     {
@@ -103,6 +105,7 @@ public:
         case MD_BLOCK_H:
             _begin(MarkdownBlock::Kind::Heading);
             _block.level = int(static_cast<MD_BLOCK_H_DETAIL *>(detail)->level);
+            _resumeAtLineStart = _topLevel();
             break;
         case MD_BLOCK_CODE: {
             _begin(MarkdownBlock::Kind::Code);
@@ -110,8 +113,11 @@ public:
             break;
         }
         case MD_BLOCK_HTML:
+            _begin(MarkdownBlock::Kind::Paragraph);
+            break;
         case MD_BLOCK_P:
             _begin(MarkdownBlock::Kind::Paragraph);
+            _resumeAtLineStart = _topLevel();
             break;
         case MD_BLOCK_TABLE:
             _begin(MarkdownBlock::Kind::Table);
@@ -239,6 +245,13 @@ public:
     {
         if (!_open)
             _begin(MarkdownBlock::Kind::Paragraph, true);
+        const bool inSource = text >= _source.begin() && text < _source.end();
+        if (std::exchange(_resumeAtLineStart, false) && inSource) {
+            const char *lineStart = text;
+            while (lineStart > _source.begin() && lineStart[-1] != '\n')
+                --lineStart;
+            resumes.append({_position(lineStart), blocks.size(), false});
+        }
         if (_block.kind == MarkdownBlock::Kind::Code) {
             const bool reported = text < _source.begin() || text >= _source.end();
             if (reported && size > 0 && text[0] == ' ')
@@ -268,7 +281,7 @@ public:
             _out() += escaped(text, size).replace(u'\n', QLatin1String("<br>"));
             break;
         default:
-            _normalText(QString::fromUtf8(text, qsizetype(size)));
+            _normalText(QString::fromUtf8(text, qsizetype(size)), inSource ? text : nullptr);
             break;
         }
         return 0;
@@ -378,7 +391,8 @@ private:
         _lines = 0;
     }
 
-    void _normalText(const QString &text)
+    /// @p at is where @p text stands in the source, or null when it is not the source's own.
+    void _normalText(const QString &text, const char *at)
     {
         qsizetype from = 0;
         // Cut only between words and outside spans, so that every piece is whole rich text.
@@ -391,6 +405,10 @@ private:
             appendEscaped(_out(), QStringView(text).mid(from, space - from));
             _continue();
             from = space + 1;
+            // Read again from a letter, the text after the cut is the same paragraph's: no block
+            // starts with one.
+            if (at && _topLevel() && from < text.size() && text[from].isLetter() && text[from].unicode() < 0x80)
+                resumes.append({_position(at) + from, blocks.size(), true});
         }
         appendEscaped(_out(), QStringView(text).mid(from));
         _length += text.size() - from;
@@ -431,7 +449,24 @@ private:
         }
     }
 
+    [[nodiscard]] bool _topLevel() const { return _lists.isEmpty() && _quoteDepth == 0; }
+
+    /// The UTF-16 position of the source byte @p at; asked for in the order of the source.
+    qsizetype _position(const char *at)
+    {
+        for (; _counted < at; ++_counted) {
+            const auto byte = static_cast<unsigned char>(*_counted);
+            // One unit per character, two for one beyond the basic plane (a four-byte sequence).
+            _units += (byte & 0xC0) != 0x80;
+            _units += byte >= 0xF0;
+        }
+        return _units;
+    }
+
     QByteArrayView _source;
+    const char *_counted = nullptr;
+    qsizetype _units = 0;
+    bool _resumeAtLineStart = false;
     int _indent = 0;
     MarkdownBlock _block;
     bool _open = false;
@@ -449,6 +484,12 @@ private:
 } // namespace
 
 QList<MarkdownBlock> MarkdownParser::parse(const QString &markdown, LineBreaks lineBreaks)
+{
+    QList<Resume> resumes;
+    return parse(QStringView(markdown), lineBreaks, resumes);
+}
+
+QList<MarkdownBlock> MarkdownParser::parse(QStringView markdown, LineBreaks lineBreaks, QList<Resume> &resumes)
 {
     const QByteArray utf8 = markdown.toUtf8();
     Builder builder(utf8, lineBreaks);
@@ -468,5 +509,6 @@ QList<MarkdownBlock> MarkdownParser::parse(const QString &markdown, LineBreaks l
     };
     md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, &builder);
     builder.finish();
+    resumes = std::move(builder.resumes);
     return std::move(builder.blocks);
 }

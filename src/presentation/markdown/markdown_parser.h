@@ -31,5 +31,19 @@ public:
     /// reads an answer, or kept, for a prompt shown as it was typed.
     enum class LineBreaks { joined, kept };
 
+    /// A place where the text can be read again from, the blocks before it unchanged by
+    /// anything that follows: the start of a paragraph or heading outside any list or quote, or
+    /// the cut between two pieces of such a paragraph before a letter.
+    struct Resume {
+        /// Where in the text, in UTF-16 code units from the start of the text parsed.
+        qsizetype position = 0;
+        /// How many blocks come before it.
+        qsizetype blocks = 0;
+        /// Whether the block read from here continues the piece before it (a cut paragraph).
+        bool continued = false;
+    };
+
     [[nodiscard]] static QList<MarkdownBlock> parse(const QString &markdown, LineBreaks lineBreaks = LineBreaks::joined);
+    /// As parse(), also telling where the text may be read again from, in order (@p resumes).
+    [[nodiscard]] static QList<MarkdownBlock> parse(QStringView markdown, LineBreaks lineBreaks, QList<Resume> &resumes);
 };

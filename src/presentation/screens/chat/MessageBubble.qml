@@ -192,6 +192,7 @@ Item {
             markdown: root.thinking ? "" : root.markdown
             // A prompt is shown with the line breaks it was typed with.
             keepLineBreaks: root.isUser
+            growing: root.isStreaming
             visibleTop: root.visibleTop - column.y - y
             visibleHeight: root.visibleHeight
             mark: root.mark
