@@ -73,7 +73,11 @@ private Q_SLOTS:
         for (const QChar c : u"end"_s)
             QTest::keyClick(world.window.get(), c.toLatin1());
         const SearchResultsModel *results = world.app->archive()->searchResults();
-        QVERIFY(waitUntil([&] { return !results->searching() && world.find(u"searchHit"_s) != nullptr; }));
+        // Found, and laid out in the panel (a hit is made before the panel has its width).
+        QVERIFY(waitUntil([&] {
+            const QQuickItem *shown = world.find(u"searchHit"_s);
+            return !results->searching() && shown && shown->width() > 0;
+        }));
         QQuickItem *hit = world.find(u"searchHit"_s);
         const QString snippet = hit->property("snippet").toString();
         QVERIFY2(snippet.contains(u"The <b>end</b>. Thanks"_s) && !snippet.contains(u"**"_s), qPrintable(snippet));
