@@ -161,6 +161,14 @@ void ExchangeLimitsTest::endsWithinTheTimeLimits_data()
             << id << stalled
             << QStringList{QStringLiteral("partial"),
                            QStringLiteral("Error: no data from %1 for 300 ms; the answer is incomplete")};
+        // A refusal read for its retry time whose body stalls: still the refusal, within the limit.
+        ScriptedReply refusal = ScriptedReply::json(429, "Too Many Requests", R"({"error":{"message":"Please try again in 3s)");
+        refusal.headers.append(std::pair<QByteArray, QByteArray>("Content-Length", "500"));
+        refusal.ending = ScriptedReply::Ending::holdOpen;
+        QTest::addRow("%s refusal whose body stalls", qPrintable(id))
+            << id << refusal
+            << QStringList{QStringLiteral("Error: HTTP 429 Too Many Requests: too many requests or the quota is used up; "
+                                          "try again in 3 s")};
     });
 }
 
@@ -180,7 +188,8 @@ void ExchangeLimitsTest::endsWithinTheTimeLimits()
     const QStringList got = collect(ask(*provider), 5s);
     QVERIFY2(elapsed.elapsed() < 2000, "the limit was not kept");
     QCOMPARE(got.size(), pieces.size());
-    pieces.last() = pieces.last().arg(server.url().authority());
+    if (pieces.last().contains(QLatin1String("%1")))
+        pieces.last() = pieces.last().arg(server.url().authority());
     QCOMPARE(got, pieces);
     server.endHeldReply();
 }

@@ -25,7 +25,7 @@ class SettingsText : public QObject
     Q_PROPERTY(QString passwordCharacter READ passwordCharacter CONSTANT)
     Q_PROPERTY(QString save READ save CONSTANT)
     Q_PROPERTY(QString removeKey READ removeKey CONSTANT)
-    /// The question asked before a key is removed, and its two answers.
+    /// The two answers to the question asked before a key is removed (removeKeyQuestion).
     Q_PROPERTY(QString remove READ remove CONSTANT)
     Q_PROPERTY(QString cancel READ cancel CONSTANT)
     /// The budget card: its title, the limit's caption and field hint, the field's prefix, the

@@ -88,7 +88,7 @@ TextEdit {
         sourceComponent: ToolTip {
             // Over the link where the pointer met it, and inside the text: never over the
             // sidebar beside the message (by default it centres on the loader at the left edge).
-            property point at: hover.point.position
+            property point at
 
             objectName: "linkToolTip"
             parent: root

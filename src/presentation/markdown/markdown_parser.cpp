@@ -253,8 +253,7 @@ public:
             resumes.append({_position(lineStart), blocks.size(), false});
         }
         if (_block.kind == MarkdownBlock::Kind::Code) {
-            const bool reported = text < _source.begin() || text >= _source.end();
-            if (reported && size > 0 && text[0] == ' ')
+            if (!inSource && size > 0 && text[0] == ' ')
                 _indent = int(size);
             else
                 _codeText(_indentBefore(text) + QString::fromUtf8(text, qsizetype(size)));
@@ -464,6 +463,7 @@ private:
     }
 
     QByteArrayView _source;
+    /// How far _position has counted, and the UTF-16 units before it.
     const char *_counted = nullptr;
     qsizetype _units = 0;
     bool _resumeAtLineStart = false;

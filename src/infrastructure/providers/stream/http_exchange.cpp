@@ -296,17 +296,16 @@ QCoro::AsyncGenerator<QString> HttpExchange::stream(QNetworkAccessManager &netwo
         if (stopped())
             break;
 
-        if (clock.expired() && reply->bytesAvailable() == 0 && !reply->isFinished()) {
-            if (refusal.status == 0)
-                failure = clock.describe();
-            break;
-        }
         if (refusal.status != 0) {
-            // A refusal that may say when to ask again: its body is read (a bounded part of it)
-            // for the delay alone, never quoted.
-            if (refusal.read(*reply))
+            // A refusal that may say when to ask again: its body is read (a bounded part of it,
+            // until a time limit at most) for the delay alone, never quoted.
+            if (refusal.read(*reply) && !clock.expired())
                 continue;
             failure = NetworkFailure::describeStatus(refusal.status, NetworkFailure::retryDelay(*reply, refusal.body));
+            break;
+        }
+        if (clock.expired() && reply->bytesAvailable() == 0 && !reply->isFinished()) {
+            failure = clock.describe();
             break;
         }
         if (!headersChecked) {
@@ -314,9 +313,7 @@ QCoro::AsyncGenerator<QString> HttpExchange::stream(QNetworkAccessManager &netwo
             if (headers == Headers::failure) {
                 if (const auto status = statusOf(*reply); status && NetworkFailure::hasRetryDelay(*status)) {
                     refusal.status = *status;
-                    if (refusal.read(*reply))
-                        continue;
-                    failure = NetworkFailure::describeStatus(*status, NetworkFailure::retryDelay(*reply, refusal.body));
+                    continue; // the next round reads its body
                 }
                 break;
             }

@@ -7,7 +7,6 @@ import Vantor
 Page {
     id: root
 
-    /// Asks the window to open the settings above this page.
     /// Asks the window for the Settings page; at the price of @p priceModel when it is given.
     signal openSettings(string priceModel)
 

@@ -73,15 +73,10 @@ ModalDialog {
             model: root.screenModel.providers
             currentIndex: root.screenModel.providers.indexOf(root.provider)
             displayText: root.screenModel.providerLabel(root.provider)
-            // The choice is said with the box's name; its drawn text is no object of its own.
+            // The choice is said with the box's name.
             Accessible.name: ChatText.provider + ": " + displayText
-            contentItem: Label {
-                leftPadding: 12
+            contentItem: ChoiceText {
                 text: providerBox.displayText
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                verticalAlignment: Text.AlignVCenter
-                Accessible.ignored: true
             }
 
             FocusRing {}
@@ -131,13 +126,8 @@ ModalDialog {
             currentIndex: choices.findIndex(choice => choice.model === root.model)
             displayText: root.model
             Accessible.name: ChatText.model + ": " + displayText
-            contentItem: Label {
-                leftPadding: 12
+            contentItem: ChoiceText {
                 text: modelBox.displayText
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                verticalAlignment: Text.AlignVCenter
-                Accessible.ignored: true
             }
 
             FocusRing {}
