@@ -253,22 +253,38 @@ class ChatEndToEndTest : public QObject
         return names;
     }
 
-    /// Waits (at most @p timeout) until an object the screen shows matches @p matches; that object.
-    /// Starts the program with the accessibility bridge against @p server, waits for the chat
-    /// screen, and starts a new chat from the keyboard (its message field then has the focus).
-    void openANewChat(TestHttpServer &server)
+    /// Matches the objects named @p name.
+    static std::function<bool(const QJsonObject &)> named(const QString &name)
+    {
+        return [name](const QJsonObject &node) { return node[u"name"_s].toString() == name; };
+    }
+
+    /// Starts the program with the accessibility bridge against @p server (its first reply the
+    /// model list) and waits until the chat screen shows @p control; the pointer is then in the
+    /// window, where typed keys go.
+    void launchToChatScreen(TestHttpServer &server, const QString &control = u"New Chat"_s)
     {
         launch(server, true);
         if (!launched)
             return;
         QVERIFY(waitUntil([&] { return server.requests().size() == 1; }, std::chrono::seconds(15)));
-        QVERIFY2(!waitForShown([](const QJsonObject &node) { return node[u"name"_s].toString() == u"New Chat"_s; },
-                               std::chrono::seconds(30)).isEmpty(),
+        QVERIFY2(!waitForShown(named(control), std::chrono::seconds(30)).isEmpty(),
                  "the chat screen never appeared in the accessibility tree");
         clickAt(900, 300); // an empty spot of the chat area
+    }
+
+    /// launchToChatScreen, then a new chat started from the keyboard (its message field then has
+    /// the focus).
+    void openANewChat(TestHttpServer &server)
+    {
+        launchToChatScreen(server);
+        if (!launched || QTest::currentTestFailed())
+            return;
         QVERIFY(press(u"New Chat"_s, 600));
         QVERIFY(press(u"Start"_s, 600));
     }
+
+    /// Waits (at most @p timeout) until an object the screen shows matches @p matches; that object.
 
     QJsonObject waitForShown(const std::function<bool(const QJsonObject &)> &matches,
                              std::chrono::milliseconds timeout = std::chrono::seconds(20), bool showing = true)
@@ -521,16 +537,9 @@ private Q_SLOTS:
         ScriptedReply slow = ScriptedReply::eventStream(events, cuts);
         slow.pause = std::chrono::milliseconds(100); // 20 s in all: Stop comes long before the end
         server.enqueue(slow);
-        launch(server, true);
-        if (!launched)
+        launchToChatScreen(server, u"Collapse Sidebar"_s);
+        if (!launched || QTest::currentTestFailed())
             return;
-        QVERIFY(waitUntil([&] { return server.requests().size() == 1; }, std::chrono::seconds(15)));
-        const auto named = [](const QString &name) {
-            return [name](const QJsonObject &node) { return node[u"name"_s].toString() == name; };
-        };
-        QVERIFY2(!waitForShown(named(u"Collapse Sidebar"_s), std::chrono::seconds(30)).isEmpty(),
-                 "the chat screen never appeared in the accessibility tree");
-        clickAt(900, 300); // the pointer in the window, where the typed keys go
 
         QVERIFY(pressByScreenReader(u"Collapse Sidebar"_s));
         QVERIFY2(!waitForShown(named(u"Expand Sidebar"_s)).isEmpty(), "Press did not collapse the sidebar");
@@ -571,18 +580,9 @@ private Q_SLOTS:
         TestHttpServer server;
         QVERIFY(server.listen());
         server.enqueue(ScriptedReply::json(200, "OK", R"({"data":[{"id":"gpt-4o"}]})"));
-        launch(server, true);
-        if (!launched)
+        openANewChat(server);
+        if (!launched || QTest::currentTestFailed())
             return;
-        QVERIFY(waitUntil([&] { return server.requests().size() == 1; }, std::chrono::seconds(15)));
-        const auto named = [](const QString &name) {
-            return [name](const QJsonObject &node) { return node[u"name"_s].toString() == name; };
-        };
-        QVERIFY2(!waitForShown(named(u"New Chat"_s), std::chrono::seconds(30)).isEmpty(),
-                 "the chat screen never appeared in the accessibility tree");
-        clickAt(900, 300); // an empty spot of the chat area
-        QVERIFY(press(u"New Chat"_s, 600));
-        QVERIFY(press(u"Start"_s, 600));
 
         const QString missing = u"The save dialog cannot be shown"_s;
         const auto says = [](const QString &words) {
@@ -679,9 +679,6 @@ private Q_SLOTS:
         QVERIFY2(waitUntil([&] { return server.closedCount() == server.connectionCount(); }, std::chrono::seconds(10)),
                  "the program kept the stopped answer's connection open");
         QVERIFY2(!server.sendOnHeldReply("data: {}\n\n"), "the reply was still open on the server's side");
-        const auto named = [](const QString &name) {
-            return [name](const QJsonObject &node) { return node[u"name"_s].toString() == name; };
-        };
         QVERIFY2(!waitForShown(named(u"Stopped"_s)).isEmpty(), "the stopped answer has no \"Stopped\" mark");
         QVERIFY2(!waitForShown(says(partial)).isEmpty(), "the stopped answer's words are gone");
         QVERIFY2(!waitForShown(named(u"Send message"_s)).isEmpty(), "the send button still reads \"Stop\"");
