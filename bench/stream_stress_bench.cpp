@@ -226,6 +226,10 @@ int runScenario(int argc, char *argv[])
         lastTick = now;
     });
     ticker.start(5);
+    // The window takes the keys, as a person's window does. Under Xvfb there is no window manager
+    // to make it active, and a shortcut (Esc) goes only to the active window.
+    window->requestActivate();
+    (void)QTest::qWaitForWindowActive(window, 2000);
     QTest::qWait(200);
     const bool software = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
     std::printf("%s at %.1f KB/s (%s render loop, %s):\n", kind == u"code"_s ? "One code block" : "One paragraph",
@@ -290,7 +294,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QList<QStringList> runs = {{u"steady"_s, u"paragraph"_s, u"2048"_s, u"60"_s},
                                      {u"clicks"_s, u"paragraph"_s, u"20480"_s, u"60"_s},
-                                     {u"clicks"_s, u"code"_s, u"20480"_s, u"60"_s}};
+                                     {u"clicks"_s, u"code"_s, u"20480"_s, u"60"_s},
+                                     // An endless answer: 1.5 MB/s until the 16 MiB answer limit ends it.
+                                     {u"steady"_s, u"paragraph"_s, u"1500000"_s, u"20"_s}};
     for (const QStringList &run : runs) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);

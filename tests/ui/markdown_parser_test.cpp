@@ -282,6 +282,22 @@ private Q_SLOTS:
         QVERIFY(model.blocks().last().text.contains(u"<a href=\"https://example.com\""_s));
     }
 
+    // An answer too long to read whole again on the GUI thread: the failure that ends it, set
+    // after it stopped growing, is read from its end too, and comes out as a whole read would.
+    void aVeryLongAnswerEndsReadFromItsEnd()
+    {
+        QString words;
+        for (int i = 0; words.size() <= MarkdownBlockModel::wholeReadLimit; ++i)
+            words += u"word%1 "_s.arg(i % 997);
+        MarkdownBlockModel model;
+        model.setGrowing(true);
+        model.setMarkdown(words + u" \u2588"_s);
+        model.setGrowing(false);
+        const QString stored = words + u"\n\nError: the answer passed 1 MiB of text and was cut off there"_s;
+        model.setMarkdown(stored);
+        QVERIFY(model.blocks() == MarkdownParser::parse(stored));
+    }
+
     // The estimated places of the blocks: each row starts where the one before ends, a row is
     // found from any point in it, narrower is taller, and a growing answer moves no row before
     // the one that grows.

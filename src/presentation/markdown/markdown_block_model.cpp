@@ -46,8 +46,10 @@ void MarkdownBlockModel::setMarkdown(const QString &markdown)
 {
     if (markdown == _markdown)
         return;
-    // Growing: read again from the last resume point before which nothing changed.
-    if (_growing && !_resumes.isEmpty()) {
+    // Growing, or too long to read whole on the GUI thread (the text that ends a long answer may
+    // come before or after it stops growing): read again from the last resume point before which
+    // nothing changed.
+    if ((_growing || markdown.size() > wholeReadLimit) && !_resumes.isEmpty()) {
         const MarkdownParser::Resume from = _resumes.last();
         if (from.position <= markdown.size() && from.position <= _markdown.size() && from.blocks <= _blocks.size()
             && QStringView(markdown).first(from.position) == QStringView(_markdown).first(from.position)) {

@@ -15,7 +15,8 @@
  * text grows (`growing`), it is read again only from the last place the parser says nothing
  * after it can change (MarkdownParser::Resume), so a piece costs what the end of the answer
  * costs, not the whole answer; once it stops growing, a text of up to wholeReadLimit is read
- * again whole (a link defined at the end, say, reaches back). Code is highlighted when a row is first asked
+ * again whole (a link defined at the end, say, reaches back). A longer text is always read
+ * again from its last resume point: its answer's last change may come after it stopped growing. Code is highlighted when a row is first asked
  * for, so a long message costs highlighting only for what is drawn.
  *
  * At the width the message is drawn at, it also estimates the height of each block and of the
@@ -55,7 +56,8 @@ public:
     };
 
     /// The longest text read again whole when it stops growing; a longer one keeps the blocks
-    /// read as it grew (each read from a resume point on), as it would be drawn until reopened.
+    /// read as it grew (each read from a resume point on), and is drawn so until it is opened
+    /// afresh.
     static constexpr qsizetype wholeReadLimit = 1024 * 1024;
 
     explicit MarkdownBlockModel(QObject *parent = nullptr);

@@ -41,8 +41,10 @@ Item {
     Accessible.role: Accessible.ListItem
     Accessible.name: root.meta.length > 0 ? root.authorName + " " + root.meta : root.authorName
     // While an answer streams its words are read as they come, Markdown marks and all: reading
-    // the whole answer again for each piece would cost more than drawing it.
-    Accessible.description: root.thinking ? ChatText.thinking
+    // the whole answer again for each piece would cost more than drawing it. Made only while
+    // assistive technology reads: each bubble would read its whole text once more for nothing.
+    Accessible.description: !AssistiveTechnology.active ? ""
+                          : root.thinking ? ChatText.thinking
                           : root.isStreaming ? root.markdown : ChatText.plainText(root.markdown)
     implicitHeight: Math.max(avatar.height, column.implicitHeight) + 24
 

@@ -115,7 +115,13 @@ public:
     const QString currentChat = QStringLiteral("Current chat");
 
     /// A message's words for screen readers: its Markdown without the marks.
-    Q_INVOKABLE [[nodiscard]] static QString plainText(const QString &markdown) { return DisplayText::plainText(markdown); }
+    /// The words of @p markdown for a screen reader: its first spokenLimit characters as plain text.
+    Q_INVOKABLE [[nodiscard]] static QString plainText(const QString &markdown)
+    {
+        return DisplayText::plainText(markdown.size() > spokenLimit ? markdown.first(spokenLimit) : markdown);
+    }
+    /// More than anyone has read out in one go: a 16 MiB answer is not read whole again for it.
+    static constexpr qsizetype spokenLimit = 100'000;
     const QString setPrice = QStringLiteral("Set price");
     const QString copy = QStringLiteral("Copy");
     const QString copied = QStringLiteral("Copied");
