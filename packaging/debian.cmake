@@ -3,10 +3,10 @@
 # the menu entry, the icons, the software centres' entry and the manual pages.
 #
 # The libraries the programs link are found by dpkg-shlibdeps. What they load without linking is
-# named here: the QML modules the screens import (and those Qt's own modules import in turn), a
-# Secret Service for the keys, Wayland's platform plugin, and fonts for the scripts the bundled
-# typeface lacks. tests/package/check_package.sh starts the program seeing only the QML modules of
-# these packages, and fails when one is missing.
+# named here: the QML modules the screens import (and those Qt's own modules import in turn), Qt's
+# WebP reader for attached pictures, a Secret Service for the keys, Wayland's platform plugin, and
+# fonts for the scripts the bundled typeface lacks. tests/package/check_package.sh starts the
+# program seeing only the QML modules of these packages, and fails when one is missing.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vantor)
@@ -39,6 +39,8 @@ set(VANTOR_QML_PACKAGES
   qml6-module-qtquick-templates qml6-module-qtquick-controls qml6-module-qtquick-shapes
   qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel)
 list(JOIN VANTOR_QML_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+# The GIF and JPEG readers come with libqt6gui6, which the programs link; WebP's does not.
+string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", qt6-image-formats-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
   "gnome-keyring | keepassxc | libkf5wallet-bin, qt6-wayland, fonts-noto-core, fonts-noto-cjk, fonts-noto-color-emoji")
 
