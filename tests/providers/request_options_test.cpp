@@ -1,5 +1,5 @@
-// A chat's options as each kind of service takes them, what a model refuses of them, and the
-// model's thinking streamed apart from its answer, through the real providers.
+// A chat's options and attached files as each kind of service takes them, what a model refuses of
+// them, and the model's thinking streamed apart from its answer, through the real providers.
 #include "infrastructure/providers/anthropic/anthropic_provider.h"
 #include "infrastructure/providers/gemini/gemini_provider.h"
 #include "infrastructure/providers/openai/openai_provider.h"
@@ -26,6 +26,8 @@ private slots:
     void aRefusalThatPersistsNamesTheField();
     void streamsThinkingApart_data();
     void streamsThinkingApart();
+    void sendsAttachmentsPartByPart_data();
+    void sendsAttachmentsPartByPart();
 };
 
 namespace {
@@ -364,6 +366,84 @@ void RequestOptionsTest::streamsThinkingApart()
         QCOMPARE(grown, reasoning);
         QVERIFY(!report->failure);
         QCOMPARE(report->reasoning, reasoning.last());
+    }
+}
+
+namespace {
+
+/// Bytes that are no multiple of 3 and span several of the writer's base64 pieces.
+QByteArray imageBytes()
+{
+    QByteArray bytes(100'001, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 7919) % 251);
+    return bytes;
+}
+
+} // namespace
+
+void RequestOptionsTest::sendsAttachmentsPartByPart_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<QJsonObject>("expected"); // path: value; null: not sent
+
+    const QJsonValue absent = QJsonValue::Null;
+    const QString base64 = QString::fromLatin1(imageBytes().toBase64());
+    // The log holds a fence of its own: the one around it is longer, so the file cannot end it.
+    const QString withLog = u"````server.log\nERROR\n```\nend\n````\n\nLook at this log"_s;
+    const QJsonObject openAi{{u"messages/0/content"_s, withLog},
+                             {u"messages/1/content"_s, u"It failed."_s},
+                             {u"messages/2/content/0/type"_s, u"text"_s},
+                             {u"messages/2/content/0/text"_s, u"What is this?"_s},
+                             {u"messages/2/content/1/type"_s, u"image_url"_s},
+                             {u"messages/2/content/1/image_url/url"_s, u"data:image/png;base64,"_s + base64},
+                             {u"messages/2/content/2"_s, absent}};
+    QTest::newRow("OpenAI") << u"openai"_s << openAi;
+    QTest::newRow("compatible service") << u"compatible"_s << openAi;
+    QTest::newRow("Gemini") << u"gemini"_s
+        << QJsonObject{{u"contents/0/parts/0/text"_s, withLog},
+                       {u"contents/0/parts/1"_s, absent},
+                       {u"contents/1/role"_s, u"model"_s},
+                       {u"contents/2/parts/0/text"_s, u"What is this?"_s},
+                       {u"contents/2/parts/1/inline_data/mime_type"_s, u"image/png"_s},
+                       {u"contents/2/parts/1/inline_data/data"_s, base64}};
+    QTest::newRow("Anthropic") << u"anthropic"_s
+        << QJsonObject{{u"messages/0/content"_s, withLog},
+                       {u"messages/2/content/0/type"_s, u"image"_s},
+                       {u"messages/2/content/0/source/type"_s, u"base64"_s},
+                       {u"messages/2/content/0/source/media_type"_s, u"image/png"_s},
+                       {u"messages/2/content/0/source/data"_s, base64},
+                       {u"messages/2/content/1/type"_s, u"text"_s},
+                       {u"messages/2/content/1/text"_s, u"What is this?"_s}};
+}
+
+void RequestOptionsTest::sendsAttachmentsPartByPart()
+{
+    QFETCH(QString, which);
+    QFETCH(QJsonObject, expected);
+
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.enqueue(ScriptedReply::eventStream(answer(which, "ok")));
+    const auto provider = makeProvider(which, server.url());
+    const MessageAttachment log{.name = u"server.log"_s, .mimeType = u"text/plain"_s, .text = u"ERROR\n```\nend"_s};
+    const QList<ChatMessage> history{{u"Look at this log"_s, MessageRole::user, {log}},
+                                     {u"It failed."_s, MessageRole::assistant, {}}};
+    const MessageAttachment image{.name = u"shot.png"_s, .mimeType = u"image/png"_s, .image = imageBytes()};
+    const QString model = which == QLatin1String("anthropic") ? u"claude-haiku-4-5"_s
+                          : which == QLatin1String("gemini")  ? u"gemini-2.5-flash"_s
+                                                              : u"gpt-4o"_s;
+    QCOMPARE(collect(provider->sendMessageStream(u"key"_s, history, model, u"What is this?"_s, {}, {}, {image})),
+             QStringList{u"ok"_s});
+
+    const QByteArray body = server.requests().first().body;
+    QVERIFY(QJsonDocument::fromJson(body).isObject());
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        const QJsonValue sent = at(body, it.key());
+        if (it.value().isNull())
+            QVERIFY2(sent.isUndefined(), qPrintable(it.key() + QStringLiteral(" sent")));
+        else
+            QVERIFY2(sent == it.value(), qPrintable(it.key() + QStringLiteral(" wrong: ") + sent.toString().left(200)));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/pricing/model_price.h"
 #include "core/pricing/token_usage.h"
+#include "core/providers/message_attachment.h"
 
 #include <QList>
 #include <QString>
@@ -28,6 +29,8 @@ enum class MessageRole { user, assistant };
 struct ChatMessage {
     QString content;
     MessageRole role = MessageRole::user;
+    /// The files sent with a prompt (an answer has none).
+    QList<MessageAttachment> attachments;
 
     friend bool operator==(const ChatMessage &, const ChatMessage &) = default;
 };
@@ -137,9 +140,10 @@ public:
     /// The reply to @p prompt after @p history (oldest first, without the prompt), piece by piece,
     /// asked for as @p options say. Nothing is sent before the first read; destroying the
     /// generator aborts the exchange. The service's token counts and the model's reasoning, when
-    /// it sends them, go to @p report as they arrive.
+    /// it sends them, go to @p report as they arrive. @p attachments go with the prompt.
     virtual QCoro::AsyncGenerator<QString> sendMessageStream(QString apiKey, QList<ChatMessage> history,
                                                              QString model, QString prompt,
                                                              std::shared_ptr<ReplyReport> report = {},
-                                                             RequestOptions options = {}) = 0;
+                                                             RequestOptions options = {},
+                                                             QList<MessageAttachment> attachments = {}) = 0;
 };

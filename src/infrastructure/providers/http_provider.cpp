@@ -93,8 +93,10 @@ QStringList HttpProvider::modelParameters() const
 QCoro::AsyncGenerator<QString> HttpProvider::sendMessageStream(QString apiKey, QList<ChatMessage> history,
                                                                QString model, QString prompt,
                                                                std::shared_ptr<ReplyReport> report,
-                                                               RequestOptions options)
+                                                               RequestOptions options,
+                                                               QList<MessageAttachment> attachments)
 {
+    const ChatMessage asked{std::move(prompt), MessageRole::user, std::move(attachments)};
     if (!report)
         report = std::make_shared<ReplyReport>();
     const QStringList serviceWide = optionalParameters();
@@ -110,7 +112,7 @@ QCoro::AsyncGenerator<QString> HttpProvider::sendMessageStream(QString apiKey, Q
         authorize(request, apiKey);
         const QStringList leftOut = _leftOut + _leftOutByModel.value(model);
         auto stream = HttpExchange::stream(*_network, std::move(request),
-                                           streamBody(history, model, prompt, options, leftOut), eventReader(),
+                                           streamBody(history, model, asked, options, leftOut), eventReader(),
                                            _limits, report, watched);
         bool yielded = false;
         bool again = false;

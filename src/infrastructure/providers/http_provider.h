@@ -45,7 +45,8 @@ public:
     QCoro::Task<KeyCheck> checkKey(QString apiKey) final;
     QCoro::AsyncGenerator<QString> sendMessageStream(QString apiKey, QList<ChatMessage> history, QString model,
                                                      QString prompt, std::shared_ptr<ReplyReport> report = {},
-                                                     RequestOptions options = {}) final;
+                                                     RequestOptions options = {},
+                                                     QList<MessageAttachment> attachments = {}) final;
 
 protected:
     /// The percent-encoded path and query of the model list request for @p apiKey.
@@ -62,7 +63,7 @@ protected:
     /// The JSON body asking for the reply to @p prompt after @p history as @p options say, without
     /// the fields in @p leftOut.
     [[nodiscard]] virtual QByteArray streamBody(const QList<ChatMessage> &history, const QString &model,
-                                                const QString &prompt, const RequestOptions &options,
+                                                const ChatMessage &prompt, const RequestOptions &options,
                                                 const QStringList &leftOut) const = 0;
     /// The body fields the service may refuse and the request can do without; a refusal that
     /// names one sends the request again without it, and the service is never sent it again.

@@ -114,7 +114,7 @@ QStringList AnthropicProvider::modelParameters() const
 //   budget when it is smaller;
 // - temperature: "temperature", left out while thinking is on, which refuses it.
 QByteArray AnthropicProvider::streamBody(const QList<ChatMessage> &history, const QString &model,
-                                         const QString &prompt, const RequestOptions &options,
+                                         const ChatMessage &prompt, const RequestOptions &options,
                                          const QStringList &leftOut) const
 {
     const ModelParameters::AnthropicThinking kind = ModelParameters::anthropicThinking(model);
@@ -134,11 +134,29 @@ QByteArray AnthropicProvider::streamBody(const QList<ChatMessage> &history, cons
     if (!options.systemPrompt.isEmpty())
         json.key("system").value(options.systemPrompt);
     json.key("messages").beginArray();
-    for (const ChatMessage &message : history) {
-        json.beginObject().key("role").value(messageRoleName(message.role));
-        json.key("content").value(message.content).endObject();
-    }
-    json.beginObject().key("role").value(QStringView(u"user")).key("content").value(prompt).endObject();
+    // A message with images sends content blocks: the images first, as the service advises,
+    // then the text.
+    const auto message = [&json](const ChatMessage &sent) {
+        json.beginObject().key("role").value(messageRoleName(sent.role));
+        const QString text = withAttachedText(sent.content, sent.attachments);
+        if (!hasImages(sent.attachments)) {
+            json.key("content").value(text).endObject();
+            return;
+        }
+        json.key("content").beginArray();
+        for (const MessageAttachment &file : sent.attachments) {
+            if (!file.isImage())
+                continue;
+            json.beginObject().key("type").value(QStringView(u"image")).key("source").beginObject();
+            json.key("type").value(QStringView(u"base64")).key("media_type").value(file.mimeType);
+            json.key("data").base64Value({}, file.image).endObject().endObject();
+        }
+        json.beginObject().key("type").value(QStringView(u"text")).key("text").value(text).endObject();
+        json.endArray().endObject();
+    };
+    for (const ChatMessage &sent : history)
+        message(sent);
+    message(prompt);
     json.endArray();
     if (adaptive) {
         json.key("thinking").beginObject().key("type").value(QStringView(u"adaptive"));

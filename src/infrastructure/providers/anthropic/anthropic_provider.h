@@ -26,7 +26,7 @@ private:
     /// as the last user turn, with the standing instructions ("system") and the parameters the
     /// options set.
     [[nodiscard]] QByteArray streamBody(const QList<ChatMessage> &history, const QString &model,
-                                        const QString &prompt, const RequestOptions &options,
+                                        const ChatMessage &prompt, const RequestOptions &options,
                                         const QStringList &leftOut) const override;
     /// "temperature", "max_tokens" (then the family's largest answer is sent), "thinking".
     [[nodiscard]] QStringList modelParameters() const override;

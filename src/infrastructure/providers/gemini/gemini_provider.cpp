@@ -89,22 +89,31 @@ QStringList GeminiProvider::modelParameters() const
 // - a model that thinks is always asked for its thoughts (thinkingConfig.includeThoughts), which
 //   come as parts marked "thought".
 QByteArray GeminiProvider::streamBody(const QList<ChatMessage> &history, const QString &model,
-                                      const QString &prompt, const RequestOptions &options,
+                                      const ChatMessage &prompt, const RequestOptions &options,
                                       const QStringList &leftOut) const
 {
     JsonWriter json;
     const auto parts = [&json](const QString &text) {
         json.key("parts").beginArray().beginObject().key("text").value(text).endObject().endArray();
     };
-    const auto content = [&json, &parts](QStringView role, const QString &text) {
-        json.beginObject().key("role").value(role);
-        parts(text);
-        json.endObject();
+    // The text is the first part; each image follows as inline data in plain base64.
+    const auto content = [&json](const ChatMessage &message) {
+        json.beginObject().key("role").value(message.role == MessageRole::user ? QStringView(u"user")
+                                                                                : QStringView(u"model"));
+        json.key("parts").beginArray();
+        json.beginObject().key("text").value(withAttachedText(message.content, message.attachments)).endObject();
+        for (const MessageAttachment &file : message.attachments) {
+            if (!file.isImage())
+                continue;
+            json.beginObject().key("inline_data").beginObject().key("mime_type").value(file.mimeType);
+            json.key("data").base64Value({}, file.image).endObject().endObject();
+        }
+        json.endArray().endObject();
     };
     json.beginObject().key("contents").beginArray();
     for (const ChatMessage &message : history)
-        content(message.role == MessageRole::user ? QStringView(u"user") : QStringView(u"model"), message.content);
-    content(u"user", prompt);
+        content(message);
+    content(prompt);
     json.endArray();
     if (!options.systemPrompt.isEmpty()) {
         json.key("systemInstruction").beginObject();

@@ -20,7 +20,7 @@ private:
     /// as the last user turn, then the standing instructions and the generation settings the
     /// options set; the model is named in the target.
     [[nodiscard]] QByteArray streamBody(const QList<ChatMessage> &history, const QString &model,
-                                        const QString &prompt, const RequestOptions &options,
+                                        const ChatMessage &prompt, const RequestOptions &options,
                                         const QStringList &leftOut) const override;
     /// "temperature", "maxOutputTokens", "thinkingLevel", "thinkingBudget", "includeThoughts".
     [[nodiscard]] QStringList modelParameters() const override;

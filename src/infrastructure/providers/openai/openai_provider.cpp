@@ -76,7 +76,7 @@ QStringList OpenAIProvider::modelParameters() const
 // - reasoning effort: "reasoning_effort", "low", "medium" or "high"; left out for OpenAI's models
 //   that do not reason, which refuse it.
 QByteArray OpenAIProvider::streamBody(const QList<ChatMessage> &history, const QString &model,
-                                      const QString &prompt, const RequestOptions &options,
+                                      const ChatMessage &prompt, const RequestOptions &options,
                                       const QStringList &leftOut) const
 {
     const bool openAi = info().builtIn;
@@ -87,11 +87,29 @@ QByteArray OpenAIProvider::streamBody(const QList<ChatMessage> &history, const Q
         json.beginObject().key("role").value(known.reasons ? QStringView(u"developer") : QStringView(u"system"));
         json.key("content").value(options.systemPrompt).endObject();
     }
-    for (const ChatMessage &message : history) {
-        json.beginObject().key("role").value(messageRoleName(message.role));
-        json.key("content").value(message.content).endObject();
-    }
-    json.beginObject().key("role").value(QStringView(u"user")).key("content").value(prompt).endObject();
+    // A message with images sends its content as parts: the text, then each image as a data
+    // address; any other message keeps the plain text every compatible service reads.
+    const auto message = [&json](const ChatMessage &sent) {
+        json.beginObject().key("role").value(messageRoleName(sent.role));
+        const QString text = withAttachedText(sent.content, sent.attachments);
+        if (!hasImages(sent.attachments)) {
+            json.key("content").value(text).endObject();
+            return;
+        }
+        json.key("content").beginArray();
+        json.beginObject().key("type").value(QStringView(u"text")).key("text").value(text).endObject();
+        for (const MessageAttachment &file : sent.attachments) {
+            if (!file.isImage())
+                continue;
+            json.beginObject().key("type").value(QStringView(u"image_url")).key("image_url").beginObject();
+            json.key("url").base64Value(QByteArray("data:" + file.mimeType.toLatin1() + ";base64,"), file.image);
+            json.endObject().endObject();
+        }
+        json.endArray().endObject();
+    };
+    for (const ChatMessage &sent : history)
+        message(sent);
+    message(prompt);
     json.endArray().key("stream").value(true);
     // Without this the stream carries no token counts; with it a last chunk holds them. Some
     // compatible services refuse the field: it is then left out and the answers are estimated.

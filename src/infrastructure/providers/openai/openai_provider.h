@@ -24,7 +24,7 @@ private:
     /// the standing instructions as the first message, the prompt as the last user turn, and the
     /// parameters the options set.
     [[nodiscard]] QByteArray streamBody(const QList<ChatMessage> &history, const QString &model,
-                                        const QString &prompt, const RequestOptions &options,
+                                        const ChatMessage &prompt, const RequestOptions &options,
                                         const QStringList &leftOut) const override;
     /// "stream_options", which some compatible services refuse.
     [[nodiscard]] QStringList optionalParameters() const override;

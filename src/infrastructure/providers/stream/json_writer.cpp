@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 
 void JsonWriter::separate()
@@ -69,6 +70,20 @@ JsonWriter &JsonWriter::value(double number)
     // JSON has no NaN nor infinity.
     _out.append(std::isfinite(number) ? QString::number(number, 'g', QLocale::FloatingPointShortest).toLatin1()
                                       : QByteArrayLiteral("null"));
+    _needsComma = true;
+    return *this;
+}
+
+JsonWriter &JsonWriter::base64Value(QByteArrayView prefix, QByteArrayView bytes)
+{
+    separate();
+    _out.reserve(_out.size() + prefix.size() + (bytes.size() + 2) / 3 * 4 + 2);
+    _out.append('"').append(prefix);
+    // A multiple of 3 bytes encodes without padding, so the pieces join into one base64 text.
+    constexpr qsizetype piece = 3 * 16 * 1024;
+    for (qsizetype at = 0; at < bytes.size(); at += piece)
+        _out.append(QByteArray::fromRawData(bytes.data() + at, std::min(piece, bytes.size() - at)).toBase64());
+    _out.append('"');
     _needsComma = true;
     return *this;
 }
