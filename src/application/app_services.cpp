@@ -4,8 +4,9 @@ AppServices::AppServices(ObjectBoxStore &store, SecureStorageService &keys, cons
     : ledger(store)
     , keys(keys)
     , providers(ledger, endpoints)
-    , exchanges(ledger, this->keys, providers)
-    , archive(store)
+    , attachments(store)
+    , exchanges(ledger, this->keys, providers, attachments)
+    , archive(store, attachments)
 {
     try {
         ledger.loadImportedPrices();

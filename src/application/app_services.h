@@ -2,6 +2,7 @@
 
 #include "application/api_keys.h"
 #include "application/archive_service.h"
+#include "application/attachment_service.h"
 #include "application/chat_ledger.h"
 #include "application/exchange_runner.h"
 #include "application/price_files.h"
@@ -24,6 +25,7 @@ public:
     ChatLedger ledger;
     ApiKeys keys;
     ProviderRegistry providers;
+    AttachmentService attachments;
     ExchangeRunner exchanges;
     ArchiveService archive;
     PriceFiles priceFiles;

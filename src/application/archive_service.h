@@ -1,5 +1,7 @@
 #pragma once
 
+#include "application/attachment_service.h"
+
 #include "application/chat_finder.h"
 
 #include <QByteArray>
@@ -16,14 +18,19 @@ class ObjectBoxStore;
 class ArchiveService
 {
 public:
-    explicit ArchiveService(ObjectBoxStore &store);
+    ArchiveService(ObjectBoxStore &store, const AttachmentService &attachments);
 
     enum class Format { markdown, json };
-    /// The chat @p sessionId in @p format; throws LedgerError when it no longer exists.
-    [[nodiscard]] QByteArray exportChat(std::uint64_t sessionId, Format format) const;
+    /// The chat @p sessionId in @p format, a Markdown export linking its attachments in
+    /// @p attachmentFolder (see exportAttachments()); throws LedgerError when it no longer exists.
+    [[nodiscard]] QByteArray exportChat(std::uint64_t sessionId, Format format, const QString &attachmentFolder = {}) const;
+    /// Writes the attachments of @p sessionId into the folder @p folder (made when the chat has
+    /// any), each under the name its Markdown export links; returns how many. Throws LedgerError.
+    int exportAttachments(std::uint64_t sessionId, const QString &folder) const;
     /// Calls @p write with the JSON line of every chat that is not deleted; returns how many.
     int exportAll(const std::function<void(const QByteArray &)> &write) const;
-    /// Rewrites the database compacted; the data file's size before and after.
+    /// Rewrites the database compacted and removes the attached files no message names (keeping
+    /// this run's drafts'); the data file's size before and after.
     std::pair<qint64, qint64> compact();
     /// The data file's size in bytes.
     [[nodiscard]] qint64 dataFileSize() const;
@@ -32,4 +39,5 @@ public:
 
 private:
     ObjectBoxStore &_store;
+    const AttachmentService &_attachments;
 };

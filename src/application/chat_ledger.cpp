@@ -46,6 +46,7 @@ MessageRecord recordOf(ChatMessageEntity &&m)
                          .versionOf = m.versionOf,
                          .superseded = m.superseded,
                          .reasoning = std::move(m.reasoning),
+                         .attachments = AttachmentList::fromJson(m.attachments),
                          .damaged = m.damaged};
 }
 
@@ -65,6 +66,7 @@ ChatMessageEntity entityOf(const MessageRecord &r, std::uint64_t sessionId)
     m.versionOf = r.versionOf;
     m.superseded = r.superseded;
     m.reasoning = r.reasoning;
+    m.attachments = AttachmentList::toJson(r.attachments);
     m.session.setTargetId(sessionId);
     return m;
 }
@@ -680,6 +682,8 @@ QList<ProviderInfo> ChatLedger::providerRows(const QList<ProviderInfo> &builtIn)
                 if (!record->address.isEmpty())
                     row->address = QUrl(record->address);
                 row->leftOutParameters = lines(record->leftOutParameters);
+                row->imageModels = lines(record->imageModels);
+                row->textModels = lines(record->textModels);
                 continue;
             }
             const std::optional<ProviderKind> kind = providerKindFromName(record->kind);
@@ -697,6 +701,8 @@ QList<ProviderInfo> ChatLedger::providerRows(const QList<ProviderInfo> &builtIn)
             info.needsKey = record->needsKey;
             info.markedLocal = record->markedLocal;
             info.leftOutParameters = lines(record->leftOutParameters);
+            info.imageModels = lines(record->imageModels);
+            info.textModels = lines(record->textModels);
             info.removed = record->removedAt.has_value();
             if (row != rows.end())
                 *row = std::move(info);
@@ -721,6 +727,8 @@ void ChatLedger::storeProviderRow(const ProviderInfo &row)
         record.providerId = row.id;
         record.kind = providerKindName(row.kind);
         record.leftOutParameters = row.leftOutParameters.join(QLatin1Char('\n'));
+        record.imageModels = row.imageModels.join(QLatin1Char('\n'));
+        record.textModels = row.textModels.join(QLatin1Char('\n'));
         if (row.builtIn) {
             // Only a changed address is kept: a default follows the build.
             record.address = row.address == row.defaultAddress ? QString() : row.address.toString();

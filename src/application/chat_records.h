@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/attachments/attachment_record.h"
 #include "core/pricing/message_spend.h"
 #include "core/providers/base_ai_provider.h"
 #include "core/time/date_time.h"
@@ -43,6 +44,8 @@ struct MessageRecord {
     bool superseded = false;
     /// The model's thinking before the answer, as the service sent it; never sent again.
     QString reasoning;
+    /// The files sent with a prompt, sent again with it as history.
+    QList<AttachmentRecord> attachments;
     /// A stand-in for a stored message that cannot be read: it has only its id.
     bool damaged = false;
 

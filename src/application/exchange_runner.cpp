@@ -1,17 +1,21 @@
 #include "application/exchange_runner.h"
 
 #include "application/api_keys.h"
+#include "application/attachment_service.h"
 #include "application/chat_ledger.h"
 #include "application/history_rule.h"
 #include "application/ledger_error.h"
 #include "application/provider_registry.h"
 #include "core/pricing/cost_estimator.h"
+#include "core/pricing/image_tokens.h"
+#include "core/providers/image_input.h"
 #include "core/providers/provider_address.h"
 #include "core/providers/provider_catalog.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <stdexcept>
 
 Q_DECLARE_LOGGING_CATEGORY(lcLedger)
@@ -33,10 +37,12 @@ void recordCost(MessageRecord &answer, const ExchangeCost &cost)
 
 } // namespace
 
-ExchangeRunner::ExchangeRunner(ChatLedger &ledger, ApiKeys &keys, ProviderRegistry &providers)
+ExchangeRunner::ExchangeRunner(ChatLedger &ledger, ApiKeys &keys, ProviderRegistry &providers,
+                               AttachmentService &attachments)
     : _ledger(ledger)
     , _keys(keys)
     , _providers(providers)
+    , _attachments(attachments)
 {
 }
 
@@ -104,18 +110,53 @@ QCoro::Task<ExchangeResult> ExchangeRunner::run(ExchangePlan plan, std::shared_p
         co_return result;
     }
 
-    // 3. The history, and the prompt stored before anything is sent.
-    const QList<ChatMessage> history = HistoryRule::sent(plan.conversation);
+    // 3. The history with its attachments, and the prompt stored before anything is sent.
+    QList<ChatMessage> history = HistoryRule::sent(plan.conversation);
+    QList<MessageAttachment> attached;
+    std::int64_t sentImageTokens = imageTokens(info.kind, plan.attachments);
+    bool images = std::any_of(plan.attachments.begin(), plan.attachments.end(),
+                              [](const AttachmentRecord &a) { return a.isImage(); });
+    try {
+        qsizetype at = 0;
+        for (const MessageRef &message : plan.conversation) {
+            if (!HistoryRule::isSent(*message))
+                continue;
+            if (!message->attachments.isEmpty()) {
+                history[at].attachments = _attachments.forRequest(message->attachments);
+                sentImageTokens += imageTokens(info.kind, message->attachments);
+                images = images || hasImages(history[at].attachments);
+            }
+            ++at;
+        }
+        attached = _attachments.forRequest(plan.attachments);
+    } catch (const LedgerError &e) {
+        result.outcome = Outcome::attachmentsRefused;
+        result.error = QString::fromUtf8(e.what());
+        co_return result;
+    }
+    // Never sent to fail at the service, and be billed for it.
+    if (images && imageInput(info, plan.model) == ImageInput::refuses) {
+        result.outcome = Outcome::attachmentsRefused;
+        result.error = QStringLiteral("%1 reads no images: remove the image, or ask in a chat with a model that reads them")
+                           .arg(plan.model);
+        co_return result;
+    }
     QStringList sentTexts;
     if (!plan.options.systemPrompt.isEmpty())
         sentTexts.append(plan.options.systemPrompt); // sent, and billed, with every request
     for (const ChatMessage &message : history)
-        sentTexts.append(message.content);
-    sentTexts.append(plan.prompt);
+        sentTexts.append(withAttachedText(message.content, message.attachments));
+    sentTexts.append(withAttachedText(plan.prompt, attached));
     const bool newPrompt = !plan.replacing || plan.replacingPrompt;
     if (newPrompt) {
         try {
-            MessageRecord prompt = pricedMessage(plan.prompt, QStringLiteral("user"), plan.model);
+            MessageRecord prompt = pricedMessage(sentTexts.constLast(), QStringLiteral("user"), plan.model);
+            prompt.content = plan.prompt;
+            prompt.attachments = plan.attachments;
+            if (const std::int64_t tokens = imageTokens(info.kind, plan.attachments); tokens > 0) {
+                *prompt.estimatedTokens += tokens;
+                prompt.estimatedCost = CostEstimator::estimateCost(*prompt.estimatedTokens, plan.model, 0);
+            }
             if (plan.replacingPrompt) {
                 const auto versions = _ledger.storeVersion(plan.sessionId, *plan.replacingPrompt, std::move(prompt));
                 result.stored = {versions.replaced, versions.replacement};
@@ -134,8 +175,8 @@ QCoro::Task<ExchangeResult> ExchangeRunner::run(ExchangePlan plan, std::shared_p
     QString reply;
     QString failure;
     try {
-        auto stream = provider->sendMessageStream(apiKey.value_or(QString()), history, plan.model, plan.prompt, report,
-                                                  plan.options);
+        auto stream = provider->sendMessageStream(apiKey.value_or(QString()), std::move(history), plan.model, plan.prompt,
+                                                  report, plan.options, std::move(attached));
         qsizetype thought = 0;
         auto it = co_await stream.begin();
         while (it != stream.end() && !report->stopped()) {
@@ -188,7 +229,7 @@ QCoro::Task<ExchangeResult> ExchangeRunner::run(ExchangePlan plan, std::shared_p
             // A stopped answer never had the service's counts: it is costed at its estimate.
             ExchangeCost cost = _ledger.priceBook().costOf(plan.providerId, plan.model,
                                                            stopped ? std::nullopt : report->usage, sentTexts, reply,
-                                                           report->reasoning);
+                                                           report->reasoning, sentImageTokens);
             if (report->reportedCost && !stopped && !info.isLocal()) {
                 // A router that bills for the model behind it says what it charged: that is the cost.
                 cost.dollars = *report->reportedCost;

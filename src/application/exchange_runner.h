@@ -13,6 +13,7 @@
 #include <memory>
 
 class ApiKeys;
+class AttachmentService;
 class ChatLedger;
 class ProviderRegistry;
 struct ReplyReport;
@@ -24,6 +25,8 @@ struct ExchangePlan {
     QString model;
     /// The prompt sent after the history.
     QString prompt;
+    /// The files sent with the prompt.
+    QList<AttachmentRecord> attachments;
     /// The conversation before the prompt (HistoryRule::conversation); the runner sends what of it
     /// is sent as history.
     QList<MessageRef> conversation;
@@ -63,6 +66,9 @@ struct ExchangeResult {
         providerUnusable,
         /// Refused before anything was sent: the budget blocks requests.
         overBudget,
+        /// Refused before anything was sent: the model reads no images and the request holds one,
+        /// or an attached file's kept bytes are gone (`error` says which).
+        attachmentsRefused,
         /// The prompt could not be stored, so nothing was sent.
         promptNotStored,
         /// The answer arrived but could not be stored: it is in `answer`.
@@ -91,7 +97,7 @@ struct ExchangeResult {
 class ExchangeRunner
 {
 public:
-    ExchangeRunner(ChatLedger &ledger, ApiKeys &keys, ProviderRegistry &providers);
+    ExchangeRunner(ChatLedger &ledger, ApiKeys &keys, ProviderRegistry &providers, AttachmentService &attachments);
 
     /// Runs @p plan; @p report stops it (ReplyReport::stop) and carries the service's counts.
     /// Throws std::invalid_argument for a provider the registry does not hold, before anything.
@@ -106,4 +112,5 @@ private:
     ChatLedger &_ledger;
     ApiKeys &_keys;
     ProviderRegistry &_providers;
+    AttachmentService &_attachments;
 };

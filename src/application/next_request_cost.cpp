@@ -3,16 +3,36 @@
 #include "application/budget_policy.h"
 #include "application/history_rule.h"
 #include "core/pricing/cost_estimator.h"
+#include "core/pricing/image_tokens.h"
+#include "core/providers/provider_catalog.h"
+
+namespace {
+
+std::int64_t attachmentTokens(ProviderKind kind, const QList<AttachmentRecord> &attachments)
+{
+    std::int64_t tokens = imageTokens(kind, attachments);
+    for (const AttachmentRecord &a : attachments) {
+        if (!a.isImage())
+            tokens += (a.textLength + 3) / 4 + CostEstimator::estimateTokens(a.name) + 4; // the fence and its name
+    }
+    return tokens;
+}
+
+} // namespace
 
 NextRequestCost NextRequestCost::of(const OpenSession &session, const QString &draft, const PriceBook &prices,
-                                    const MonthSpend &spend, const BudgetSettings &budget)
+                                    const MonthSpend &spend, const BudgetSettings &budget,
+                                    const QList<AttachmentRecord> &attachments)
 {
+    const ProviderInfo *row = findProviderInfo(session.selectedProvider);
+    const ProviderKind kind = row ? row->kind : ProviderKind::openAiCompatible;
     NextRequestCost cost;
-    cost.inputTokens = CostEstimator::estimateTokens(draft) + CostEstimator::estimateTokens(session.options.systemPrompt);
+    cost.inputTokens = CostEstimator::estimateTokens(draft) + CostEstimator::estimateTokens(session.options.systemPrompt)
+        + attachmentTokens(kind, attachments);
     cost.thinkingTokens = thinkingFor(session.options.reasoningEffort);
     for (const MessageRef &message : session.messages) {
         if (HistoryRule::isSent(*message))
-            cost.inputTokens += CostEstimator::estimateTokens(message->content);
+            cost.inputTokens += CostEstimator::estimateTokens(message->content) + attachmentTokens(kind, message->attachments);
     }
     double forLimit = 0.0;
     if (const auto price = prices.find(session.selectedProvider, session.selectedModel)) {

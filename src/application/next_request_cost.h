@@ -23,7 +23,10 @@ struct NextRequestCost {
     /// The thinking tokens @p effort typically costs: what the services budget for it.
     [[nodiscard]] static std::int64_t thinkingFor(const QString &effort);
 
-    /// Sending @p draft in @p session at @p prices, with @p spend spent under @p budget.
+    /// Sending @p draft with @p attachments in @p session at @p prices, with @p spend spent under
+    /// @p budget. The history's files are sent again with it, and counted: an image by its
+    /// service's rule (imageTokens), a file sent as text by the length rule.
     [[nodiscard]] static NextRequestCost of(const OpenSession &session, const QString &draft, const PriceBook &prices,
-                                            const MonthSpend &spend, const BudgetSettings &budget);
+                                            const MonthSpend &spend, const BudgetSettings &budget,
+                                            const QList<AttachmentRecord> &attachments = {});
 };

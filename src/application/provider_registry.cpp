@@ -135,6 +135,30 @@ void ProviderRegistry::remove(const QString &providerId)
     _store(row);
 }
 
+void ProviderRegistry::setImageInput(const QString &providerId, const QString &model, bool reads)
+{
+    const ProviderInfo *found = findProviderInfo(providerId);
+    if (!found || model.isEmpty())
+        return;
+    ProviderInfo row = *found;
+    row.imageModels.removeAll(model);
+    row.textModels.removeAll(model);
+    (reads ? row.imageModels : row.textModels).append(model);
+    // What the provider sends is not changed by it: the same provider object stays.
+    _keepRow(row);
+}
+
+void ProviderRegistry::_keepRow(const ProviderInfo &row)
+{
+    _ledger.storeProviderRow(row);
+    QList<ProviderInfo> rows = providerCatalog();
+    for (ProviderInfo &r : rows) {
+        if (r.id == row.id)
+            r = row;
+    }
+    setProviderCatalog(std::move(rows));
+}
+
 void ProviderRegistry::remember(const QString &providerId)
 {
     const ProviderInfo *found = findProviderInfo(providerId);
@@ -144,15 +168,9 @@ void ProviderRegistry::remember(const QString &providerId)
     ProviderInfo row = *found;
     row.leftOutParameters = provider->leftOutParameters();
     try {
-        // The provider already leaves the fields out: only its row needs the news.
-        _ledger.storeProviderRow(row);
-        QList<ProviderInfo> rows = providerCatalog();
-        for (ProviderInfo &r : rows) {
-            if (r.id == providerId)
-                r = row;
-        }
-        // The same provider object stays: it is the one that learnt.
-        setProviderCatalog(std::move(rows));
+        // The provider already leaves the fields out: only its row needs the news. The same
+        // provider object stays: it is the one that learnt.
+        _keepRow(row);
     } catch (const LedgerError &e) {
         qCWarning(lcProviders, "what the provider learnt cannot be stored: %s", e.what());
     }

@@ -65,6 +65,9 @@ public:
     void change(const QString &providerId, const ProviderDraft &draft);
     /// Removes the user row @p providerId (kept, marked removed, for its chats' names).
     void remove(const QString &providerId);
+    /// Keeps what the user says of @p model of @p providerId: it reads images (@p reads) or not.
+    /// Throws LedgerError when it cannot be stored.
+    void setImageInput(const QString &providerId, const QString &model, bool reads);
     /// Keeps what the provider @p providerId learnt of its service (the fields it refused) in its
     /// row, so a later run does not ask again.
     void remember(const QString &providerId);
@@ -75,6 +78,8 @@ public:
 private:
     void _publish(QList<ProviderInfo> rows);
     void _store(const ProviderInfo &row);
+    /// Stores @p row and puts it in the catalog, keeping its provider object.
+    void _keepRow(const ProviderInfo &row);
 
     ChatLedger &_ledger;
     std::unique_ptr<ProviderEndpoints> _endpoints;

@@ -1,10 +1,12 @@
 #include "store_programs.h"
 
+#include "infrastructure/storage/attachment_files.h"
 #include "infrastructure/storage/chat_archive.h"
 #include "core/utils/month_window.h"
 #include "infrastructure/storage/usage_totals.h"
 #include "infrastructure/storage/engine/database_copy.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -54,8 +56,66 @@ class ChatArchiveTest : public QObject
         return store.box<ChatSessionEntity>().put(session);
     }
 
+    /// A chat whose prompt carries @p files (kept in the store's attachment folder first).
+    static std::uint64_t storeChatWith(const Store &store, const QList<QByteArray> &files)
+    {
+        const AttachmentFiles kept(store.directory());
+        QList<AttachmentRecord> records;
+        for (const QByteArray &bytes : files)
+            records.append(AttachmentRecord{.name = QStringLiteral("notes.txt"), .mimeType = QStringLiteral("text/plain"),
+                                            .size = bytes.size(), .file = kept.put(bytes), .textFile = kept.put(bytes),
+                                            .textLength = bytes.size()});
+        ChatSessionEntity session(QStringLiteral("gpt-4o"), QStringLiteral("openai"), QStringLiteral("with files"));
+        auto prompt = std::make_shared<ChatMessageEntity>(QStringLiteral("see"), QStringLiteral("user"));
+        prompt->attachments = AttachmentList::toJson(records);
+        session.messages.add(prompt);
+        return store.box<ChatSessionEntity>().put(session);
+    }
+
 private Q_SLOTS:
     void init() { _dir = std::make_unique<QTemporaryDir>(); }
+
+    // A file attached in two chats is kept once; a backup and its restore carry the files; a
+    // deleted chat's files leave the disk at the next compaction, those another chat names stay.
+    void attachmentsGoWithBackupsAndLeaveWithTheirChat()
+    {
+        const QByteArray shared = "shared attachment bytes";
+        const QByteArray doomedBytes = secret.toUtf8() + " attached";
+        std::uint64_t doomed = 0;
+        {
+            const Store store = open();
+            storeChatWith(store, {shared});
+            doomed = storeChatWith(store, {shared, doomedBytes});
+        }
+        const AttachmentFiles files(_dir->path());
+        QCOMPARE(QDir(files.folder()).entryList(QDir::Files).size(), 2); // the shared file once
+        QVERIFY(!dataFile(_dir->path()).contains(doomedBytes)); // bytes live beside the database
+
+        QTemporaryDir backupParent;
+        const QString backup = backupParent.filePath(QStringLiteral("backup"));
+        const ProgramResult backedUp =
+            runProgram(QStringLiteral(VANTOR_DB_TOOL), {QStringLiteral("backup"), backup, _dir->path()});
+        QVERIFY2(backedUp.exitCode == 0, qPrintable(backedUp.out));
+        QTemporaryDir restoredDir;
+        const ProgramResult restored =
+            runProgram(QStringLiteral(VANTOR_DB_TOOL), {QStringLiteral("restore"), backup, restoredDir.path()});
+        QVERIFY2(restored.exitCode == 0, qPrintable(restored.out));
+        const AttachmentFiles restoredFiles(restoredDir.path());
+        QCOMPARE(restoredFiles.read(AttachmentFiles::nameOf(doomedBytes)), std::optional<QByteArray>(doomedBytes));
+        QCOMPARE(restoredFiles.read(AttachmentFiles::nameOf(shared)), std::optional<QByteArray>(shared));
+
+        {
+            const Store store = open();
+            QVERIFY(ChatArchive::deleteSession(store, doomed));
+            QVERIFY(store.box<ChatSessionEntity>().get(doomed)->messages.at(0)->attachments.isEmpty());
+        }
+        const ProgramResult compact = runVantorDb(QStringLiteral("compact"), _dir->path());
+        QVERIFY2(compact.exitCode == 0, qPrintable(compact.out));
+        QVERIFY(!files.read(AttachmentFiles::nameOf(doomedBytes)));
+        QVERIFY(!QFile::exists(files.pathOf(AttachmentFiles::nameOf(doomedBytes))));
+        QCOMPARE(files.read(AttachmentFiles::nameOf(shared)), std::optional<QByteArray>(shared));
+        QVERIFY(!dataFile(_dir->path()).contains(secret.toUtf8()));
+    }
 
     void deleteKeepsSpendAndLeavesNoText()
     {

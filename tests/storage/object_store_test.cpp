@@ -146,6 +146,7 @@ private Q_SLOTS:
         full->versionOf = 3;
         full->superseded = true;
         full->cacheWriteTokens = 30;
+        full->attachments = QStringLiteral("[{\"name\":\"a.png\"}]");
         session.messages.add(full);
         session.deletedAt = micros(5000);
         ChatMessageEntity bare(QStringLiteral("\u00e9"), QStringLiteral("assistant"), micros(2000));
@@ -202,6 +203,7 @@ private Q_SLOTS:
         QCOMPARE(m->GetField<std::uint8_t>(slot(17), 9), std::uint8_t(1));
         QCOMPARE(m->GetField<std::int64_t>(slot(18), -1), std::int64_t(30));
         QVERIFY(!m->CheckField(slot(19)));
+        QCOMPARE(stringField(m, 20), std::string("[{\"name\":\"a.png\"}]"));
 
         const QByteArray bareBytes = raw.get("records/1", bare.id);
         const auto *b = flatbuffers::GetRoot<flatbuffers::Table>(bareBytes.constData());
@@ -213,6 +215,7 @@ private Q_SLOTS:
         QVERIFY(!b->CheckField(slot(6)));
         QVERIFY(b->CheckField(slot(7))); // written even without a session
         QCOMPARE(b->GetField<std::int64_t>(slot(7), -1), std::int64_t(0));
+        QVERIFY(!b->CheckField(slot(20))); // no attachments: nothing written
         for (int k : {8, 9, 10, 11, 13, 18})
             QVERIFY2(!b->CheckField(slot(k)), qPrintable(QString::number(k)));
         QCOMPARE(stringField(b, 15), std::string());
@@ -263,6 +266,7 @@ private Q_SLOTS:
         QCOMPARE(read->priceEntry, full->priceEntry);
         QCOMPARE(read->outcome, ChatMessageEntity::stoppedOutcome);
         QCOMPARE(read->versionOf, std::uint64_t(3));
+        QCOMPARE(read->attachments, full->attachments);
         QCOMPARE(toEpochMilliseconds(*store.box<ChatSessionEntity>().get(session.id)->deletedAt), qint64(5));
         QVERIFY(!store.box<ChatSessionEntity>().getAll().empty());
         QCOMPARE(store.box<AppSettingsEntity>().get(settings.id)->lastSessionId, std::uint64_t(4));

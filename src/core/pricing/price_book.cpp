@@ -48,14 +48,15 @@ std::int64_t PriceBook::estimateInputTokens(const QStringList &sentTexts)
 }
 
 ExchangeCost PriceBook::costOf(const QString &provider, const QString &model, const std::optional<TokenUsage> &reported,
-                               const QStringList &sentTexts, const QString &received, const QString &reasoning) const
+                               const QStringList &sentTexts, const QString &received, const QString &reasoning,
+                               std::int64_t imageTokens) const
 {
     ExchangeCost cost;
     if (reported) {
         cost.usage = *reported;
     } else {
         cost.estimated = true;
-        cost.usage.input = estimateInputTokens(sentTexts);
+        cost.usage.input = estimateInputTokens(sentTexts) + imageTokens;
         cost.usage.reasoning = reasoning.isEmpty() ? 0 : CostEstimator::estimateTokens(reasoning);
         cost.usage.output = CostEstimator::estimateTokens(received) + cost.usage.reasoning;
     }

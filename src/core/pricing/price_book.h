@@ -43,11 +43,11 @@ public:
     /// are used; without, the estimate counts every text sent (@p sentTexts: the history and the
     /// prompt) as input and @p received as output, each by the application's length rule.
     /// The estimate counts @p reasoning (the model's thinking, when the service streamed it) as
-    /// output too, and as its reasoning part.
+    /// output too, and as its reasoning part, and @p imageTokens (the images sent) as input.
     [[nodiscard]] ExchangeCost costOf(const QString &provider, const QString &model,
                                       const std::optional<TokenUsage> &reported,
                                       const QStringList &sentTexts, const QString &received,
-                                      const QString &reasoning = {}) const;
+                                      const QString &reasoning = {}, std::int64_t imageTokens = 0) const;
 
     /// The estimated input tokens of sending @p sentTexts (each text counted by the length rule).
     [[nodiscard]] static std::int64_t estimateInputTokens(const QStringList &sentTexts);

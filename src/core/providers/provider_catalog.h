@@ -59,6 +59,9 @@ struct ProviderInfo {
     QStringList leftOutParameters;
     /// The user removed the row: kept so that the chats it served still show its name.
     bool removed = false;
+    /// The models the user says read images, and those the user says do not (imageInput()).
+    QStringList imageModels;
+    QStringList textModels;
 
     /// Whether an answer of this provider costs nothing: an address on this machine, or marked so.
     [[nodiscard]] bool isLocal() const;

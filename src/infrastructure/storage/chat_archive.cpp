@@ -2,14 +2,17 @@
 
 #include "core/pricing/money_decimal.h"
 #include "core/providers/provider_catalog.h"
+#include "infrastructure/storage/attachment_files.h"
 #include "infrastructure/storage/diagnostics.h"
 #include "infrastructure/storage/engine/box.h"
 #include "infrastructure/storage/engine/database_copy.h"
 #include "infrastructure/storage/engine/store_error.h"
+#include "infrastructure/storage/engine/store_transaction.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QTimeZone>
+#include <QUrl>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -222,6 +225,15 @@ QJsonObject messageJson(const ChatMessageEntity &m)
     putOptional(o, QStringLiteral("outputTokens"), m.outputTokens);
     putOptional(o, QStringLiteral("reasoningTokens"), m.reasoningTokens);
     putMoney(o, QStringLiteral("cost"), m.cost);
+    if (const QList<AttachmentRecord> attachments = AttachmentList::fromJson(m.attachments); !attachments.isEmpty()) {
+        QJsonArray list;
+        for (const AttachmentRecord &a : attachments)
+            list.append(QJsonObject{{QStringLiteral("name"), a.name},
+                                    {QStringLiteral("type"), a.mimeType},
+                                    {QStringLiteral("size"), static_cast<double>(a.size)},
+                                    {QStringLiteral("sha256"), a.file}});
+        o.insert(QStringLiteral("attachments"), list);
+    }
     return o;
 }
 
@@ -293,6 +305,7 @@ bool deleteIn(const Store &store, std::uint64_t sessionId)
         for (const auto &message : session->messages) {
             message->content.clear();
             message->reasoning.clear();
+            message->attachments.clear(); // their files go at the next compaction
             messages.putIn(txn, *message);
         }
         session->title.clear();
@@ -327,7 +340,39 @@ bool ChatArchive::deleteSession(const Store &store, std::uint64_t sessionId)
     return true;
 }
 
-QString ChatArchive::markdown(const ChatSessionEntity &session)
+QString ChatArchive::exportedName(const AttachmentRecord &attachment)
+{
+    QString name = attachment.name;
+    for (QChar &c : name) {
+        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
+            c = u'_';
+    }
+    if (name.isEmpty() || name.startsWith(u'.'))
+        name.prepend(u'_');
+    return attachment.file.left(8) + u'-' + name;
+}
+
+qint64 ChatArchive::sweepAttachments(const Store &store, const QSet<QString> &keep)
+{
+    QSet<QString> named = keep;
+    {
+        StoreTransaction txn = store.engine().read();
+        txn.forEachRecord(EntityBinding<ChatMessageEntity>::entity(), [&](const RecordView &r) {
+            const std::span<const char> list = r.utf8(ChatMessageProperty::attachments);
+            if (list.empty())
+                return;
+            for (const AttachmentRecord &a :
+                 AttachmentList::fromJson(QString::fromUtf8(list.data(), static_cast<qsizetype>(list.size())))) {
+                named.insert(a.file);
+                if (!a.textFile.isEmpty())
+                    named.insert(a.textFile);
+            }
+        });
+    }
+    return AttachmentFiles(store.directory()).sweep(named);
+}
+
+QString ChatArchive::markdown(const ChatSessionEntity &session, const QString &attachmentFolder)
 {
     // The chat's own structure is a title, then each message under a rule and a bold author line:
     // no heading of the export's can be mistaken for a heading inside an answer.
@@ -346,6 +391,16 @@ QString ChatArchive::markdown(const ChatSessionEntity &session)
         // read as code.
         if (const QString fence = openFence(m->content); !fence.isEmpty())
             text += fence + u'\n';
+        for (const AttachmentRecord &a : AttachmentList::fromJson(m->attachments)) {
+            if (attachmentFolder.isEmpty()) {
+                text += QStringLiteral("\nAttached: %1\n").arg(markdownLine(a.name));
+                continue;
+            }
+            const QString target = QString::fromLatin1(
+                QUrl::toPercentEncoding(attachmentFolder + u'/' + exportedName(a), "/"));
+            text += QStringLiteral("\n%1[%2](%3)\n").arg(a.isImage() ? QStringLiteral("!") : QString(),
+                                                           markdownLine(a.name), target);
+        }
     }
     return text;
 }

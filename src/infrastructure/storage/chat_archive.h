@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/attachments/attachment_record.h"
 #include "infrastructure/storage/objectbox_entities.h"
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -24,10 +26,18 @@ public:
     static bool deleteSession(const Store &store, std::uint64_t sessionId);
 
     /// The chat as Markdown: its title, provider and model, then each message with its role, time
-    /// and text, the text exactly as stored.
-    [[nodiscard]] static QString markdown(const ChatSessionEntity &session);
+    /// and text, the text exactly as stored, and its attachments linked in @p attachmentFolder
+    /// (a folder beside the export, by exportedName(); with none, only named).
+    [[nodiscard]] static QString markdown(const ChatSessionEntity &session, const QString &attachmentFolder = {});
+    /// The name @p attachment is written under beside an export: the start of its content's name,
+    /// then its own name made safe as a file name, so that two files of one name stay apart.
+    [[nodiscard]] static QString exportedName(const AttachmentRecord &attachment);
+    /// Removes the attached files that no message of @p store names any more (a deleted chat's,
+    /// a draft's never sent), keeping those in @p keep; returns the bytes freed. Throws StoreError.
+    static qint64 sweepAttachments(const Store &store, const QSet<QString> &keep = {});
     /// The chat with every stored field of it and of each of its messages (dates as ISO 8601 UTC
-    /// to the millisecond, absent values left out).
+    /// to the millisecond, absent values left out); attachments are named, with their type, size
+    /// and the SHA-256 of their bytes, not included.
     [[nodiscard]] static QJsonObject json(const ChatSessionEntity &session);
     /// The chat as one line of JSON Lines: json() without line breaks, then "\n".
     [[nodiscard]] static QByteArray jsonLine(const ChatSessionEntity &session);

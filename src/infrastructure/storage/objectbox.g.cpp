@@ -85,6 +85,7 @@ Model buildModel()
         property(17, 6505733129642974039ULL, "superseded", T::Bool),
         optionalProperty(18, 6252026164876406663ULL, "cacheWriteTokens", T::Long),
         optionalProperty(19, 12760102262371958580ULL, "reasoning", T::String),
+        optionalProperty(20, 6757227779970089769ULL, "attachments", T::String),
     };
 
     ModelEntity s = entity(2, 4219731854516186011ULL, "ChatSessionEntity");
@@ -159,6 +160,8 @@ Model buildModel()
         property(8, 4761723150678595224ULL, "markedLocal", T::Bool),
         property(9, 9022821812561385974ULL, "leftOutParameters", T::String),
         optionalProperty(10, 9156374805770556064ULL, "removedAt", T::Date),
+        optionalProperty(11, 4361201293618110291ULL, "imageModels", T::String),
+        optionalProperty(12, 6345252027748026417ULL, "textModels", T::String),
     };
 
     ModelEntity l = entity(7, 5143287758184333982ULL, "PriceListEntity");
@@ -260,6 +263,7 @@ void EntityBinding<ChatMessageEntity>::toFlatBuffer(flatbuffers::FlatBufferBuild
     const auto outcome = writeString(builder, m.outcome);
     // Most messages have no thinking: nothing is written for them.
     const auto reasoning = writeOptionalString(builder, m.reasoning);
+    const auto attachments = writeOptionalString(builder, m.attachments);
     const auto start = builder.StartTable();
     writeInteger(builder, message::id, static_cast<std::int64_t>(m.id));
     builder.AddOffset(field(message::content), content);
@@ -283,6 +287,8 @@ void EntityBinding<ChatMessageEntity>::toFlatBuffer(flatbuffers::FlatBufferBuild
     writeBoolean(builder, message::superseded, m.superseded);
     if (!reasoning.IsNull())
         builder.AddOffset(field(message::reasoning), reasoning);
+    if (!attachments.IsNull())
+        builder.AddOffset(field(message::attachments), attachments);
     finish(builder, start);
 }
 
@@ -306,6 +312,7 @@ std::shared_ptr<ChatMessageEntity> EntityBinding<ChatMessageEntity>::fromFlatBuf
     m->versionOf = static_cast<std::uint64_t>(r.integer(message::versionOf));
     m->superseded = r.boolean(message::superseded);
     m->reasoning = r.string(message::reasoning);
+    m->attachments = r.string(message::attachments);
     m->session.setTargetId(static_cast<std::uint64_t>(r.integer(message::sessionId)));
     m->session.bind(store);
     return m;
@@ -530,6 +537,8 @@ void EntityBinding<ProviderEntity>::toFlatBuffer(flatbuffers::FlatBufferBuilder 
     const auto address = writeString(builder, r.address);
     const auto models = writeString(builder, r.models);
     const auto leftOut = writeString(builder, r.leftOutParameters);
+    const auto imageModels = writeOptionalString(builder, r.imageModels);
+    const auto textModels = writeOptionalString(builder, r.textModels);
     const auto start = builder.StartTable();
     writeInteger(builder, provider::id, static_cast<std::int64_t>(r.id));
     builder.AddOffset(field(provider::providerId), providerId);
@@ -542,6 +551,10 @@ void EntityBinding<ProviderEntity>::toFlatBuffer(flatbuffers::FlatBufferBuilder 
     builder.AddOffset(field(provider::leftOutParameters), leftOut);
     if (r.removedAt)
         writeInteger(builder, provider::removedAt, toEpochMilliseconds(*r.removedAt));
+    if (!imageModels.IsNull())
+        builder.AddOffset(field(provider::imageModels), imageModels);
+    if (!textModels.IsNull())
+        builder.AddOffset(field(provider::textModels), textModels);
     finish(builder, start);
 }
 
@@ -559,6 +572,8 @@ std::shared_ptr<ProviderEntity> EntityBinding<ProviderEntity>::fromFlatBuffer(co
     p->leftOutParameters = r.string(provider::leftOutParameters);
     if (const auto removed = r.optionalInteger(provider::removedAt))
         p->removedAt = fromEpochMilliseconds(*removed);
+    p->imageModels = r.string(provider::imageModels);
+    p->textModels = r.string(provider::textModels);
     return p;
 }
 

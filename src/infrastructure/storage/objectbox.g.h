@@ -71,6 +71,7 @@ enum : std::uint32_t {
     superseded,
     cacheWriteTokens,
     reasoning,
+    attachments,
 };
 }
 /// The property ids of ChatSessionEntity (entity 2).
@@ -133,6 +134,8 @@ enum : std::uint32_t {
     markedLocal,
     leftOutParameters,
     removedAt,
+    imageModels,
+    textModels,
 };
 }
 

@@ -66,6 +66,10 @@ public:
     std::optional<std::int64_t> cacheWriteTokens;
     /// The model's thinking as the service sent it, apart from the answer (never sent again).
     QString reasoning;
+    /// The files sent with a prompt, as JSON: an array of {"name", "type", "size", "file"} (the
+    /// name of its bytes in AttachmentFiles), with "text" (the name of the text sent, for a file
+    /// sent as text) and "width"/"height" (an image's). Empty for none.
+    QString attachments;
     /// Output tokens, reasoning ones included.
     std::optional<std::int64_t> outputTokens;
     std::optional<std::int64_t> reasoningTokens;
@@ -153,6 +157,9 @@ public:
     /// The request fields the service refused, one per line.
     QString leftOutParameters;
     std::optional<DateTime> removedAt;
+    /// The models the user says read images, and those the user says do not, one per line.
+    QString imageModels;
+    QString textModels;
 };
 
 /// Price data the user imported (a price file fetched from an address or picked from a disk), kept

@@ -4,9 +4,12 @@
 //   vantor-db check [DIR]     verifies every record and index, and that the usage totals are what
 //                             the messages add up to; exits 1 on any problem
 //   vantor-db export [DIR]    every chat that is not deleted as one JSON line
-//   vantor-db backup DEST [DIR]   a compacted copy of the database in the new folder DEST
-//   vantor-db compact [DIR]       rewrites the database into a compacted file
-//   vantor-db restore SRC [DIR]   replaces the database by the backup in the folder SRC
+//   vantor-db backup DEST [DIR]   a compacted copy of the database, and its attached files, in the
+//                                 new folder DEST
+//   vantor-db compact [DIR]       rewrites the database into a compacted file, and removes the
+//                                 attached files no message names
+//   vantor-db restore SRC [DIR]   replaces the database by the backup in the folder SRC, with its
+//                                 attached files
 //   vantor-db totals [DIR]        builds the usage totals anew from the stored messages
 //   vantor-db prices [DIR]        the prices in force, each with where it comes from
 //   vantor-db prices --import FILE [--yes] [DIR]   keeps a price file (this program's format or the
@@ -21,6 +24,7 @@
 #include "record_dumper.h"
 #include "store_checker.h"
 
+#include "infrastructure/storage/attachment_files.h"
 #include "infrastructure/storage/chat_archive.h"
 #include "infrastructure/storage/diagnostics.h"
 #include "infrastructure/storage/engine/database_copy.h"
@@ -182,6 +186,8 @@ int compact(const QString &directory)
         // The compacting copy checks every page before it copies.
         const Store store = Store::open(directory, getObjectBoxModel());
         const auto [before, after] = store.engine().compact();
+        // After the copy, which has read every page: the sweep reads the messages.
+        ChatArchive::sweepAttachments(store);
         printDiagnosticLine(QStringLiteral("%1: compacted from %2 to %3 bytes").arg(directory).arg(before).arg(after));
     });
 }
@@ -206,6 +212,7 @@ int restore(const QString &source, const QString &directory)
                                      .arg(problems.first()));
         }
         DatabaseCopy::restore(source, directory);
+        AttachmentFiles(source).copyInto(directory);
         printDiagnosticLine(QStringLiteral("%1: restored from %2").arg(directory, source));
     });
 }
@@ -366,6 +373,9 @@ int main(int argc, char *argv[])
             if (command == "restore")
                 return restore(given, directory);
             DatabaseCopy::backup(directory, given);
+            // Attached files are never changed once kept: copied after the database, each that
+            // its copy names is there.
+            AttachmentFiles(directory).copyInto(given);
             printDiagnosticLine(QStringLiteral("%1: backed up to %2").arg(directory, given));
             return 0;
         }
