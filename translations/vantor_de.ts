@@ -85,6 +85,93 @@
     </message>
 </context>
 <context>
+    <name>AttachmentText</name>
+    <message>
+        <source>Attach</source>
+        <translation>Anhängen</translation>
+    </message>
+    <message>
+        <source>Attach images or files (or paste, or drop them on the chat)</source>
+        <translation>Bilder oder Dateien anhängen (oder einfügen, oder auf den Chat ziehen)</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Reading…</source>
+        <translation>Wird gelesen…</translation>
+    </message>
+    <message>
+        <source>Drop to attach</source>
+        <translation>Zum Anhängen loslassen</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Save as…</source>
+        <translation>Speichern unter…</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>View image</source>
+        <translation>Bild ansehen</translation>
+    </message>
+    <message>
+        <source>%1 could not be read: %2</source>
+        <translation>%1 konnte nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 is empty: nothing to attach</source>
+        <translation>%1 ist leer: nichts anzuhängen</translation>
+    </message>
+    <message>
+        <source>%1 is neither an image, a PDF nor text: it cannot be attached</source>
+        <translation>%1 ist weder ein Bild noch ein PDF noch Text: es kann nicht angehängt werden</translation>
+    </message>
+    <message>
+        <source>%1 is not an image that can be read: it may be damaged</source>
+        <translation>%1 ist kein lesbares Bild: es ist vielleicht beschädigt</translation>
+    </message>
+    <message>
+        <source>%1 is a PDF that cannot be opened: it may be damaged or locked</source>
+        <translation>%1 ist ein PDF, das sich nicht öffnen lässt: es ist vielleicht beschädigt oder gesperrt</translation>
+    </message>
+    <message>
+        <source>%1 holds no text (a scan?): attach its pages as images instead</source>
+        <translation>%1 enthält keinen Text (ein Scan?): hängen Sie die Seiten stattdessen als Bilder an</translation>
+    </message>
+    <message>
+        <source>%1 is longer than 400,000 characters, more than a model reads at once: attach a part of it</source>
+        <translation>%1 ist länger als 400.000 Zeichen, mehr als ein Modell auf einmal liest: hängen Sie einen Teil davon an</translation>
+    </message>
+    <message>
+        <source>%1 could not be kept: %2</source>
+        <translation>%1 konnte nicht gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 reads no images: remove the image, or ask in a chat with a model that reads them</source>
+        <translation>%1 liest keine Bilder: entfernen Sie das Bild, oder fragen Sie in einem Chat mit einem Modell, das Bilder liest</translation>
+    </message>
+    <message>
+        <source>Text · %1</source>
+        <translation>Text · %1</translation>
+    </message>
+    <message>
+        <source>Pasted image.png</source>
+        <translation>Eingefügtes Bild.png</translation>
+    </message>
+    <message>
+        <source>%1 is too large to attach (over 64 MB, or more pixels than can be read)</source>
+        <translation>%1 ist zu groß zum Anhängen (über 64 MB, oder mehr Pixel, als gelesen werden können)</translation>
+    </message>
+</context>
+<context>
     <name>ChatText</name>
     <message>
         <source>Collapse Sidebar</source>
@@ -389,6 +476,14 @@
     <message>
         <source>high effort</source>
         <translation>hoher Denkaufwand</translation>
+    </message>
+    <message>
+        <source>This model reads images</source>
+        <translation>Dieses Modell liest Bilder</translation>
+    </message>
+    <message>
+        <source>For every chat with this model: an image is never sent to a model that reads none</source>
+        <translation>Für jeden Chat mit diesem Modell: einem Modell, das keine Bilder liest, wird nie ein Bild gesendet</translation>
     </message>
 </context>
 <context>

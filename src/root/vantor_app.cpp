@@ -113,6 +113,15 @@ UsageBloc &VantorApp::usageBloc()
     return *_usage;
 }
 
+AttachmentActions *VantorApp::attachments()
+{
+    if (!_attachments) {
+        _attachments = std::make_unique<AttachmentActions>(_services->attachments);
+        QQmlEngine::setObjectOwnership(_attachments.get(), QQmlEngine::CppOwnership);
+    }
+    return _attachments.get();
+}
+
 ArchiveActions *VantorApp::archive()
 {
     if (!_archive) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presentation/archive/archive_actions.h"
+#include "presentation/attachments/attachment_actions.h"
 #include "presentation/blocs/chat_bloc.h"
 #include "presentation/blocs/settings_bloc.h"
 #include "presentation/blocs/usage_bloc.h"
@@ -38,6 +39,8 @@ class VantorApp : public QObject
     Q_PROPERTY(UsageBloc *usageBloc READ usageBlocPointer CONSTANT)
     /// Search, export and compaction of the stored data.
     Q_PROPERTY(ArchiveActions *archive READ archive CONSTANT)
+    /// The files waiting to go with the next prompt, and a sent message's files.
+    Q_PROPERTY(AttachmentActions *attachments READ attachments CONSTANT)
     /// The stored data is being prepared (the usage totals built at the first start of a version
     /// that keeps them): the splash stays and says how far it is.
     Q_PROPERTY(bool preparing READ preparing NOTIFY preparingChanged)
@@ -62,6 +65,7 @@ public:
 
     [[nodiscard]] ObjectBoxStore &store() const { return *_store; }
     [[nodiscard]] ArchiveActions *archive();
+    [[nodiscard]] AttachmentActions *attachments();
 
     [[nodiscard]] bool preparing() const { return _totalsBuild != nullptr; }
     [[nodiscard]] QString preparingText() const;
@@ -87,5 +91,6 @@ private:
     std::unique_ptr<SettingsBloc> _settings;
     std::unique_ptr<UsageBloc> _usage;
     std::unique_ptr<ArchiveActions> _archive;
+    std::unique_ptr<AttachmentActions> _attachments;
     std::unique_ptr<ChatLedger::TotalsBuild> _totalsBuild;
 };

@@ -1,8 +1,12 @@
 #include "screen_harness.h"
 
+#include "presentation/attachments/attachment_text.h"
+#include "presentation/screens/chat/chat_options_model.h"
 #include "presentation/screens/chat/chat_screen_model.h"
 
 #include <QAbstractItemModelTester>
+#include <QBuffer>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -140,6 +144,46 @@ private Q_SLOTS:
         QVERIFY(model.renameSession(id, u"  Trip plans "_s));
         QVERIFY(waitUntil([&] { return cell(model.sessions(), 0, "title").toString() == u"Trip plans"_s; }));
         QCOMPARE(world.sessions().get(static_cast<std::uint64_t>(id))->title, u"Trip plans"_s);
+    }
+
+    // An image waits, refused with the model named, while the chat's model reads none; once the
+    // user says it does (for every chat with it, kept with the provider), it goes.
+    void anImageWaitsForAModelThatReadsIt()
+    {
+        ScreenHarness world({u"openai"_s});
+        world.loadSettings();
+        ChatScreenModel model;
+        attach(model, world);
+        AttachmentActions *attachments = world.app->attachments();
+        model.setAttachments(attachments);
+        ChatOptionsModel options;
+        options.setChatBloc(&world.app->chatBloc());
+        model.newSession(u"openai"_s, u"gpt-3.5-turbo"_s);
+        QVERIFY(waitUntil([&] { return model.hasSession() && options.hasChat(); }));
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        attachments->addBytes(png, u"shot.png"_s);
+        QVERIFY(waitUntil([&] { return attachments->records().size() == 1; }));
+
+        QCOMPARE(options.readsImages(), int(Qt::Unchecked));
+        QVERIFY(!model.sendMessage(u"What is it?"_s));
+        QCOMPARE(model.notice(), AttachmentText::modelReadsNoImages(u"gpt-3.5-turbo"_s));
+        QCOMPARE(attachments->records().size(), 1);
+        const qsizetype asked = world.server.requests().size();
+
+        options.setReadsImages(true);
+        QVERIFY(waitUntil([&] { return options.readsImages() == Qt::Checked; }));
+        QCOMPARE(world.box<ProviderEntity>().getAll().at(0)->imageModels, u"gpt-3.5-turbo"_s);
+        world.server.enqueue(ScriptedReply::eventStream(openAiEvents({u"Green."_s})));
+        QVERIFY(model.sendMessage(QString())); // the image alone is a prompt
+        QVERIFY(attachments->records().isEmpty());
+        QVERIFY(waitUntil([&] { return world.server.requests().size() > asked && !model.isStreaming(); }));
+        const QJsonObject body = QJsonDocument::fromJson(world.server.requests().constLast().body).object();
+        QCOMPARE(body[u"messages"_s].toArray().last()[u"content"_s].toArray().at(1)[u"type"_s].toString(), u"image_url"_s);
     }
 
     // A streamed answer changes only its own row and the stored answer takes that row's place:

@@ -23,7 +23,11 @@
 #include <QTest>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QJsonArray>
+#include <QMimeData>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -625,6 +629,95 @@ private Q_SLOTS:
         QVERIFY2(meta.contains(DisplayText::count(stored->outputTokens.value_or(-1)) + u" output"_s), qPrintable(meta));
         QVERIFY(shown(inside(answer, u"meta"_s)));
         screen.screenshot(u"chat-markdown-answer"_s);
+    }
+
+    // Files come by paste (a screenshot) and by a drop on the chat, wait as chips (one removed,
+    // a binary one refused with the reason), go with the prompt, and show in its bubble: a
+    // thumbnail that opens full size from the keyboard, Esc closing it.
+    void attachmentsArePastedDroppedSentAndShown()
+    {
+        Screen screen({u"openai"_s});
+        screen.world.app->chatBloc().add(NewSession(u"openai"_s, u"gpt-4o"_s));
+        QVERIFY(waitUntil([&] { return shown(screen.find(u"messageField"_s)); }));
+        const auto chips = [&] {
+            QStringList names;
+            for (QObject *chip : screen.all(u"attachmentChip"_s)) {
+                if (shown(chip) && chip->property("removable").toBool())
+                    names.append(text(inside(chip, u"attachmentName"_s)));
+            }
+            return names;
+        };
+
+        QImage shot(300, 200, QImage::Format_RGB32);
+        shot.fill(Qt::darkCyan);
+        QGuiApplication::clipboard()->setImage(shot);
+        screen.item(u"messageField"_s)->forceActiveFocus();
+        QTest::keySequence(screen.window, QKeySequence::Paste);
+        QTRY_COMPARE(chips(), QStringList{u"Pasted image.png"_s});
+        QCOMPARE(text(screen.find(u"messageField"_s)), QString()); // the image did not paste as text
+
+        QTemporaryDir files;
+        const auto write = [&](const QString &name, const QByteArray &bytes) {
+            QFile file(files.filePath(name));
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                qFatal("could not write a test file");
+            return QUrl::fromLocalFile(file.fileName());
+        };
+        const QList<QUrl> dropped{write(u"server.log"_s, "ERROR disk full\n"), write(u"notes.md"_s, "# Notes\n"),
+                                  write(u"blob.txt"_s, QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10))};
+        QMimeData mime;
+        mime.setUrls(dropped);
+        const QPointF middle(screen.window->width() / 2.0, screen.window->height() / 2.0);
+        QDragEnterEvent enter(middle.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QGuiApplication::sendEvent(screen.window, &enter);
+        QDragMoveEvent move(middle.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QGuiApplication::sendEvent(screen.window, &move);
+        QDropEvent drop(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QGuiApplication::sendEvent(screen.window, &drop);
+        QTRY_COMPARE(chips(), (QStringList{u"Pasted image.png"_s, u"server.log"_s, u"notes.md"_s}));
+        QTRY_VERIFY(text(screen.find(u"attachmentProblem"_s)).startsWith(u"blob.txt is neither an image"_s));
+
+        QQuickItem *notes = nullptr;
+        for (QObject *chip : screen.all(u"attachmentChip"_s)) {
+            if (shown(chip) && text(inside(chip, u"attachmentName"_s)) == u"notes.md"_s)
+                notes = qobject_cast<QQuickItem *>(chip);
+        }
+        QVERIFY(notes);
+        screen.click(qobject_cast<QQuickItem *>(inside(notes, u"removeAttachment"_s)));
+        QTRY_COMPARE(chips(), (QStringList{u"Pasted image.png"_s, u"server.log"_s}));
+
+        screen.world.server.enqueue(ScriptedReply::eventStream(openAiEvents({u"A cyan screen."_s})));
+        screen.type(u"messageField"_s, u"What is this?"_s, true);
+        QTRY_COMPARE(screen.bubbles().size(), 2);
+        QTRY_VERIFY(chips().isEmpty());
+        const auto sentParts = [&] {
+            QJsonArray parts;
+            for (const auto &request : screen.world.server.requests()) {
+                const QJsonArray messages = QJsonDocument::fromJson(request.body).object().value(u"messages"_s).toArray();
+                if (!messages.isEmpty())
+                    parts = messages.at(0).toObject().value(u"content"_s).toArray();
+            }
+            return parts;
+        };
+        QTRY_COMPARE(sentParts().size(), 2);
+        const QJsonArray parts = sentParts();
+        QVERIFY(parts.at(0).toObject().value(u"text"_s).toString().contains(u"```server.log\nERROR disk full"_s));
+        QCOMPARE(parts.at(1).toObject().value(u"type"_s).toString(), u"image_url"_s);
+
+        QQuickItem *prompt = screen.bubbles()[0];
+        QVERIFY(shown(inside(prompt, u"messageAttachments"_s)));
+        QObject *thumbnail = inside(prompt, u"attachmentThumbnail"_s);
+        QTRY_COMPARE(thumbnail->property("status").toInt(), 1); // Image.Ready
+        auto *chip = qobject_cast<QQuickItem *>(thumbnail->parent()->parent()->parent());
+        QCOMPARE(chip->objectName(), u"attachmentChip"_s);
+        chip->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(screen.window, Qt::Key_Return);
+        QTRY_VERIFY(screen.find(u"imageViewer"_s)->property("opened").toBool());
+        QTRY_COMPARE(screen.find(u"viewerImage"_s)->property("status").toInt(), 1);
+        QCOMPARE(screen.find(u"viewerImage"_s)->property("sourceSize").toSize(), QSize(300, 200));
+        QTest::keyClick(screen.window, Qt::Key_Escape);
+        QTRY_VERIFY(!screen.find(u"imageViewer"_s)->property("visible").toBool());
+        screen.screenshot(u"chat-attachments"_s);
     }
 
     // A chat's settings: instructions and an effort for a reasoning model (which takes no

@@ -5,6 +5,8 @@
 #include "presentation/archive/archive_text.h"
 #include "presentation/archive/private_file.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -46,10 +48,19 @@ QString ArchiveActions::databaseSize() const
 
 QString ArchiveActions::exportChat(qint64 sessionId, const QUrl &file, const QString &format)
 {
+    const auto id = static_cast<std::uint64_t>(sessionId);
+    if (format == QLatin1String("json")) {
+        return writeFile(file, [&](QSaveFile &out) {
+            out.write(_archive.exportChat(id, ArchiveService::Format::json));
+            return 1;
+        });
+    }
+    // Markdown links the chat's files in a folder beside it: "chat.md" beside "chat-files/".
+    const QFileInfo target(file.isLocalFile() ? file.toLocalFile() : file.toString());
+    const QString folderName = target.completeBaseName() + QStringLiteral("-files");
     return writeFile(file, [&](QSaveFile &out) {
-        out.write(_archive.exportChat(static_cast<std::uint64_t>(sessionId), format == QLatin1String("json")
-                                                                                  ? ArchiveService::Format::json
-                                                                                  : ArchiveService::Format::markdown));
+        _archive.exportAttachments(id, target.dir().filePath(folderName));
+        out.write(_archive.exportChat(id, ArchiveService::Format::markdown, folderName));
         return 1;
     });
 }

@@ -29,6 +29,7 @@ ChatBloc::ChatBloc(AppServices &services, QObject *parent)
     on(&ChatBloc::_onUpdatePrices);
     on(&ChatBloc::_onSetPriceCheck);
     on(&ChatBloc::_onSetChatOptions);
+    on(&ChatBloc::_onSetImageInput);
     on(&ChatBloc::_onSavePreset);
     on(&ChatBloc::_onRemovePreset);
     on(&ChatBloc::_onCheckPricesIfDue);
@@ -186,6 +187,18 @@ QCoro::Task<> ChatBloc::_onCheckPricesIfDue(const CheckPricesIfDue &)
     co_return;
 }
 
+QCoro::Task<> ChatBloc::_onSetImageInput(const SetImageInput &event)
+{
+    try {
+        _services.providers.setImageInput(event.providerId, event.model, event.reads);
+    } catch (const LedgerError &e) {
+        emitState(state().copyWith({.notice = QString::fromUtf8(e.what())}));
+        co_return;
+    }
+    // The catalog changed, not the chats: a new state lets the screens read it again.
+    emitState(state().copyWith({}));
+}
+
 QCoro::Task<> ChatBloc::_onSetChatOptions(const SetChatOptions &event)
 {
     try {
@@ -276,8 +289,8 @@ QCoro::Task<> ChatBloc::_onSendMessage(const SendMessage &event)
     if (!session || _running.contains(session->id))
         co_return;
     ExchangePlan plan{.sessionId = session->id, .providerId = event.providerId, .model = event.model,
-                      .prompt = event.content, .conversation = HistoryRule::conversation(session->messages),
-                      .options = session->options};
+                      .prompt = event.content, .attachments = event.attachments,
+                      .conversation = HistoryRule::conversation(session->messages), .options = session->options};
     co_await _run(std::move(plan));
 }
 
@@ -295,7 +308,7 @@ QCoro::Task<> ChatBloc::_onRegenerate(const Regenerate &event)
     const MessageRef prompt = conversation.takeLast();
     // Built apart from the co_await: GCC 12 mishandles a braced temporary inside one.
     ExchangePlan plan{.sessionId = session->id, .providerId = session->selectedProvider,
-                      .model = session->selectedModel, .prompt = prompt->content,
+                      .model = session->selectedModel, .prompt = prompt->content, .attachments = prompt->attachments,
                       .conversation = std::move(conversation), .replacing = answer, .options = session->options};
     co_await _run(std::move(plan));
 }
@@ -313,7 +326,7 @@ QCoro::Task<> ChatBloc::_onEditPrompt(const EditPrompt &event)
         co_return;
     const MessageRef prompt = conversation.takeLast();
     ExchangePlan plan{.sessionId = session->id, .providerId = session->selectedProvider,
-                      .model = session->selectedModel, .prompt = event.content,
+                      .model = session->selectedModel, .prompt = event.content, .attachments = prompt->attachments,
                       .conversation = std::move(conversation), .replacing = answer, .replacingPrompt = prompt,
                       .options = session->options};
     co_await _run(std::move(plan));
@@ -362,6 +375,8 @@ QCoro::Task<> ChatBloc::_run(ExchangePlan plan)
     // Only a prompt typed in the input goes back to it when nothing is sent.
     const bool typed = !plan.replacing && !editing;
     const QString providerId = plan.providerId;
+    // A typed prompt's files go back to the input with it.
+    const QList<AttachmentRecord> returned = typed ? plan.attachments : QList<AttachmentRecord>();
 
     // The history sent is what the chat shows. An answer that could not be stored is shown but
     // not in the stored conversation, and storing it after a later exchange would put it out of
@@ -369,7 +384,7 @@ QCoro::Task<> ChatBloc::_run(ExchangePlan plan)
     if (std::any_of(state().unsavedReplies.cbegin(), state().unsavedReplies.cend(),
                     [sessionId](const UnsavedReply &reply) { return reply.sessionId == sessionId; })) {
         emitState(state().copyWith({.notice = DisplayText::replyStillUnsaved(),
-                                    .returnedPrompt = typed ? prompt : QString()}));
+                                    .returnedPrompt = typed ? prompt : QString(), .returnedAttachments = returned}));
         co_return;
     }
 
@@ -448,19 +463,22 @@ QCoro::Task<> ChatBloc::_run(ExchangePlan plan)
     case Outcome::overBudget:
         // Nothing is sent or stored: the text goes back to the input, and the user learns why.
         emitState(state().copyWith({.notice = DisplayText::budgetRefused(result.budget.spendUnknown),
-                                    .returnedPrompt = typed ? prompt : QString()}));
+                                    .returnedPrompt = typed ? prompt : QString(), .returnedAttachments = returned}));
         co_return;
     case Outcome::noKey:
         emitState(state().copyWith({.notice = DisplayText::noApiKey(providerId),
                                     .returnedPrompt = editing ? QString() : prompt,
-                                    .keyMissing = true}));
+                                    .returnedAttachments = returned, .keyMissing = true}));
         co_return;
     case Outcome::providerUnusable:
-        emitState(state().copyWith({.notice = result.error, .returnedPrompt = editing ? QString() : prompt}));
+    case Outcome::attachmentsRefused:
+        emitState(state().copyWith(
+            {.notice = result.error, .returnedPrompt = editing ? QString() : prompt, .returnedAttachments = returned}));
         co_return;
     case Outcome::promptNotStored:
         // Nothing is sent: the prompt goes back to the input, and the session's list never held it.
-        emitState(state().copyWith({.notice = DisplayText::promptNotSaved(result.error), .returnedPrompt = prompt}));
+        emitState(state().copyWith({.notice = DisplayText::promptNotSaved(result.error), .returnedPrompt = prompt,
+                                    .returnedAttachments = returned}));
         co_return;
     case Outcome::answerNotStored: {
         // The answer stays on screen, kept here, until the user has it stored again.

@@ -55,6 +55,7 @@ private:
     QCoro::Task<> _onUpdatePrices(const UpdatePrices &event);
     QCoro::Task<> _onSetPriceCheck(const SetPriceCheck &event);
     QCoro::Task<> _onSetChatOptions(const SetChatOptions &event);
+    QCoro::Task<> _onSetImageInput(const SetImageInput &event);
     QCoro::Task<> _onSavePreset(const SavePreset &event);
     QCoro::Task<> _onRemovePreset(const RemovePreset &event);
     QCoro::Task<> _onCheckPricesIfDue(const CheckPricesIfDue &event);

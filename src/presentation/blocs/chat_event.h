@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/attachments/attachment_record.h"
+
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -39,6 +42,20 @@ struct SetChatOptions : ChatEvent {
     const RequestOptions options;
 };
 
+/// Keeps what the user says of a model: whether it reads images.
+struct SetImageInput : ChatEvent {
+    static constexpr const char *name = "SetImageInput";
+    SetImageInput(QString providerId, QString model, bool reads)
+        : providerId(std::move(providerId))
+        , model(std::move(model))
+        , reads(reads)
+    {
+    }
+    const QString providerId;
+    const QString model;
+    const bool reads;
+};
+
 /// Stores a preset (a new one when its id is 0).
 struct SavePreset : ChatEvent {
     static constexpr const char *name = "SavePreset";
@@ -69,15 +86,18 @@ struct SelectSession : ChatEvent {
 
 struct SendMessage : ChatEvent {
     static constexpr const char *name = "SendMessage";
-    SendMessage(QString content, QString providerId, QString model)
+    SendMessage(QString content, QString providerId, QString model, QList<AttachmentRecord> attachments = {})
         : content(std::move(content))
         , providerId(std::move(providerId))
         , model(std::move(model))
+        , attachments(std::move(attachments))
     {
     }
     const QString content; ///< the prompt exactly as typed
     const QString providerId;
     const QString model;
+    /// The files sent with it, already kept (AttachmentService).
+    const QList<AttachmentRecord> attachments;
 };
 
 struct RenameSession : ChatEvent {

@@ -90,6 +90,8 @@ struct ChatState {
     QString notice;
     /// A prompt that could not be stored, handed back to the input.
     QString returnedPrompt;
+    /// The files of a prompt that was not sent, handed back with it. Carried by one state only.
+    QList<AttachmentRecord> returnedAttachments;
     /// The notice is that the provider has no stored key (the screen offers to open Settings).
     /// Carried by one state only, like `notice`.
     bool keyMissing = false;
@@ -106,6 +108,7 @@ struct ChatState {
         std::optional<QList<UnsavedReply>> unsavedReplies;
         QString notice;
         QString returnedPrompt;
+        QList<AttachmentRecord> returnedAttachments;
         bool keyMissing = false;
         OpenSessionRef currentSession; ///< null keeps the current one
         std::optional<QHash<std::uint64_t, AnswerInProgress>> answers;
@@ -144,6 +147,7 @@ struct ChatState {
             next.unsavedReplies = std::move(*changes.unsavedReplies);
         next.notice = std::move(changes.notice);
         next.returnedPrompt = std::move(changes.returnedPrompt);
+        next.returnedAttachments = std::move(changes.returnedAttachments);
         next.keyMissing = changes.keyMissing;
         if (changes.currentSession)
             next.currentSession = std::move(changes.currentSession);

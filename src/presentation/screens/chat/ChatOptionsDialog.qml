@@ -41,6 +41,7 @@ ModalDialog {
         _fill(chatOptions.systemPrompt, chatOptions.temperature, chatOptions.maxOutputTokens, chatOptions.reasoningEffort);
         nameField.text = "";
         defaultBox.checked = false;
+        readsImagesBox.checkState = chatOptions.readsImages;
         open();
     }
 
@@ -157,6 +158,18 @@ ModalDialog {
 
             FocusRing {}
         }
+        CheckBox {
+            id: readsImagesBox
+
+            objectName: "readsImagesBox"
+            visible: !root.forPreset
+            text: ChatText.readsImages
+            tristate: checkState === Qt.PartiallyChecked
+            Accessible.name: text
+            Accessible.description: ChatText.readsImagesHint
+
+            FocusRing {}
+        }
         Label {
             text: ChatText.presetName
             color: Theme.onSurfaceVariant
@@ -228,6 +241,8 @@ ModalDialog {
                                         longestField.text, effortBox.currentValue, defaultBox.checked)
                     : root.chatOptions.apply(instructions.text, temperatureField.text, longestField.text,
                                              effortBox.currentValue);
+                if (saved && !root.forPreset && readsImagesBox.checkState !== Qt.PartiallyChecked)
+                    root.chatOptions.setReadsImages(readsImagesBox.checkState === Qt.Checked);
                 if (saved)
                     root.close();
             }

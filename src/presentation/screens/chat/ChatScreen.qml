@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import Vantor
 
 // The main page: the sidebar, a divider, and the chat area with the budget banner, the
@@ -22,6 +23,7 @@ Page {
 
         chatBloc: VantorApp.chatBloc
         settingsBloc: VantorApp.settingsBloc
+        attachments: VantorApp.attachments
     }
 
     Sidebar {
@@ -399,6 +401,8 @@ Page {
                 onRegenerateClicked: screenModel.regenerate()
                 onEditClicked: editDialog.openFor(screenModel.messageText(index))
                 onVersionStep: by => screenModel.showVersion(index, by)
+                onImageOpened: (file, name) => imageViewer.show(file, name)
+                onSaveAttachment: (file, name) => saveAttachmentDialog.saveFor(file, name)
                 mark: index === messageList.currentIndex ? messageList.markText : ""
             }
 
@@ -597,6 +601,67 @@ Page {
         id: exportDialog
 
         onFinished: message => exportOutcome.show(message, 5000)
+    }
+
+    ImageViewer {
+        id: imageViewer
+    }
+
+    FileDialog {
+        id: saveAttachmentDialog
+
+        property string file
+
+        function saveFor(file, name) {
+            const missing = FileDialogs.unavailable();
+            if (missing) {
+                exportOutcome.show(missing, 5000);
+                return;
+            }
+            saveAttachmentDialog.file = file;
+            saveAttachmentDialog.selectedFile = name;
+            saveAttachmentDialog.open();
+        }
+
+        fileMode: FileDialog.SaveFile
+        onAccepted: {
+            const failed = VantorApp.attachments.saveAs(file, selectedFile);
+            if (failed)
+                exportOutcome.show(failed, 5000);
+        }
+    }
+
+    // Files dropped anywhere on the chat wait to go with the next prompt.
+    DropArea {
+        id: fileDrop
+
+        objectName: "fileDrop"
+        anchors.fill: parent
+        enabled: screenModel.hasSession && !screenModel.inputBlocked
+        keys: ["text/uri-list"]
+        onDropped: drop => {
+            if (drop.hasUrls) {
+                VantorApp.attachments.addFiles(drop.urls);
+                drop.accept(Qt.CopyAction);
+            }
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: 8
+            visible: fileDrop.containsDrag
+            radius: 12
+            color: Qt.alpha(Theme.primary, 0.08)
+            border.color: Theme.primary
+            border.width: 2
+
+            Label {
+                anchors.centerIn: parent
+                text: AttachmentText.dropHere
+                font.pixelSize: 18
+                color: Theme.primary
+            }
+        }
     }
 
     ToolTip {

@@ -1,16 +1,20 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import Vantor
 
-// The message field and its send button. Enter and the button both send, Shift+Enter starts a
-// new line; the field grows with its text up to about eight lines, then scrolls. A blank text
-// stays in the field, a sent one is cleared (and put back if it could not be stored). While the
-// chat's answer streams, the button stops it.
+// The message field, the files waiting to go with it and the send button. Enter and the button
+// both send, Shift+Enter starts a new line; the field grows with its text up to about eight
+// lines, then scrolls. A blank text stays in the field, a sent one is cleared (and put back if it
+// could not be stored). While the chat's answer streams, the button stops it. Files come by the
+// attach button, by pasting (an image, or files copied in a file manager) or by a drop on the chat.
 Rectangle {
     id: root
 
     required property ChatScreenModel screenModel
     readonly property real lineHeight: field.font.pixelSize * 1.4
+    readonly property AttachmentActions attachments: VantorApp.attachments
+    readonly property real attachedHeight: chips.visible || problem.visible ? attached.height + 8 : 0
 
     /// A prompt left the field for the chat.
     signal sent()
@@ -38,7 +42,7 @@ Rectangle {
         }
     }
     // Room below the field is left for one line (the next request's cost).
-    implicitHeight: Math.min(scroller.contentHeight, lineHeight * 8) + 32
+    implicitHeight: Math.min(scroller.contentHeight, lineHeight * 8) + 32 + attachedHeight
     color: Theme.pageBackground
 
     Rectangle {
@@ -57,15 +61,77 @@ Rectangle {
         onPressed: root.focusField()
     }
 
+    Column {
+        id: attached
+
+        anchors.left: parent.left
+        anchors.leftMargin: 16
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.top: parent.top
+        anchors.topMargin: 10
+        spacing: 6
+
+        Flow {
+            id: chips
+
+            objectName: "attachmentChips"
+            visible: root.attachments.drafts.length > 0 || root.attachments.busy
+            width: parent.width
+            spacing: 6
+
+            Repeater {
+                model: root.attachments.drafts
+
+                AttachmentChip {
+                    required property var modelData
+                    required property int index
+
+                    entry: modelData
+                    removable: true
+                    onRemoveClicked: root.attachments.remove(index)
+                }
+            }
+            BusyIndicator {
+                visible: root.attachments.busy
+                running: visible
+                width: 32
+                height: 32
+                Accessible.name: AttachmentText.reading
+            }
+        }
+        Label {
+            id: problem
+
+            objectName: "attachmentProblem"
+            visible: text.length > 0
+            width: parent.width
+            text: root.attachments.problem
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: Theme.blockedText
+            font.pixelSize: 12
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
+        }
+    }
+
+    FileDialog {
+        id: attachDialog
+
+        fileMode: FileDialog.OpenFiles
+        onAccepted: root.attachments.addFiles(selectedFiles)
+    }
+
     ScrollView {
         id: scroller
 
         anchors.left: parent.left
         anchors.leftMargin: 16
-        anchors.right: sendButton.left
-        anchors.rightMargin: 8
+        anchors.right: attachButton.left
+        anchors.rightMargin: 4
         anchors.top: parent.top
-        anchors.topMargin: 12
+        anchors.topMargin: 12 + root.attachedHeight
         height: Math.min(contentHeight, root.lineHeight * 8)
         // The style's scroll bars take clicks even while they are not drawn: across a one-line
         // field the horizontal one would swallow every click on its lower half. The text wraps,
@@ -103,6 +169,11 @@ Rectangle {
                 field.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason);
             }
             Keys.onPressed: event => {
+                // An image or copied files on the clipboard become attachments; text pastes as text.
+                if (event.matches(StandardKey.Paste) && root.attachments.paste()) {
+                    event.accepted = true;
+                    return;
+                }
                 if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
                         && !(event.modifiers & Qt.ShiftModifier)) {
                     event.accepted = true;
@@ -117,7 +188,24 @@ Rectangle {
         visible: field.activeFocus
     }
 
-    NextRequestCost { screenModel: root.screenModel; draft: field.text; anchors.left: scroller.left; anchors.right: scroller.right; anchors.bottom: parent.bottom; anchors.bottomMargin: 2 }
+    NextRequestCost { screenModel: root.screenModel; attachments: root.attachments; draft: field.text; anchors.left: scroller.left; anchors.right: scroller.right; anchors.bottom: parent.bottom; anchors.bottomMargin: 2 }
+    IconButton {
+        id: attachButton
+
+        objectName: "attachButton"
+        anchors.right: sendButton.left
+        anchors.verticalCenter: scroller.verticalCenter
+        iconName: "attach_file"
+        tip: AttachmentText.attachFiles
+        accessibleName: AttachmentText.attach
+        onClicked: {
+            const missing = FileDialogs.unavailable();
+            if (missing)
+                root.attachments.tell(missing);
+            else
+                attachDialog.open();
+        }
+    }
     IconButton {
         id: sendButton
 

@@ -15,6 +15,8 @@ Item {
     required property bool thinking
     /// The model's thinking before the answer; empty for none.
     required property string reasoning
+    /// The prompt's files (AttachmentActions.entry each).
+    required property var attachments
     required property bool unsaved
     /// The part of the bubble the message list shows, in the bubble's own coordinates.
     property real visibleTop: 0
@@ -38,6 +40,10 @@ Item {
     signal regenerateClicked()
     signal editClicked()
     signal versionStep(int by)
+    /// An attached image is to be viewed at full size.
+    signal imageOpened(string file, string name)
+    /// An attached file is to be saved somewhere.
+    signal saveAttachment(string file, string name)
 
     objectName: "messageBubble"
     Accessible.role: Accessible.ListItem
@@ -195,6 +201,36 @@ Item {
                 width: column.width
                 text: root.reasoning
                 answerStarted: !root.thinking
+            }
+        }
+
+        // Made only for a message with files: thumbnails load off the GUI thread, at chip size.
+        Loader {
+            active: root.attachments.length > 0
+            visible: active
+            width: parent.width
+
+            sourceComponent: Flow {
+                objectName: "messageAttachments"
+                width: column.width
+                spacing: 6
+
+                Repeater {
+                    model: root.attachments
+
+                    AttachmentChip {
+                        required property var modelData
+
+                        entry: modelData
+                        onActivated: {
+                            if (modelData.isImage)
+                                root.imageOpened(modelData.file, modelData.name);
+                            else
+                                VantorApp.attachments.open(modelData.file, modelData.name);
+                        }
+                        onSaveClicked: root.saveAttachment(modelData.file, modelData.name)
+                    }
+                }
             }
         }
 

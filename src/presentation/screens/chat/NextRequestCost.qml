@@ -9,6 +9,7 @@ Label {
 
     required property ChatScreenModel screenModel
     required property string draft
+    required property AttachmentActions attachments
 
     NextRequestEstimate {
         id: estimate
@@ -16,6 +17,7 @@ Label {
         chatBloc: root.screenModel.chatBloc
         settingsBloc: root.screenModel.settingsBloc
         draft: root.draft
+        attachments: root.attachments
     }
 
     objectName: "nextRequestCost"

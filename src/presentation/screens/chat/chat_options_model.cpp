@@ -1,5 +1,8 @@
 #include "presentation/screens/chat/chat_options_model.h"
 
+#include "core/providers/image_input.h"
+#include "core/providers/provider_catalog.h"
+
 #include "core/providers/model_parameters.h"
 #include "core/providers/provider_catalog.h"
 #include "presentation/screens/chat/chat_text.h"
@@ -23,10 +26,17 @@ void ChatOptionsModel::_onChatState()
     const OpenSessionRef &session = _chat->state().currentSession;
     const bool same = session && _session && session->id == _session->id && session->options == _session->options
         && session->selectedModel == _session->selectedModel;
-    if (same || (!session && !_session))
+    if (same || (!session && !_session)) {
+        // What is known of the model's images may have changed (it is kept with the provider).
+        if (readsImages() != _reads) {
+            _reads = readsImages();
+            Q_EMIT changed();
+        }
         return;
+    }
     _session = session;
     _shown = session ? TypedOptions::of(session->options) : TypedOptions{};
+    _reads = readsImages();
     Q_EMIT changed();
 }
 
@@ -48,6 +58,26 @@ ModelParameters::Offered offeredFor(const OpenSessionRef &session)
 bool ChatOptionsModel::offersTemperature() const
 {
     return offeredFor(_session).temperature;
+}
+
+int ChatOptionsModel::readsImages() const
+{
+    const ProviderInfo *row = _session ? findProviderInfo(_session->selectedProvider) : nullptr;
+    switch (row ? imageInput(*row, _session->selectedModel) : ImageInput::unknown) {
+    case ImageInput::takes:
+        return Qt::Checked;
+    case ImageInput::refuses:
+        return Qt::Unchecked;
+    case ImageInput::unknown:
+        break;
+    }
+    return Qt::PartiallyChecked;
+}
+
+void ChatOptionsModel::setReadsImages(bool reads)
+{
+    if (_chat && _session && readsImages() != (reads ? Qt::Checked : Qt::Unchecked))
+        _chat->add(SetImageInput(_session->selectedProvider, _session->selectedModel, reads));
 }
 
 bool ChatOptionsModel::offersEffort() const

@@ -27,6 +27,9 @@ class ChatOptionsModel : public QObject
     /// Whether the chat's model takes a temperature, and an effort.
     Q_PROPERTY(bool offersTemperature READ offersTemperature NOTIFY changed)
     Q_PROPERTY(bool offersEffort READ offersEffort NOTIFY changed)
+    /// Whether the chat's model reads images: Qt.Checked, Qt.Unchecked, or Qt.PartiallyChecked
+    /// while nothing is known of it (an image is then sent, and the service decides).
+    Q_PROPERTY(int readsImages READ readsImages NOTIFY changed)
     /// Why the last save was refused (the field and the rule); empty after one that worked.
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 
@@ -44,6 +47,9 @@ public:
     [[nodiscard]] bool offersTemperature() const;
     [[nodiscard]] bool offersEffort() const;
     [[nodiscard]] QString error() const { return _error; }
+    [[nodiscard]] int readsImages() const;
+    /// Keeps that the chat's model reads images (@p reads) or not, for every chat with it.
+    Q_INVOKABLE void setReadsImages(bool reads);
 
     /// Gives the chat shown these settings for its next requests; false (with `error`) when a
     /// field does not read.
@@ -67,5 +73,6 @@ private:
     QPointer<ChatBloc> _chat;
     OpenSessionRef _session;
     TypedOptions _shown;
+    int _reads = -1;
     QString _error;
 };

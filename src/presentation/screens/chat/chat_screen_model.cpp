@@ -1,5 +1,8 @@
 #include "presentation/screens/chat/chat_screen_model.h"
 
+#include "core/providers/image_input.h"
+#include "presentation/attachments/attachment_text.h"
+
 #include "application/prices.h"
 #include "core/providers/provider_catalog.h"
 #include "presentation/formatting/spend_text.h"
@@ -33,6 +36,14 @@ void ChatScreenModel::setSettingsBloc(SettingsBloc *bloc)
     if (_settings)
         _onSettingsState();
     Q_EMIT settingsBlocChanged();
+}
+
+void ChatScreenModel::setAttachments(AttachmentActions *attachments)
+{
+    if (_attachments == attachments)
+        return;
+    _attachments = attachments;
+    Q_EMIT attachmentsChanged();
 }
 
 bool ChatScreenModel::hasSession() const
@@ -209,13 +220,22 @@ void ChatScreenModel::newSession(const QString &provider, const QString &model)
 
 bool ChatScreenModel::sendMessage(const QString &text)
 {
-    if (!_chat || text.trimmed().isEmpty())
+    const QList<AttachmentRecord> waiting = _attachments ? _attachments->records() : QList<AttachmentRecord>();
+    if (!_chat || (text.trimmed().isEmpty() && waiting.isEmpty()) || (_attachments && _attachments->busy()))
         return false;
     const OpenSessionRef session = _chat->state().currentSession;
     if (!session || _chat->state().isStreaming || !_keyIsThere())
         return false;
+    // Refused here, before anything is stored or sent: the service would refuse it and bill it.
+    const ProviderInfo *row = findProviderInfo(session->selectedProvider);
+    if (row && imageInput(*row, session->selectedModel) == ImageInput::refuses
+        && std::any_of(waiting.begin(), waiting.end(), [](const AttachmentRecord &a) { return a.isImage(); })) {
+        _setNotice(AttachmentText::modelReadsNoImages(session->selectedModel));
+        return false;
+    }
     _setNotice(QString());
-    _chat->add(SendMessage(text, session->selectedProvider, session->selectedModel));
+    _chat->add(SendMessage(text, session->selectedProvider, session->selectedModel,
+                           _attachments ? _attachments->take() : QList<AttachmentRecord>()));
     return true;
 }
 
@@ -355,6 +375,8 @@ void ChatScreenModel::_onChatState()
         _updateWelcome();
         Q_EMIT chatChanged();
     }
+    if (_attachments)
+        _attachments->restore(state.returnedAttachments);
     if (!state.returnedPrompt.isEmpty())
         Q_EMIT promptReturned(state.returnedPrompt);
 }

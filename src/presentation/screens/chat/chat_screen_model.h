@@ -5,6 +5,7 @@
 
 #include "presentation/blocs/chat_bloc.h"
 #include "presentation/blocs/settings_bloc.h"
+#include "presentation/attachments/attachment_actions.h"
 #include "presentation/formatting/display_text.h"
 
 #include "core/providers/chat_models.h"
@@ -28,6 +29,8 @@ class ChatScreenModel : public QObject
     QML_ELEMENT
     Q_PROPERTY(ChatBloc *chatBloc READ chatBloc WRITE setChatBloc NOTIFY chatBlocChanged)
     Q_PROPERTY(SettingsBloc *settingsBloc READ settingsBloc WRITE setSettingsBloc NOTIFY settingsBlocChanged)
+    /// The files waiting to go with the next prompt (VantorApp.attachments).
+    Q_PROPERTY(AttachmentActions *attachments READ attachments WRITE setAttachments NOTIFY attachmentsChanged)
     /// The sidebar rows (sessionId, title, rawTitle, selected).
     Q_PROPERTY(QAbstractItemModel *sessions READ sessions CONSTANT)
     /// The chat area's list (content, markdown, role, isUser, authorName, meta, isStreaming, thinking).
@@ -89,6 +92,8 @@ public:
     void setChatBloc(ChatBloc *bloc);
     [[nodiscard]] SettingsBloc *settingsBloc() const { return _settings; }
     void setSettingsBloc(SettingsBloc *bloc);
+    [[nodiscard]] AttachmentActions *attachments() const { return _attachments; }
+    void setAttachments(AttachmentActions *attachments);
 
     [[nodiscard]] QAbstractItemModel *sessions() { return &_sessions; }
     [[nodiscard]] QAbstractItemModel *messages() { return &_messages; }
@@ -135,9 +140,10 @@ public:
 
     Q_INVOKABLE void selectSession(qint64 id);
     Q_INVOKABLE void newSession(const QString &provider, const QString &model);
-    /// Sends @p text exactly as typed with the current session's provider and model; returns
-    /// false, sending nothing, when it is blank, no session is current, the session's answer is
-    /// still in progress, or its provider has no key (said in the notice).
+    /// Sends @p text exactly as typed, with the files waiting to go, with the current session's
+    /// provider and model; returns false, sending nothing, when both are blank, no session is
+    /// current, the session's answer is still in progress, its provider has no key, or an image
+    /// waits and the model reads none (said in the notice).
     Q_INVOKABLE bool sendMessage(const QString &text);
     /// Stops the current session's answer in progress; false when none is.
     Q_INVOKABLE bool stopAnswer();
@@ -176,6 +182,7 @@ public:
 Q_SIGNALS:
     void chatBlocChanged();
     void settingsBlocChanged();
+    void attachmentsChanged();
     void chatChanged();
     void budgetChanged();
     void settingsChanged();
@@ -196,6 +203,7 @@ private:
 
     QPointer<ChatBloc> _chat;
     QPointer<SettingsBloc> _settings;
+    QPointer<AttachmentActions> _attachments;
     SessionListModel _sessions;
     MessageListModel _messages;
     double _totalSpend = 0.0;

@@ -38,6 +38,8 @@ class ChatText : public QObject
     Q_PROPERTY(QString effortMedium MEMBER effortMedium CONSTANT)
     Q_PROPERTY(QString effortHigh MEMBER effortHigh CONSTANT)
     Q_PROPERTY(QString presetName MEMBER presetName CONSTANT)
+    Q_PROPERTY(QString readsImages MEMBER readsImages CONSTANT)
+    Q_PROPERTY(QString readsImagesHint MEMBER readsImagesHint CONSTANT)
     Q_PROPERTY(QString defaultPreset MEMBER defaultPreset CONSTANT)
     Q_PROPERTY(QString saveAsPreset MEMBER saveAsPreset CONSTANT)
     Q_PROPERTY(QString save MEMBER save CONSTANT)
@@ -130,6 +132,8 @@ public:
     const QString effortMedium = tr("Medium");
     const QString effortHigh = tr("High");
     const QString presetName = tr("Preset name");
+    const QString readsImages = tr("This model reads images");
+    const QString readsImagesHint = tr("For every chat with this model: an image is never sent to a model that reads none");
     const QString defaultPreset = tr("Start new chats with this preset");
     const QString saveAsPreset = tr("Save as preset");
     const QString save = tr("Save");

@@ -1,5 +1,7 @@
 #include "presentation/screens/chat/message_list_model.h"
 
+#include "presentation/attachments/attachment_actions.h"
+
 #include "presentation/formatting/display_text.h"
 
 #include <algorithm>
@@ -61,6 +63,14 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
         return streaming && content.isEmpty();
     case ReasoningRole:
         return streaming ? _partialReasoning : message ? message->reasoning : QString();
+    case AttachmentsRole: {
+        QVariantList files;
+        if (message) {
+            for (const AttachmentRecord &a : message->attachments)
+                files.append(AttachmentActions::entry(a));
+        }
+        return files;
+    }
     case DamagedRole:
         return damaged;
     case UnsavedRole:
@@ -86,6 +96,7 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
             {RoleRole, "role"},               {IsUserRole, "isUser"},
             {AuthorRole, "authorName"},       {MetaRole, "meta"},
             {StreamingRole, "isStreaming"},   {ThinkingRole, "thinking"}, {ReasoningRole, "reasoning"},
+            {AttachmentsRole, "attachments"},
             {DamagedRole, "damaged"},         {UnsavedRole, "unsaved"},
             {FailedRole, "failed"},           {StoppedRole, "stopped"},
             {VersionCountRole, "versionCount"}, {VersionLabelRole, "versionLabel"}};

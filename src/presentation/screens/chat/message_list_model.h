@@ -43,6 +43,7 @@ public:
         VersionCountRole, ///< how many versions the message has (1 for most)
         VersionLabelRole, ///< "1/2" while it has more than one, else empty
         ReasoningRole,    ///< the model's thinking before the answer, as sent; empty for none
+        AttachmentsRole,  ///< the prompt's files (AttachmentActions::entry each); empty for none
     };
 
     explicit MessageListModel(QObject *parent = nullptr);

@@ -25,6 +25,19 @@ void NextRequestEstimate::setSettingsBloc(SettingsBloc *bloc)
     }
 }
 
+void NextRequestEstimate::setAttachments(AttachmentActions *attachments)
+{
+    if (_attachments == attachments)
+        return;
+    if (_attachments)
+        disconnect(_attachments, nullptr, this, nullptr);
+    _attachments = attachments;
+    if (_attachments)
+        connect(_attachments, &AttachmentActions::draftsChanged, this, &NextRequestEstimate::_update);
+    Q_EMIT attachmentsChanged();
+    _update();
+}
+
 void NextRequestEstimate::setDraft(const QString &draft)
 {
     if (draft == _draft)
@@ -39,12 +52,13 @@ void NextRequestEstimate::_update()
     QString text;
     bool pastLimit = false;
     const OpenSessionRef session = _chat ? _chat->state().currentSession : nullptr;
-    if (session && !_draft.trimmed().isEmpty()) {
+    const QList<AttachmentRecord> attachments = _attachments ? _attachments->records() : QList<AttachmentRecord>();
+    if (session && (!_draft.trimmed().isEmpty() || !attachments.isEmpty())) {
         const ChatState &chat = _chat->state();
         const BudgetSettings budget{.limit = _settings ? _settings->state().budgetLimit : 0.0,
                                     .blockOnLimit = _settings && _settings->state().blockOnLimit};
         const NextRequestCost cost
-            = NextRequestCost::of(*session, _draft, priceBookWith(chat.userPrices), chat.monthSpend(), budget);
+            = NextRequestCost::of(*session, _draft, priceBookWith(chat.userPrices), chat.monthSpend(), budget, attachments);
         pastLimit = cost.pastLimit;
         text = SpendText::nextRequest(cost.inputTokens, cost.dollars, pastLimit, cost.thinkingTokens);
     }

@@ -2,6 +2,7 @@
 
 #include "presentation/blocs/chat_bloc.h"
 #include "presentation/blocs/settings_bloc.h"
+#include "presentation/attachments/attachment_actions.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,6 +20,8 @@ class NextRequestEstimate : public QObject
     QML_ELEMENT
     Q_PROPERTY(ChatBloc *chatBloc READ chatBloc WRITE setChatBloc NOTIFY chatBlocChanged)
     Q_PROPERTY(SettingsBloc *settingsBloc READ settingsBloc WRITE setSettingsBloc NOTIFY settingsBlocChanged)
+    /// The files waiting to go with it (VantorApp.attachments).
+    Q_PROPERTY(AttachmentActions *attachments READ attachments WRITE setAttachments NOTIFY attachmentsChanged)
     /// The text in the input, as typed.
     Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
     /// "Next request: about 1,530 input tokens with the chat so far, $0.0038", with the warning when it would pass the limit; empty
@@ -33,6 +36,8 @@ public:
     void setChatBloc(ChatBloc *bloc);
     [[nodiscard]] SettingsBloc *settingsBloc() const { return _settings; }
     void setSettingsBloc(SettingsBloc *bloc);
+    [[nodiscard]] AttachmentActions *attachments() const { return _attachments; }
+    void setAttachments(AttachmentActions *attachments);
     [[nodiscard]] QString draft() const { return _draft; }
     void setDraft(const QString &draft);
     [[nodiscard]] QString text() const { return _text; }
@@ -42,6 +47,7 @@ Q_SIGNALS:
     void chatBlocChanged();
     void settingsBlocChanged();
     void draftChanged();
+    void attachmentsChanged();
     void changed();
 
 private:
@@ -49,6 +55,7 @@ private:
 
     QPointer<ChatBloc> _chat;
     QPointer<SettingsBloc> _settings;
+    QPointer<AttachmentActions> _attachments;
     QString _draft;
     QString _text;
     bool _pastLimit = false;
