@@ -12,6 +12,13 @@
 //                                          time to show a session holding one answer that long,
 //                                          then frames while it scrolls step px a frame
 //   chat_screen_bench highlight            the code highlighter's cost per KiB
+//   chat_screen_bench images [count=200]   time to show a session of count prompts each with a
+//                                          photo attached (1600x1200 JPEG), its memory, and
+//                                          frames while it scrolls; count 0: the same chat
+//                                          without the photos
+//   chat_screen_bench send-image [megabytes=20]
+//                                          peak memory while a photo of about that size is
+//                                          attached, scaled and sent
 //
 // The real chat screen (its QML and model) over the real state machines, the real store in a
 // temporary folder, an in-memory key service and the OpenAI provider against a loopback server.
@@ -24,14 +31,18 @@
 #include "in_memory_credential_backend.h"
 #include "test_http_server.h"
 
+#include "infrastructure/storage/attachment_files.h"
 #include "infrastructure/storage/objectbox_store.h"
+#include "process_memory.h"
 #include "presentation/markdown/code_highlighter.h"
 #include "infrastructure/storage/secure_storage_service.h"
 #include "presentation/blocs/chat_bloc.h"
 #include "presentation/blocs/settings_bloc.h"
 #include "vantor_app.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -163,6 +174,60 @@ void fill(const QString &dir, int messages, int sessionSize)
     }
 }
 
+/// A photo-like JPEG of @p width x @p height, different for each @p seed: noise over a gradient,
+/// which JPEG cannot squeeze much.
+QByteArray photo(int width, int height, int seed, int quality)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 state = 2463534242u + static_cast<quint32>(seed) * 7919u;
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const int noise = static_cast<int>(state & 63);
+            line[x] = qRgb((x * 255 / width + noise + seed * 40) & 255, (y * 255 / height + noise) & 255, (noise * 3) & 255);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", quality);
+    return bytes;
+}
+
+/// A chat of @p count prompts, each with a photo of its own when @p withPhotos, and its answers.
+void fillImages(const QString &dir, int count, bool withPhotos)
+{
+    ObjectBoxStore store(runTask(openStore(dir), std::chrono::minutes(1)));
+    const AttachmentFiles files(dir);
+    ChatSessionEntity session(u"gpt-4o"_s, u"openai"_s, u"Photos"_s);
+    for (int i = 0; i < count; ++i) {
+        auto prompt = std::make_shared<ChatMessageEntity>(u"What is in this photo?"_s, u"user"_s, currentDateTime(), 700, 0.0);
+        if (withPhotos) {
+            const QByteArray bytes = photo(1600, 1200, i, 85);
+            prompt->attachments = AttachmentList::toJson({AttachmentRecord{.name = u"photo-%1.jpg"_s.arg(i),
+                                                                           .mimeType = u"image/jpeg"_s,
+                                                                           .size = bytes.size(),
+                                                                           .file = files.put(bytes),
+                                                                           .width = 1600,
+                                                                           .height = 1200}});
+        }
+        session.messages.add(prompt);
+        session.messages.add(std::make_shared<ChatMessageEntity>(answerText, u"assistant"_s, currentDateTime(), 70, 0.001));
+    }
+    store.store().box<ChatSessionEntity>().put(session);
+}
+
+/// The peak resident memory is counted again from now (Linux: 5 to clear_refs).
+void resetPeakMemory()
+{
+    QFile refs(u"/proc/self/clear_refs"_s);
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 /// CPU time of the calling thread, in nanoseconds: unlike the wall clock, it does not count the
 /// time other processes on a busy machine take from this one.
 qint64 threadCpuNanoseconds()
@@ -247,7 +312,22 @@ int runScenario(int argc, char *argv[])
     QTemporaryDir dir;
     if (large)
         fill(dir.path(), messages, sessionSize);
-    const double megabytes = app.arguments().value(2, u"1"_s).toDouble();
+    const double megabytes = app.arguments().value(2, mode == u"send-image"_s ? u"20"_s : u"1"_s).toDouble();
+    const int photos = app.arguments().value(2, u"200"_s).toInt();
+    if (mode == u"images"_s)
+        fillImages(dir.path(), photos == 0 ? 200 : photos, photos > 0);
+    QString photoPath;
+    if (mode == u"send-image"_s) {
+        // Grown until it is about the size asked for: camera photos are as noisy as this.
+        QByteArray bytes;
+        for (int width = 4000; bytes.size() < megabytes * 1024 * 1024 && width <= 12000; width += 1000)
+            bytes = photo(width, width * 3 / 4, 1, 100);
+        photoPath = dir.filePath(u"photo.jpg"_s);
+        QFile file(photoPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return 1;
+        std::printf("The photo: %.1f MB\n", bytes.size() / 1048576.0);
+    }
     if (mode == u"open"_s) {
         ObjectBoxStore store(runTask(openStore(dir.path()), std::chrono::minutes(1)));
         QString answer;
@@ -282,7 +362,9 @@ int runScenario(int argc, char *argv[])
     }
     ChatBloc &chat = root.chatBloc();
     SettingsBloc &settings = root.settingsBloc();
-    const int sessions = large ? (messages + sessionSize - 1) / sessionSize : mode == u"open"_s ? 1 : 0;
+    const int sessions = large ? (messages + sessionSize - 1) / sessionSize
+                         : mode == u"open"_s || mode == u"images"_s ? 1
+                                                                   : 0;
     waitUntil([&] { return chat.state().sessions.size() == sessions && !settings.state().availableModels.isEmpty(); },
               std::chrono::minutes(2));
     QTest::qWait(1000);
@@ -341,6 +423,58 @@ int runScenario(int argc, char *argv[])
                    }, std::chrono::minutes(2)));
         }
         std::printf("RSS with it open and scrolled: %s\n", rss().constData());
+        delete window;
+        return 0;
+    }
+    if (mode == u"images"_s) {
+        const int rows = 2 * (photos == 0 ? 200 : photos);
+        std::printf("RSS before opening the chat: %s\n", rss().constData());
+        auto *list = window->findChild<QQuickItem *>(u"messageList"_s);
+        QElapsedTimer opening;
+        opening.start();
+        chat.add(SelectSession(chat.state().sessions.constLast()->id));
+        waitUntil([&] { return list->isVisible() && list->property("count").toInt() == rows; }, std::chrono::minutes(2));
+        bool drawn = false;
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { drawn = true; });
+        window->update();
+        waitUntil([&] { return drawn; }, std::chrono::minutes(2));
+        std::printf("Opening a chat of %d prompts %s: %lld ms to the first frame\n", rows / 2,
+                    photos > 0 ? "each with a 1600x1200 photo" : "without photos", static_cast<long long>(opening.elapsed()));
+        QTest::qWait(2000);
+        std::printf("RSS with it open: %s\n", rss().constData());
+        int frames = 0;
+        list->setProperty("following", false);
+        report("Scrolling it up from its end (40 px per frame, 600 frames)", frameIntervals(window, [&] {
+            list->setProperty("contentY", list->property("contentY").toReal() - 40);
+            return ++frames < 600;
+        }, std::chrono::minutes(2)));
+        QTest::qWait(1000);
+        std::printf("RSS after scrolling: %s\n", rss().constData());
+        delete window;
+        return 0;
+    }
+    if (mode == u"send-image"_s) {
+        chat.add(NewSession(u"openai"_s, u"gpt-4o"_s));
+        waitUntil([&] { return chat.state().currentSession != nullptr; });
+        QTest::qWait(500);
+        AttachmentActions *attachments = root.attachments();
+        std::printf("RSS before attaching: %s\n", rss().constData());
+        resetPeakMemory();
+        QElapsedTimer reading;
+        reading.start();
+        attachments->addFiles({QUrl::fromLocalFile(photoPath)});
+        waitUntil([&] { return !attachments->records().isEmpty(); }, std::chrono::minutes(2));
+        const AttachmentRecord sent = attachments->records().constFirst();
+        std::printf("Attached in %lld ms (read, scaled to %dx%d, kept: %.1f MB); peak RSS meanwhile %.1f MiB\n",
+                    static_cast<long long>(reading.elapsed()), sent.width, sent.height, sent.size / 1048576.0,
+                    peakResidentMiB());
+        resetPeakMemory();
+        server.enqueue(streamOf(u"A photo of noise."_s, 4, 200));
+        chat.add(SendMessage(u"What is in this photo?"_s, u"openai"_s, u"gpt-4o"_s, attachments->take()));
+        waitUntil([&] { return server.requests().size() >= 2 && !chat.state().isStreaming; }, std::chrono::minutes(2));
+        QTest::qWait(500);
+        std::printf("Sent (a body of %.1f MB); peak RSS while sending %.1f MiB; RSS after: %s\n",
+                    server.requests().constLast().body.size() / 1048576.0, peakResidentMiB(), rss().constData());
         delete window;
         return 0;
     }
@@ -427,7 +561,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QList<QStringList> runs = {{u"idle"_s}, {u"large"_s}, {u"large"_s, u"100000"_s, u"2000"_s, u"1000"_s, u"1000"_s, u"mixed"_s},
                                      {u"large"_s, u"100000"_s, u"2000"_s, u"1000"_s, u"200"_s, u"thought"_s},
-                                     {u"thinking"_s}, {u"open"_s, u"1"_s}, {u"open"_s, u"5"_s}, {u"highlight"_s}};
+                                     {u"thinking"_s}, {u"open"_s, u"1"_s}, {u"open"_s, u"5"_s}, {u"highlight"_s},
+                                     {u"images"_s, u"0"_s}, {u"images"_s, u"200"_s}, {u"send-image"_s, u"20"_s}};
     for (const QStringList &run : runs) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
