@@ -111,6 +111,23 @@ private Q_SLOTS:
         QCOMPARE(again.at(0).toObject().value(u"content"_s).toArray().at(1).toObject().value(u"type"_s).toString(),
                  u"image_url"_s);
         QCOMPARE(again.at(2).toObject().value(u"content"_s).toString(), u"Sure?"_s);
+
+        // Exported: Markdown links the files written beside it, JSON names them by their bytes.
+        const QString folder = world.dir.filePath(u"export/chat-files"_s);
+        QCOMPARE(world.services().archive.exportAttachments(world.sessionId, folder), 2);
+        const QString markdown = QString::fromUtf8(
+            world.services().archive.exportChat(world.sessionId, ArchiveService::Format::markdown, u"chat-files"_s));
+        const QString imageName = image.file.left(8) + u"-shot.png"_s;
+        QVERIFY2(markdown.contains(u"![shot.png](chat-files/"_s + imageName + u")"_s), qPrintable(markdown));
+        QVERIFY(markdown.contains(u"[server.log](chat-files/"_s + log.file.left(8) + u"-server.log)"_s));
+        QFile written(QDir(folder).filePath(imageName));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), png(640, 480));
+        const QJsonObject json = QJsonDocument::fromJson(
+            world.services().archive.exportChat(world.sessionId, ArchiveService::Format::json)).object();
+        const QJsonObject named = json[u"messages"_s].toArray().at(0)[u"attachments"_s].toArray().at(0).toObject();
+        QCOMPARE(named[u"name"_s].toString(), u"shot.png"_s);
+        QCOMPARE(named[u"sha256"_s].toString(), image.file);
     }
 
     // Refused before anything is stored or sent: an image for a model that reads none, and a

@@ -626,6 +626,11 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
 
+        QVERIFY(press(u"Attach"_s, 800)); // the button beside the message field
+        dialogOpensAndCloses(u"Attach"_s);
+        if (QTest::currentTestFailed())
+            return;
+
         QVERIFY(press(u"Settings"_s, 1200));
         QVERIFY(press(u"Choose file\u2026"_s, 800)); // the price file's open dialog
         dialogOpensAndCloses(u"Choose file"_s, true);
