@@ -148,6 +148,20 @@ void ProviderRegistry::setImageInput(const QString &providerId, const QString &m
     _keepRow(row);
 }
 
+void ProviderRegistry::setListedImageInput(const QString &providerId, const QStringList &images,
+                                           const QStringList &texts)
+{
+    QList<ProviderInfo> rows = providerCatalog();
+    for (ProviderInfo &r : rows) {
+        if (r.id != providerId || (r.listedImageModels == images && r.listedTextModels == texts))
+            continue;
+        r.listedImageModels = images;
+        r.listedTextModels = texts;
+        setProviderCatalog(std::move(rows));
+        return;
+    }
+}
+
 void ProviderRegistry::_keepRow(const ProviderInfo &row)
 {
     _ledger.storeProviderRow(row);

@@ -68,6 +68,9 @@ public:
     /// Keeps what the user says of @p model of @p providerId: it reads images (@p reads) or not.
     /// Throws LedgerError when it cannot be stored.
     void setImageInput(const QString &providerId, const QString &model, bool reads);
+    /// Takes what the model list of @p providerId said of its models' images (not stored: the
+    /// next list says it again).
+    void setListedImageInput(const QString &providerId, const QStringList &images, const QStringList &texts);
     /// Keeps what the provider @p providerId learnt of its service (the fields it refused) in its
     /// row, so a later run does not ask again.
     void remember(const QString &providerId);

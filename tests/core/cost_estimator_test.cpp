@@ -1,5 +1,6 @@
 #include "core/providers/base_ai_provider.h"
 #include "core/pricing/cost_estimator.h"
+#include "core/pricing/image_tokens.h"
 
 #include <QTest>
 
@@ -8,6 +9,34 @@ class CostEstimatorTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Each service's published rule for an image's input tokens, at its own examples.
+    void imageTokens_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<qint64>("tokens");
+        const int openAi = int(ProviderKind::openAiCompatible);
+        const int gemini = int(ProviderKind::gemini);
+        const int anthropic = int(ProviderKind::anthropic);
+        QTest::newRow("OpenAI, 1024 square: 768 square, 4 tiles") << openAi << 1024 << 1024 << qint64(765);
+        QTest::newRow("OpenAI, 2048 x 4096: 768 x 1536, 6 tiles") << openAi << 2048 << 4096 << qint64(1105);
+        QTest::newRow("OpenAI, small: one tile") << openAi << 300 << 200 << qint64(255);
+        QTest::newRow("Gemini, within 384") << gemini << 384 << 300 << qint64(258);
+        QTest::newRow("Gemini, 4 tiles of 768") << gemini << 1000 << 800 << qint64(1032);
+        QTest::newRow("Anthropic, 1000 square") << anthropic << 1000 << 1000 << qint64(1334);
+        QTest::newRow("Anthropic, scaled by the service") << anthropic << 4000 << 3000 << qint64(1600);
+        QTest::newRow("no pixels") << openAi << 0 << 0 << qint64(0);
+    }
+    void imageTokens()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(qint64, tokens);
+        QCOMPARE(qint64(::imageTokens(ProviderKind(kind), width, height)), tokens);
+    }
+
     void tokens_data()
     {
         QTest::addColumn<QString>("text");

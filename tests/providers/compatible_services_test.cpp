@@ -1,5 +1,6 @@
 // The OpenAI-compatible services as they stream, each through the real provider of a row the
 // user added: whole and in small writes.
+#include "core/providers/image_input.h"
 #include "infrastructure/providers/openai/openai_provider.h"
 
 #include "core/pricing/price_book.h"
@@ -178,10 +179,11 @@ void CompatibleServicesTest::aRoutersListPricesItsModels()
     TestHttpServer server;
     QVERIFY(server.listen());
     server.enqueue(ScriptedReply::json(200, "OK", R"({"data":[
-        {"id":"openai/gpt-4o","pricing":{"prompt":"0.0000025","completion":"0.00001","input_cache_read":"0.00000125"}},
+        {"id":"openai/gpt-4o","pricing":{"prompt":"0.0000025","completion":"0.00001","input_cache_read":"0.00000125"},
+         "architecture":{"input_modalities":["text","image"]}},
         {"id":"anthropic/claude-opus-5","pricing":{"prompt":"0.000005","completion":"0.000025",
-         "input_cache_read":"0.0000005","input_cache_write":"0.00000625"}},
-        {"id":"openrouter/auto","pricing":{"prompt":"-1","completion":"-1"}},
+         "input_cache_read":"0.0000005","input_cache_write":"0.00000625"},"architecture":{"input_modalities":["image","text","file"]}},
+        {"id":"openrouter/auto","pricing":{"prompt":"-1","completion":"-1"},"architecture":{"input_modalities":["text"]}},
         {"id":"odd/model","pricing":{"prompt":"cheap","completion":"0.00001"}},
         {"id":"free/model","pricing":{"prompt":"0","completion":"0"}},
         {"id":"unpriced/model"}]})"));
@@ -193,6 +195,17 @@ void CompatibleServicesTest::aRoutersListPricesItsModels()
         priced.append(price.model);
     QCOMPARE(priced, (QStringList{QStringLiteral("openai/gpt-4o"), QStringLiteral("anthropic/claude-opus-5"),
                                   QStringLiteral("free/model")}));
+    // It says which models read images; a model it says nothing of stays unknown.
+    QCOMPARE(listing.imageModels, (QStringList{QStringLiteral("openai/gpt-4o"), QStringLiteral("anthropic/claude-opus-5")}));
+    QCOMPARE(listing.textModels, QStringList{QStringLiteral("openrouter/auto")});
+    ProviderInfo row = userRow();
+    row.listedImageModels = listing.imageModels;
+    row.listedTextModels = listing.textModels;
+    QCOMPARE(imageInput(row, QStringLiteral("openai/gpt-4o")), ImageInput::takes);
+    QCOMPARE(imageInput(row, QStringLiteral("openrouter/auto")), ImageInput::refuses);
+    QCOMPARE(imageInput(row, QStringLiteral("free/model")), ImageInput::unknown);
+    row.imageModels = {QStringLiteral("openrouter/auto")}; // the user's word comes first
+    QCOMPARE(imageInput(row, QStringLiteral("openrouter/auto")), ImageInput::takes);
 
     PriceTable::setListed(QStringLiteral("user-1"), listing.prices);
     const auto forget = qScopeGuard([] { PriceTable::setListed(QStringLiteral("user-1"), {}); });

@@ -29,8 +29,9 @@ std::int64_t imageTokens(ProviderKind kind, int width, int height)
             return 258;
         return 258 * tiles(width, height, 768);
     case ProviderKind::anthropic: {
+        // A larger image is scaled down by the service until it costs about 1,600 tokens.
         const auto [w, h] = fitted(width, height, 1568);
-        return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(w * h / 750.0)));
+        return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::ceil(w * h / 750.0)), 1, 1600);
     }
     case ProviderKind::openAiCompatible:
         break;

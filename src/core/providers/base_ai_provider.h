@@ -107,6 +107,10 @@ struct ModelListing {
     QString failure;
     /// The prices the service published with the list (a router's), for its own model names.
     QList<ModelPrice> prices;
+    /// The models the list says read images, and those it says read none (a router's input
+    /// modalities); a model in neither is not said.
+    QStringList imageModels;
+    QStringList textModels;
 };
 
 /// One hosted model service behind a common interface.

@@ -28,6 +28,10 @@ ImageInput imageInput(const ProviderInfo &row, const QString &model)
         return ImageInput::takes;
     if (row.textModels.contains(model))
         return ImageInput::refuses;
+    if (row.listedImageModels.contains(model))
+        return ImageInput::takes;
+    if (row.listedTextModels.contains(model))
+        return ImageInput::refuses;
     if (!row.builtIn)
         return ImageInput::unknown;
     switch (row.kind) {

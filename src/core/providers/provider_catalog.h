@@ -62,6 +62,9 @@ struct ProviderInfo {
     /// The models the user says read images, and those the user says do not (imageInput()).
     QStringList imageModels;
     QStringList textModels;
+    /// What the service's model list said of the same, as last fetched (not stored).
+    QStringList listedImageModels;
+    QStringList listedTextModels;
 
     /// Whether an answer of this provider costs nothing: an address on this machine, or marked so.
     [[nodiscard]] bool isLocal() const;

@@ -52,12 +52,18 @@ QCoro::Task<ModelListing> HttpProvider::listModels(QString apiKey)
     std::optional<QStringList> models = modelsIn(*reply.document);
     if (!models)
         co_return ModelListing{.models = {}, .failure = QStringLiteral("the reply was not a model list")};
-    co_return ModelListing{.models = std::move(*models), .failure = {}, .prices = pricesIn(*reply.document)};
+    ModelListing listing{.models = std::move(*models), .failure = {}, .prices = pricesIn(*reply.document)};
+    imageInputIn(*reply.document, listing.imageModels, listing.textModels);
+    co_return listing;
 }
 
 QList<ModelPrice> HttpProvider::pricesIn(const QJsonDocument &) const
 {
     return {};
+}
+
+void HttpProvider::imageInputIn(const QJsonDocument &, QStringList &, QStringList &) const
+{
 }
 
 QCoro::Task<KeyCheck> HttpProvider::checkKey(QString apiKey)

@@ -60,6 +60,9 @@ protected:
     [[nodiscard]] virtual std::optional<QStringList> modelsIn(const QJsonDocument &reply) const = 0;
     /// The prices the service publishes in its list @p reply; by default none.
     [[nodiscard]] virtual QList<ModelPrice> pricesIn(const QJsonDocument &reply) const;
+    /// What the list @p reply says of the models' input: those that read images, and those that
+    /// read none; by default nothing.
+    virtual void imageInputIn(const QJsonDocument &reply, QStringList &images, QStringList &texts) const;
     /// The JSON body asking for the reply to @p prompt after @p history as @p options say, without
     /// the fields in @p leftOut.
     [[nodiscard]] virtual QByteArray streamBody(const QList<ChatMessage> &history, const QString &model,

@@ -110,8 +110,10 @@ QCoro::Task<> SettingsBloc::_onLoadSettings(const LoadSettings &)
             QStringList list = listing.failure.isEmpty() ? std::move(listing.models) : offeredUnlisted(row);
             if (!listing.failure.isEmpty())
                 failures.insert(row.id, listing.failure);
-            else
+            else {
                 PriceTable::setListed(row.id, std::move(listing.prices)); // a router's own prices
+                _services.providers.setListedImageInput(row.id, listing.imageModels, listing.textModels);
+            }
             // A user row's typed models are offered beside the service's list.
             if (!row.builtIn) {
                 for (const QString &typed : std::as_const(row.fallbackModels)) {

@@ -56,6 +56,19 @@ QList<ModelPrice> OpenAIProvider::pricesIn(const QJsonDocument &reply) const
     return PriceTable::fromModelList(id(), reply, origin);
 }
 
+void OpenAIProvider::imageInputIn(const QJsonDocument &reply, QStringList &images, QStringList &texts) const
+{
+    for (const QJsonValue &entry : reply.object().value(QLatin1String("data")).toArray()) {
+        const QJsonObject model = entry.toObject();
+        const QJsonValue modalities =
+            model.value(QLatin1String("architecture")).toObject().value(QLatin1String("input_modalities"));
+        if (!modalities.isArray())
+            continue;
+        (modalities.toArray().contains(QLatin1String("image")) ? images : texts)
+            .append(model.value(QLatin1String("id")).toString());
+    }
+}
+
 QStringList OpenAIProvider::optionalParameters() const
 {
     return {streamOptions};

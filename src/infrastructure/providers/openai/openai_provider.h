@@ -20,6 +20,8 @@ private:
     /// A router's list prices each model (OpenRouter: `pricing.prompt`, `.completion`,
     /// `.input_cache_read`, `.input_cache_write`, dollars per token as text).
     [[nodiscard]] QList<ModelPrice> pricesIn(const QJsonDocument &reply) const override;
+    /// A router's list says what each model reads (OpenRouter: `architecture.input_modalities`).
+    void imageInputIn(const QJsonDocument &reply, QStringList &images, QStringList &texts) const override;
     /// {"model":…,"messages":[{"role":…,"content":…},…],"stream":true,"stream_options":{"include_usage":true}},
     /// the standing instructions as the first message, the prompt as the last user turn, and the
     /// parameters the options set.
