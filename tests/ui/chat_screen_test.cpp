@@ -718,6 +718,14 @@ private Q_SLOTS:
         QTest::keyClick(screen.window, Qt::Key_Escape);
         QTRY_VERIFY(!screen.find(u"imageViewer"_s)->property("visible").toBool());
         screen.screenshot(u"chat-attachments"_s);
+
+        // Asked again, the prompt goes with its files.
+        const qsizetype asked = screen.world.server.requests().size();
+        screen.world.server.enqueue(ScriptedReply::eventStream(openAiEvents({u"Cyan."_s})));
+        QTRY_VERIFY(!screen.world.app->chatBloc().state().isStreaming);
+        screen.world.app->chatBloc().add(Regenerate(screen.world.app->chatBloc().state().currentSession->id));
+        QTRY_VERIFY(screen.world.server.requests().size() > asked);
+        QTRY_COMPARE(sentParts().size(), 2);
     }
 
     // A chat's settings: instructions and an effort for a reasoning model (which takes no
