@@ -13,7 +13,11 @@
 #include "core/providers/provider_catalog.h"
 
 #include <QDateTime>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QLoggingCategory>
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <stdexcept>
@@ -21,6 +25,9 @@
 Q_DECLARE_LOGGING_CATEGORY(lcLedger)
 
 namespace {
+
+/// The length from which a stored answer's text is put together off the GUI thread (1 Mi units).
+constexpr qsizetype longTextOffTheGuiThread = qsizetype(1) << 20;
 
 /// Puts the counts, the cost and the price entry of @p cost on @p answer.
 void recordCost(MessageRecord &answer, const ExchangeCost &cost)
@@ -214,7 +221,21 @@ QCoro::Task<ExchangeResult> ExchangeRunner::run(ExchangePlan plan, std::shared_p
     MessageRecord answer;
     if (!failure.isEmpty()) {
         // Kept so that nothing the user saw is lost, but priced at nothing: no answer was had.
-        answer = MessageRecord{.content = reply.isEmpty() ? failure : reply + QStringLiteral("\n\n") + failure,
+        QString content;
+        if (reply.size() >= longTextOffTheGuiThread) {
+            // A fresh copy of a long answer faults in its pages for tens of milliseconds: it is
+            // made on a worker thread while the window goes on drawing.
+            QFuture<QString> joined =
+                QtConcurrent::run([shown = reply, failure] { return shown + QStringLiteral("\n\n") + failure; });
+            content = co_await joined;
+            if (!listener.alive()) {
+                result.outcome = Outcome::abandoned;
+                co_return result;
+            }
+        } else {
+            content = reply.isEmpty() ? failure : reply + QStringLiteral("\n\n") + failure;
+        }
+        answer = MessageRecord{.content = std::move(content),
                                .role = QStringLiteral("assistant"),
                                .estimatedTokens = 0,
                                .estimatedCost = 0.0,

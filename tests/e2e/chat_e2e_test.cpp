@@ -340,7 +340,15 @@ class ChatEndToEndTest : public QObject
     bool pressByScreenReader(const QString &name)
     {
         const QStringList arguments{QStringLiteral(VANTOR_ATSPI_TREE), u"Vantor"_s, u"--press"_s, name};
-        return QJsonDocument::fromJson(run(u"/usr/bin/python3"_s, arguments, env, 60000)).array().size() == 1;
+        // The accessibility bus may not answer a busy program at once: a press that found
+        // nothing to press is tried again (a pressed toggle takes another name, so it is not
+        // pressed twice).
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (QJsonDocument::fromJson(run(u"/usr/bin/python3"_s, arguments, env, 60000)).array().size() == 1)
+                return true;
+            QTest::qWait(1000);
+        }
+        return false;
     }
 
     /// Tabs to the control named @p name and presses it with Space, then lets it settle.
