@@ -686,10 +686,13 @@ private Q_SLOTS:
         screen.click(qobject_cast<QQuickItem *>(inside(notes, u"removeAttachment"_s)));
         QTRY_COMPARE(chips(), (QStringList{u"Pasted image.png"_s, u"server.log"_s}));
 
+        screen.screenshot(u"chat-attachment-chips"_s);
+
         screen.world.server.enqueue(ScriptedReply::eventStream(openAiEvents({u"A cyan screen."_s})));
         screen.type(u"messageField"_s, u"What is this?"_s, true);
         QTRY_COMPARE(screen.bubbles().size(), 2);
         QTRY_VERIFY(chips().isEmpty());
+        QVERIFY(!shown(screen.find(u"attachmentProblem"_s))); // the refusal was before this prompt
         const auto sentParts = [&] {
             QJsonArray parts;
             for (const auto &request : screen.world.server.requests()) {
@@ -710,6 +713,9 @@ private Q_SLOTS:
         QTRY_COMPARE(thumbnail->property("status").toInt(), 1); // Image.Ready
         auto *chip = qobject_cast<QQuickItem *>(thumbnail->parent()->parent()->parent());
         QCOMPARE(chip->objectName(), u"attachmentChip"_s);
+        auto *name = qobject_cast<QQuickItem *>(inside(chip, u"attachmentName"_s));
+        QCOMPARE(text(name), u"Pasted image.png"_s);
+        QVERIFY(name->width() >= name->implicitWidth() && name->width() > 0); // drawn whole
         chip->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(screen.window, Qt::Key_Return);
         QTRY_VERIFY(screen.find(u"imageViewer"_s)->property("opened").toBool());

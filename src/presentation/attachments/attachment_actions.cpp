@@ -174,6 +174,7 @@ QList<AttachmentRecord> AttachmentActions::take()
     // Held until the prompt that takes them is stored (or handed back): a compaction meanwhile
     // keeps their files.
     QList<AttachmentRecord> taken = std::exchange(_drafts, {});
+    _setProblem({}); // what was refused before the prompt went is not news after it
     if (!taken.isEmpty())
         Q_EMIT draftsChanged();
     return taken;

@@ -11,13 +11,15 @@ Rectangle {
     required property var entry
     /// Waiting to go with the next prompt: it can be removed.
     property bool removable: false
+    /// The widest the name and details are drawn; a longer name is cut in its middle.
+    readonly property real textRoom: 280 - 6 - 40 - 8 - 10 - (root.removable ? 36 : 0)
 
     signal activated()
     signal removeClicked()
     signal saveClicked()
 
     objectName: "attachmentChip"
-    implicitWidth: Math.min(row.implicitWidth + 16, 280)
+    implicitWidth: row.implicitWidth + 16
     implicitHeight: 52
     radius: 8
     color: Theme.chipFill
@@ -74,18 +76,17 @@ Rectangle {
         }
         Column {
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, 280 - 40 - 16 - (removeButton.visible ? removeButton.width : 0) - 24)
 
             Label {
                 objectName: "attachmentName"
-                width: parent.width
+                width: Math.min(implicitWidth, root.textRoom)
                 text: root.entry.name
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 font.pixelSize: 13
             }
             Label {
-                width: parent.width
+                width: Math.min(implicitWidth, root.textRoom)
                 text: root.entry.details
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
