@@ -13,6 +13,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <QCoro/QCoroTimer>
+
 #include <algorithm>
 
 ChatBloc::ChatBloc(AppServices &services, QObject *parent)
@@ -453,6 +455,13 @@ QCoro::Task<> ChatBloc::_run(ExchangePlan plan)
     if (!self)
         co_return;
     publishLater.stop();
+    // Storing a long answer took the GUI thread for tens of milliseconds: the window draws a
+    // frame before the screens take the stored answer in its place.
+    if (result.answer && result.answer->content.size() >= longAnswer) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!self)
+            co_return;
+    }
 
     using Outcome = ExchangeResult::Outcome;
     auto settled = state().answers;

@@ -36,6 +36,9 @@ public:
     /// An answer shorter than this (in UTF-16 units) is published with each piece; a longer one
     /// once for the pieces that arrived together, and no more often than publishInterval says.
     static constexpr qsizetype publishedPerPieceBelow = 16 * 1024;
+    /// From this length (UTF-16 units) the stored answer is shown a turn of the event loop after
+    /// it was stored, so that storing it and showing it are never one long stall.
+    static constexpr qsizetype longAnswer = 1024 * 1024;
     /// How long a published answer of @p length (UTF-16 units) stands before the next: each
     /// publication makes the next piece copy the whole text, so the pause grows with it (25 ms
     /// a mebi-unit, a second at most), bounding that copying to a small share of a core.
