@@ -732,6 +732,15 @@ private Q_SLOTS:
         screen.world.app->chatBloc().add(Regenerate(screen.world.app->chatBloc().state().currentSession->id));
         QTRY_VERIFY(screen.world.server.requests().size() > asked);
         QTRY_COMPARE(sentParts().size(), 2);
+
+        // Files copied in a file manager paste as themselves, even where pixels come with them.
+        auto *copied = new QMimeData;
+        copied->setUrls({dropped[0]});
+        copied->setImageData(shot);
+        QGuiApplication::clipboard()->setMimeData(copied);
+        screen.item(u"messageField"_s)->forceActiveFocus();
+        QTest::keySequence(screen.window, QKeySequence::Paste);
+        QTRY_COMPARE(chips(), QStringList{u"server.log"_s});
     }
 
     // A chat's settings: instructions and an effort for a reasoning model (which takes no

@@ -53,6 +53,15 @@ bool AttachmentActions::paste()
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     if (!data)
         return false;
+    // Files copied in a file manager come as their addresses (some also as pixels): the file
+    // itself is attached, under its own name and with its own bytes.
+    if (data->hasUrls()) {
+        const QList<QUrl> urls = data->urls();
+        if (std::any_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); })) {
+            addFiles(urls);
+            return true;
+        }
+    }
     if (data->hasImage()) {
         // A screenshot arrives as pixels: kept as PNG, which loses nothing of it.
         const QImage image = qvariant_cast<QImage>(data->imageData());
@@ -62,13 +71,6 @@ bool AttachmentActions::paste()
         if (image.isNull() || !image.save(&buffer, "PNG"))
             return false;
         addBytes(std::move(png), AttachmentText::pastedImageName());
-        return true;
-    }
-    if (data->hasUrls()) {
-        const QList<QUrl> urls = data->urls();
-        if (std::none_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); }))
-            return false;
-        addFiles(urls);
         return true;
     }
     return false;
