@@ -76,7 +76,9 @@ QList<MessageAttachment> AttachmentService::forRequest(const QList<AttachmentRec
     const AttachmentFiles files(_directory);
     QList<MessageAttachment> sent;
     for (const AttachmentRecord &a : attachments) {
-        const std::optional<QByteArray> bytes = files.read(a.isImage() ? a.file : a.textFile);
+        // An image is read again with every request that sends its prompt: checked by its size,
+        // not hashed again (a chat of 200 photos would hash 100 MB each time).
+        const std::optional<QByteArray> bytes = a.isImage() ? files.read(a.file, a.size) : files.read(a.textFile);
         if (!bytes)
             throw LedgerError(QStringLiteral("The attached file %1 is missing from %2 or damaged: remove it and attach it again")
                                   .arg(a.name, files.folder())

@@ -135,20 +135,23 @@ private Q_SLOTS:
     void nothingIsSentThatCannotBeRead_data()
     {
         QTest::addColumn<QString>("model");
-        QTest::addColumn<bool>("removeFile");
+        QTest::addColumn<QString>("damage"); // to the kept file: "", "removed", "cut short"
         QTest::addColumn<QString>("said");
-        QTest::newRow("a model that reads no images") << u"gpt-3.5-turbo"_s << false << u"gpt-3.5-turbo reads no images"_s;
-        QTest::newRow("a kept file gone") << u"gpt-4o"_s << true << u"shot.png is missing"_s;
+        QTest::newRow("a model that reads no images") << u"gpt-3.5-turbo"_s << QString() << u"gpt-3.5-turbo reads no images"_s;
+        QTest::newRow("a kept file gone") << u"gpt-4o"_s << u"removed"_s << u"shot.png is missing"_s;
+        QTest::newRow("a kept file cut short") << u"gpt-4o"_s << u"cut short"_s << u"shot.png is missing"_s;
     }
     void nothingIsSentThatCannotBeRead()
     {
         QFETCH(QString, model);
-        QFETCH(bool, removeFile);
+        QFETCH(QString, damage);
         QFETCH(QString, said);
         AttachWorld world(model);
         const AttachmentRecord image = world.attach(u"shot.png"_s, png(32, 32));
-        if (removeFile)
+        if (damage == u"removed")
             QVERIFY(QFile::remove(world.services().attachments.pathOf(image.file)));
+        if (damage == u"cut short")
+            QVERIFY(QFile::resize(world.services().attachments.pathOf(image.file), image.size / 2));
 
         const ExchangeResult result = world.send(u"What is this?"_s, {image});
 

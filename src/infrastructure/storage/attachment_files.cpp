@@ -66,16 +66,30 @@ QString AttachmentFiles::put(const QByteArray &bytes) const
     return name;
 }
 
+namespace {
+
+std::optional<QByteArray> readWhole(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+} // namespace
+
 std::optional<QByteArray> AttachmentFiles::read(const QString &name) const
 {
-    const QString path = pathOf(name);
-    if (path.isEmpty())
+    std::optional<QByteArray> bytes = readWhole(pathOf(name));
+    if (!bytes || nameOf(*bytes) != name)
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (nameOf(bytes) != name)
+    return bytes;
+}
+
+std::optional<QByteArray> AttachmentFiles::read(const QString &name, qint64 size) const
+{
+    std::optional<QByteArray> bytes = readWhole(pathOf(name));
+    if (!bytes || bytes->size() != size)
         return std::nullopt;
     return bytes;
 }

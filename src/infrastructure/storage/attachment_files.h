@@ -34,6 +34,9 @@ public:
     /// The bytes kept as @p name, or nothing when there is no such file or its bytes no longer
     /// match its name (damaged on disk).
     [[nodiscard]] std::optional<QByteArray> read(const QString &name) const;
+    /// The bytes kept as @p name when they are @p size bytes long, or nothing: a cheaper check
+    /// than read()'s, for what is read again with every request (a chat's images).
+    [[nodiscard]] std::optional<QByteArray> read(const QString &name, qint64 size) const;
 
     /// The path of the file kept as @p name (which may not exist); empty for a name that is not
     /// a SHA-256, so that no name can reach outside the folder.
