@@ -176,8 +176,6 @@ private Q_SLOTS:
         QCOMPARE(DisplayText::sessionTitle(QString()), QStringLiteral("Untitled Chat"));
         QCOMPARE(DisplayText::sessionTitle(QStringLiteral(" ")), QStringLiteral(" "));
 
-        QCOMPARE(DisplayText::bubbleMarkdown(QStringLiteral("Hi"), true), QStringLiteral("Hi \u2588"));
-        QCOMPARE(DisplayText::bubbleMarkdown(QStringLiteral("Hi"), false), QStringLiteral("Hi"));
         QCOMPARE(DisplayText::providerLabel(QStringLiteral("openai")), QStringLiteral("OPENAI"));
     }
 };

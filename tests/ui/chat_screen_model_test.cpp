@@ -207,7 +207,7 @@ private Q_SLOTS:
         QVERIFY(model.sendMessage(u"Say hi"_s));
         QVERIFY(waitUntil([&] { return model.isStreaming(); }));
         QCOMPARE(messages->rowCount(), 2);
-        QCOMPARE(cell(messages, 0, "markdown").toString(), u"Say hi"_s);
+        QCOMPARE(cell(messages, 0, "content").toString(), u"Say hi"_s);
         QCOMPARE(cell(messages, 0, "authorName").toString(), u"You"_s);
         QVERIFY(cell(messages, 1, "thinking").toBool());
         QCOMPARE(cell(messages, 1, "meta").toString(), QString());
@@ -218,9 +218,8 @@ private Q_SLOTS:
         QVERIFY(world.sendPiece(u"Hel"_s));
         QVERIFY(waitUntil([&] { return cell(messages, 1, "content").toString() == u"Hel"_s; }));
         QVERIFY(!cell(messages, 1, "thinking").toBool());
-        QCOMPARE(cell(messages, 1, "markdown").toString(), u"Hel \u2588"_s);
         QVERIFY(world.sendPiece(u"lo"_s));
-        QVERIFY(waitUntil([&] { return cell(messages, 1, "markdown").toString() == u"Hello \u2588"_s; }));
+        QVERIFY(waitUntil([&] { return cell(messages, 1, "content").toString() == u"Hello"_s; }));
         for (const auto &change : std::as_const(changes)) {
             QCOMPARE(change.at(0).value<QModelIndex>().row(), 1);
             QCOMPARE(change.at(1).value<QModelIndex>().row(), 1);
@@ -232,7 +231,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return !model.isStreaming(); }));
         QVERIFY(!chatChanges.isEmpty());
         QCOMPARE(messages->rowCount(), 2);
-        QCOMPARE(cell(messages, 1, "markdown").toString(), u"Hello"_s);
+        QCOMPARE(cell(messages, 1, "content").toString(), u"Hello"_s);
         QVERIFY(!cell(messages, 1, "isStreaming").toBool());
         QVERIFY(cell(messages, 1, "meta").toString().startsWith(u"\u00b7 "_s));
         QCOMPARE(resets.size(), 0);

@@ -1050,7 +1050,7 @@ private Q_SLOTS:
         QObject::connect(screen.window, &QQuickWindow::afterAnimating, screen.window, [&] {
             if (!answerBubble) {
                 const QList<QQuickItem *> shownBubbles = screen.bubbles();
-                if (shownBubbles.isEmpty() || !shownBubbles.constLast()->property("markdown").toString().startsWith(u"Paragraph"_s))
+                if (shownBubbles.isEmpty() || !inside(shownBubbles.constLast(), u"bodyFrame"_s)->property("markdown").toString().startsWith(u"Paragraph"_s))
                     return;
                 answerBubble = shownBubbles.constLast();
                 actions = qobject_cast<QQuickItem *>(inside(answerBubble, u"messageActions"_s));

@@ -254,9 +254,9 @@ private Q_SLOTS:
         QCOMPARE(model.data(model.index(2), MarkdownBlockModel::CodeRole).toString(), u"ls -l\ncd /tmp"_s);
     }
 
-    // Read from its end while it grows, a streaming answer (with its cursor) comes out as the
-    // same blocks as read whole, piece after piece; a link defined at its end reaches back once
-    // it stops growing.
+    // Read from its end while it grows, a streaming answer comes out as the same blocks as read
+    // whole, piece after piece, with the cursor at the end of its last row only; a link defined
+    // at its end reaches back once it stops growing, and the cursor is gone.
     void growingTextReadFromItsEndMatchesAWholeRead()
     {
         QString longParagraph;
@@ -269,17 +269,34 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setGrowing(true);
         const QString cursor = u" \u2588"_s;
+        // What a row draws: a table's last cell, code's lines, or the text of the rest.
+        const auto drawn = [&model](int row) {
+            const QModelIndex at = model.index(row);
+            const QString kind = at.data(MarkdownBlockModel::KindRole).toString();
+            if (kind == u"table"_s)
+                return at.data(MarkdownBlockModel::CellsRole).toStringList().constLast();
+            if (kind == u"code"_s)
+                return at.data(MarkdownBlockModel::CodeRole).toString();
+            return at.data(MarkdownBlockModel::RichTextRole).toString();
+        };
         const qsizetype linkAt = answer.indexOf(u"[d]:"_s);
         for (qsizetype end = 1; end <= answer.size(); end += 1 + end % 97) {
-            const QString shown = answer.left(end) + cursor;
+            const QString shown = answer.left(end);
             model.setMarkdown(shown);
+            const QString after = u"after %1 characters"_s.arg(end);
             if (end < linkAt) // before the definition, a whole read knows no more
-                QVERIFY2(model.blocks() == MarkdownParser::parse(shown), qPrintable(u"after %1 characters"_s.arg(end)));
+                QVERIFY2(model.blocks() == MarkdownParser::parse(shown), qPrintable(after));
+            const int last = model.rowCount() - 1;
+            if (last >= 0 && model.index(last).data(MarkdownBlockModel::KindRole) != u"rule"_s)
+                QVERIFY2(drawn(last).endsWith(cursor), qPrintable(after));
+            if (last >= 1)
+                QVERIFY2(!drawn(last - 1).endsWith(cursor), qPrintable(after));
         }
         model.setMarkdown(answer);
         model.setGrowing(false);
         QVERIFY(model.blocks() == MarkdownParser::parse(answer));
         QVERIFY(model.blocks().last().text.contains(u"<a href=\"https://example.com\""_s));
+        QVERIFY(!drawn(model.rowCount() - 1).contains(u'\u2588'));
     }
 
     // An answer too long to read whole again on the GUI thread: the failure that ends it, set
@@ -291,7 +308,7 @@ private Q_SLOTS:
             words += u"word%1 "_s.arg(i % 997);
         MarkdownBlockModel model;
         model.setGrowing(true);
-        model.setMarkdown(words + u" \u2588"_s);
+        model.setMarkdown(words);
         model.setGrowing(false);
         const QString stored = words + u"\n\nError: the answer passed 1 MiB of text and was cut off there"_s;
         model.setMarkdown(stored);

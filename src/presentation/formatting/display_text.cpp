@@ -269,11 +269,6 @@ QString DisplayText::messageMeta(const MessageRecord &message, const QString &mo
     return text;
 }
 
-QString DisplayText::bubbleMarkdown(const QString &content, bool isStreaming)
-{
-    return isStreaming ? content + QStringLiteral(" \u2588") : content;
-}
-
 QString DisplayText::providerLabel(const QString &providerId)
 {
     const ProviderInfo *info = findProviderInfo(providerId);

@@ -100,9 +100,6 @@ public:
     /// never billed on its own: its size, "· about 42 tokens". Empty when there is nothing to show.
     [[nodiscard]] static QString messageMeta(const MessageRecord &message, const QString &model);
 
-    /// The Markdown a bubble renders: a streaming answer ends in a block cursor.
-    [[nodiscard]] static QString bubbleMarkdown(const QString &content, bool isStreaming);
-
     /// @p markdown as the words a reader sees, its marks removed.
     [[nodiscard]] static QString plainText(const QString &markdown);
 

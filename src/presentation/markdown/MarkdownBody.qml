@@ -12,7 +12,10 @@ import Vantor
 Item {
     id: root
 
-    required property string markdown
+    /// The model and row whose display text is drawn (MarkdownBlockModel.source).
+    property alias source: parsed.source
+    property alias sourceRow: parsed.sourceRow
+    readonly property alias markdown: parsed.markdown
     /// Whether a line break inside a paragraph is shown as typed (a prompt) rather than joined.
     property bool keepLineBreaks: false
     /// Whether the text is still growing at its end (an answer streaming in): only its end is
@@ -101,7 +104,6 @@ Item {
 
         keepLineBreaks: root.keepLineBreaks
         growing: root.growing
-        markdown: root.markdown
         width: root.width
         onEstimatedHeightChanged: if (root.lazy) placeLater.restart()
     }

@@ -13,6 +13,48 @@ MarkdownBlockModel::MarkdownBlockModel(QObject *parent)
     : QAbstractListModel(parent)
 {}
 
+void MarkdownBlockModel::setSource(QAbstractItemModel *source)
+{
+    if (source == _source)
+        return;
+    if (_source)
+        disconnect(_source, nullptr, this, nullptr);
+    _source = source;
+    if (_source) {
+        connect(_source, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &first, const QModelIndex &last, const QList<int> &roles) {
+                    if (_sourceRow >= first.row() && _sourceRow <= last.row()
+                        && (roles.isEmpty() || roles.contains(Qt::DisplayRole)))
+                        _readSource();
+                });
+        // Another row may now stand at the row read.
+        connect(_source, &QAbstractItemModel::modelReset, this, &MarkdownBlockModel::_readSource);
+        connect(_source, &QAbstractItemModel::layoutChanged, this, &MarkdownBlockModel::_readSource);
+        connect(_source, &QAbstractItemModel::rowsInserted, this, &MarkdownBlockModel::_readSource);
+        connect(_source, &QAbstractItemModel::rowsRemoved, this, &MarkdownBlockModel::_readSource);
+        connect(_source, &QAbstractItemModel::rowsMoved, this, &MarkdownBlockModel::_readSource);
+    }
+    _readSource();
+    Q_EMIT sourceChanged();
+}
+
+void MarkdownBlockModel::setSourceRow(int row)
+{
+    if (row == _sourceRow)
+        return;
+    _sourceRow = row;
+    _readSource();
+    Q_EMIT sourceRowChanged();
+}
+
+void MarkdownBlockModel::_readSource()
+{
+    if (!_source)
+        return;
+    const QModelIndex at = _source->index(_sourceRow, 0);
+    setMarkdown(at.isValid() ? at.data(Qt::DisplayRole).toString() : QString());
+}
+
 void MarkdownBlockModel::setKeepLineBreaks(bool keep)
 {
     if (keep == _keepLineBreaks)
@@ -39,6 +81,9 @@ void MarkdownBlockModel::setGrowing(bool growing)
         const QString text = std::exchange(_markdown, QString());
         setMarkdown(text);
     }
+    // The cursor comes or goes at the end of the last row.
+    if (!_blocks.isEmpty())
+        Q_EMIT dataChanged(index(int(_blocks.size() - 1)), index(int(_blocks.size() - 1)));
     Q_EMIT growingChanged();
 }
 
@@ -107,6 +152,14 @@ void MarkdownBlockModel::_replaceFrom(qsizetype first, QList<MarkdownBlock> tail
         _highlighted.resize(after);
         _columns.resize(after);
         endRemoveRows();
+    }
+    // The cursor ends the last row: the row that stopped being the last and the one that became
+    // it are drawn again, now that the rows are in place (a changed row was announced before).
+    if (_growing && before != after) {
+        for (const qsizetype row : {before - 1, after - 1}) {
+            if (row >= 0 && row < after && row < before)
+                Q_EMIT dataChanged(index(int(row)), index(int(row)));
+        }
     }
     if (codeRunsOn && codeColumnsOf(int(same - 1)) != columnsBefore)
         Q_EMIT dataChanged(index(codeStartOf(int(same - 1))), index(int(same - 1)), {CodeColumnsRole});
@@ -223,6 +276,10 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const MarkdownBlock &block = _blocks.at(index.row());
+    // While the text grows, its last row ends in a cursor. It is added here, not to the text, so
+    // that the growing answer is never copied whole to carry it.
+    const bool cursor = _growing && index.row() == _blocks.size() - 1;
+    static const QString cursorMark = QStringLiteral(" \u2588");
     switch (role) {
     case KindRole: {
         static const QString kinds[] = {QStringLiteral("paragraph"), QStringLiteral("heading"), QStringLiteral("code"),
@@ -231,14 +288,22 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
     }
     case LevelRole:
         return block.level;
-    case RichTextRole:
+    case RichTextRole: {
         if (block.kind != MarkdownBlock::Kind::Code)
-            return block.text;
+            return cursor ? block.text + cursorMark : block.text;
         if (_highlighted[index.row()].isEmpty())
             _highlighted[index.row()] = CodeHighlighter::toRichText(block.text, block.language);
-        return _highlighted[index.row()];
+        const QString &rich = _highlighted[index.row()];
+        static const QLatin1String preEnd("</pre>");
+        if (!cursor || !rich.endsWith(preEnd))
+            return rich;
+        QString withCursor = rich;
+        return withCursor.insert(rich.size() - preEnd.size(), cursorMark);
+    }
     case CodeRole:
-        return block.kind == MarkdownBlock::Kind::Code ? block.text : QString();
+        if (block.kind != MarkdownBlock::Kind::Code)
+            return QString();
+        return cursor ? block.text + cursorMark : block.text;
     case LanguageRole:
         return block.language;
     case CodeStartRole:
@@ -264,6 +329,8 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
             for (qsizetype i = row.size(); i < block.alignments.size(); ++i)
                 cells.append(QString());
         }
+        if (cursor && !cells.isEmpty())
+            cells.last() += cursorMark;
         return cells;
     }
     case ColumnsRole:

@@ -5,6 +5,7 @@
 #include "presentation/markdown/markdown_parser.h"
 
 #include <QAbstractListModel>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 /**
@@ -32,7 +33,14 @@ class MarkdownBlockModel : public QAbstractListModel
     Q_PROPERTY(qreal estimatedHeight READ estimatedHeight NOTIFY estimatedHeightChanged)
     /// Whether a line break inside a paragraph is shown as typed (a prompt) rather than joined.
     Q_PROPERTY(bool keepLineBreaks READ keepLineBreaks WRITE setKeepLineBreaks NOTIFY keepLineBreaksChanged)
-    /// Whether the text is still growing at its end (an answer streaming in).
+    /// Where the text comes from: the display text of row `sourceRow` of `source`, read again
+    /// when that row changes. The text goes from model to model without passing through a
+    /// property declared in QML, which would keep every text it held (a streaming answer at each
+    /// of its lengths) until the script engine collects them.
+    Q_PROPERTY(QAbstractItemModel *source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(int sourceRow READ sourceRow WRITE setSourceRow NOTIFY sourceRowChanged)
+    /// Whether the text is still growing at its end (an answer streaming in): its last row then
+    /// ends in a cursor.
     Q_PROPERTY(bool growing READ growing WRITE setGrowing NOTIFY growingChanged)
 
 public:
@@ -68,6 +76,11 @@ public:
     [[nodiscard]] QString markdown() const { return _markdown; }
     void setMarkdown(const QString &markdown);
 
+    [[nodiscard]] QAbstractItemModel *source() const { return _source; }
+    void setSource(QAbstractItemModel *source);
+    [[nodiscard]] int sourceRow() const { return _sourceRow; }
+    void setSourceRow(int row);
+
     [[nodiscard]] bool keepLineBreaks() const { return _keepLineBreaks; }
     void setKeepLineBreaks(bool keep);
 
@@ -100,6 +113,8 @@ public:
 
 Q_SIGNALS:
     void markdownChanged();
+    void sourceChanged();
+    void sourceRowChanged();
     void keepLineBreaksChanged();
     void growingChanged();
     void widthChanged();
@@ -109,8 +124,11 @@ private:
     /// Puts @p tail in place of the blocks from @p first on, announcing only the changed rows.
     void _replaceFrom(qsizetype first, QList<MarkdownBlock> tail);
     [[nodiscard]] MarkdownParser::LineBreaks _lineBreaks() const;
+    void _readSource();
 
     QString _markdown;
+    QPointer<QAbstractItemModel> _source;
+    int _sourceRow = -1;
     bool _growing = false;
     /// Where the text may be read again from, in order.
     QList<MarkdownParser::Resume> _resumes;

@@ -388,8 +388,7 @@ Page {
                 onPressedChanged: messageList.following = !pressed && messageList.atYEnd
             }
             delegate: MessageBubble {
-                required property int index
-
+                messages: screenModel.messages
                 width: Math.min(messageList.width, Theme.readingWidth)
                 x: Math.round((messageList.width - width) / 2)
                 visibleTop: messageList.contentY - y

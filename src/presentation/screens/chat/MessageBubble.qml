@@ -7,7 +7,10 @@ import Vantor
 Item {
     id: root
 
-    required property string markdown
+    /// The message list, and the row of it this bubble draws. The text itself goes straight from
+    /// the list to the body's model (MarkdownBlockModel.source), not through a property here.
+    property var messages: null
+    required property int index
     required property bool isStreaming
     required property bool isUser
     required property string authorName
@@ -53,7 +56,7 @@ Item {
     // assistive technology reads: each bubble would read its whole text once more for nothing.
     Accessible.description: !AssistiveTechnology.active ? ""
                           : root.thinking ? ChatText.thinking
-                          : root.isStreaming ? root.markdown : ChatText.plainText(root.markdown)
+                          : root.isStreaming ? body.markdown : ChatText.plainText(body.markdown)
     implicitHeight: Math.max(avatar.height, column.implicitHeight) + 24
 
     // Made again for another message: its code blocks start unscrolled.
@@ -241,7 +244,8 @@ Item {
             objectName: "bodyFrame"
             visible: !root.thinking
             width: parent.width
-            markdown: root.thinking ? "" : root.markdown
+            source: root.messages
+            sourceRow: root.index
             // A prompt is shown with the line breaks it was typed with.
             keepLineBreaks: root.isUser
             growing: root.isStreaming

@@ -22,7 +22,7 @@ void MessageListModel::_announceStreamingRow()
     if (_rows.isEmpty() || !_rows.constLast().streaming())
         return;
     const QModelIndex row = index(static_cast<int>(_rows.size()) - 1);
-    Q_EMIT dataChanged(row, row, {ContentRole, MarkdownRole, ThinkingRole, ReasoningRole});
+    Q_EMIT dataChanged(row, row, {Qt::DisplayRole, ContentRole, ThinkingRole, ReasoningRole});
 }
 
 int MessageListModel::rowCount(const QModelIndex &parent) const
@@ -42,10 +42,9 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
     const QString messageRole = message ? message->role : QStringLiteral("assistant");
     const QString content = streaming ? _partial : damaged ? DisplayText::damagedMessage(message->id) : message->content;
     switch (role) {
+    case Qt::DisplayRole: // what a bubble's body reads (MarkdownBlockModel::source)
     case ContentRole:
         return content;
-    case MarkdownRole:
-        return DisplayText::bubbleMarkdown(content, streaming);
     case RoleRole:
         return messageRole;
     case IsUserRole:
@@ -92,7 +91,7 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> MessageListModel::roleNames() const
 {
-    return {{ContentRole, "content"},         {MarkdownRole, "markdown"},
+    return {{ContentRole, "content"},
             {RoleRole, "role"},               {IsUserRole, "isUser"},
             {AuthorRole, "authorName"},       {MetaRole, "meta"},
             {StreamingRole, "isStreaming"},   {ThinkingRole, "thinking"}, {ReasoningRole, "reasoning"},

@@ -28,8 +28,7 @@ class MessageListModel : public QAbstractListModel
 
 public:
     enum Role {
-        ContentRole = Qt::UserRole + 1, ///< the text as stored or received so far
-        MarkdownRole,                   ///< what the bubble renders (a streaming answer ends in a cursor)
+        ContentRole = Qt::UserRole + 1, ///< the Markdown text as stored or received so far
         RoleRole,                       ///< "user", "assistant", ...
         IsUserRole,
         AuthorRole,    ///< "You" or "Vantor"
