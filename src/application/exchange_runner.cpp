@@ -179,7 +179,7 @@ QCoro::Task<ExchangeResult> ExchangeRunner::run(ExchangePlan plan, std::shared_p
 
     // 4. The request and its answer, piece by piece.
     listener.started(result.stored, plan.replacing ? plan.replacing->id : 0);
-    QString reply;
+    GrowingText reply;
     QString failure;
     try {
         auto stream = provider->sendMessageStream(apiKey.value_or(QString()), std::move(history), plan.model, plan.prompt,
@@ -204,7 +204,7 @@ QCoro::Task<ExchangeResult> ExchangeRunner::run(ExchangePlan plan, std::shared_p
                     listener.reasoning(report->reasoning);
             }
             if (!thinking || !piece.isEmpty()) {
-                reply += piece;
+                reply.append(piece);
                 listener.text(reply);
             }
             co_await ++it;
@@ -226,14 +226,14 @@ QCoro::Task<ExchangeResult> ExchangeRunner::run(ExchangePlan plan, std::shared_p
             // A fresh copy of a long answer faults in its pages for tens of milliseconds: it is
             // made on a worker thread while the window goes on drawing.
             QFuture<QString> joined =
-                QtConcurrent::run([shown = reply, failure] { return shown + QStringLiteral("\n\n") + failure; });
+                QtConcurrent::run([shown = reply, failure] { return shown.joined(QStringLiteral("\n\n") + failure); });
             content = co_await joined;
             if (!listener.alive()) {
                 result.outcome = Outcome::abandoned;
                 co_return result;
             }
         } else {
-            content = reply.isEmpty() ? failure : reply + QStringLiteral("\n\n") + failure;
+            content = reply.isEmpty() ? failure : reply.joined(QStringLiteral("\n\n") + failure);
         }
         answer = MessageRecord{.content = std::move(content),
                                .role = QStringLiteral("assistant"),
@@ -242,14 +242,14 @@ QCoro::Task<ExchangeResult> ExchangeRunner::run(ExchangePlan plan, std::shared_p
                                .outcome = MessageRecord::failedOutcome};
         recordCost(answer, ExchangeCost{.usage = {}, .estimated = false, .dollars = 0.0, .priceEntry = {}});
     } else {
-        answer = pricedMessage(reply, QStringLiteral("assistant"), plan.model);
+        answer = pricedMessage(reply.whole(), QStringLiteral("assistant"), plan.model);
         const bool stopped = report->stopped();
         if (stopped)
             answer.outcome = MessageRecord::stoppedOutcome;
         try {
             // A stopped answer never had the service's counts: it is costed at its estimate.
             ExchangeCost cost = _ledger.priceBook().costOf(plan.providerId, plan.model,
-                                                           stopped ? std::nullopt : report->usage, sentTexts, reply,
+                                                           stopped ? std::nullopt : report->usage, sentTexts, reply.whole(),
                                                            report->reasoning, sentImageTokens);
             if (report->reportedCost && !stopped && !info.isLocal()) {
                 // A router that bills for the model behind it says what it charged: that is the cost.

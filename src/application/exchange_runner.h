@@ -2,6 +2,7 @@
 
 #include "application/budget_policy.h"
 #include "application/chat_records.h"
+#include "core/text/growing_text.h"
 
 #include <QList>
 #include <QString>
@@ -47,8 +48,9 @@ struct ExchangeListener {
     /// for Regenerate), @p replacingId the answer the new one replaces (0 for none).
     std::function<void(const QList<MessageRef> &stored, std::uint64_t replacingId)> started;
     /// The answer's text so far, after each piece. @p text is the runner's own and stays valid,
-    /// growing, until the exchange ends: keeping a copy of it would make each next piece copy it.
-    std::function<void(const QString &text)> text;
+    /// growing, until the exchange ends; read it whole (GrowingText::whole) only as often as it
+    /// is shown: each read of a grown text copies it once.
+    std::function<void(const GrowingText &text)> text;
     /// The model's thinking so far, each time it grows (may be left unset). Like `text`, the
     /// runner's own.
     std::function<void(const QString &reasoning)> reasoning;

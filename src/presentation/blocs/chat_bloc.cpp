@@ -399,17 +399,16 @@ QCoro::Task<> ChatBloc::_run(ExchangePlan plan)
             self->_running.remove(sessionId);
     });
 
-    // Every state holds the whole text, and adding a piece to a text a state still shares copies
-    // it: a long answer is published once for the pieces that arrived together, not per piece,
-    // or its cost would grow with the square of its length.
-    // The runner's own text, read when the timer fires: a copy kept here would make the runner's
-    // next piece copy the whole answer.
-    const QString *latest = nullptr;
+    // Every state holds the whole text, and each read of a grown text copies it: a long answer
+    // is published once for the pieces that arrived together, not per piece, or its cost would
+    // grow with the square of its length.
+    // The runner's own text, read when the timer fires.
+    const GrowingText *latest = nullptr;
     const QString *latestThought = nullptr;
     const auto publish = [this, sessionId, &latest, &latestThought] {
         auto now = state().answers;
         if (latest)
-            now[sessionId].text = *latest;
+            now[sessionId].text = latest->whole();
         if (latestThought)
             now[sessionId].reasoning = *latestThought;
         emitState(state().copyWith({.answers = std::move(now)}));
@@ -418,11 +417,11 @@ QCoro::Task<> ChatBloc::_run(ExchangePlan plan)
     publishLater.setSingleShot(true);
     connect(&publishLater, &QTimer::timeout, this, [&publish] { publish(); });
     // The thinking, then the answer, each published like the answer alone was.
-    const auto arrived = [&](const QString &grown) {
-        if (grown.size() < publishedPerPieceBelow)
+    const auto arrived = [&](qsizetype grown) {
+        if (grown < publishedPerPieceBelow)
             publish();
         else if (!publishLater.isActive())
-            publishLater.start(publishInterval(grown.size()));
+            publishLater.start(publishInterval(grown));
     };
     ExchangeListener listener{
         .alive = [self] { return !self.isNull(); },
@@ -440,14 +439,14 @@ QCoro::Task<> ChatBloc::_run(ExchangePlan plan)
                                             .answers = std::move(answers)}));
             },
         .text =
-            [&](const QString &text) {
+            [&](const GrowingText &text) {
                 latest = &text;
-                arrived(text);
+                arrived(text.size());
             },
         .reasoning =
             [&](const QString &reasoning) {
                 latestThought = &reasoning;
-                arrived(reasoning);
+                arrived(reasoning.size());
             },
     };
     const MessageRef replacing = plan.replacing;
