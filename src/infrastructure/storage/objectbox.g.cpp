@@ -3,9 +3,15 @@
 #include "infrastructure/storage/objectbox_entities.h"
 #include "infrastructure/storage/usage_totals.h"
 
+#include <QStringEncoder>
+
 #include <flatbuffers/flatbuffers.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -195,10 +201,44 @@ flatbuffers::voffset_t field(std::uint32_t propertyId)
     return static_cast<flatbuffers::voffset_t>(4 + 2 * (propertyId - 1));
 }
 
+/// Calls @p each with @p text in UTF-8, a few thousand characters at a time.
+template<typename Each> void forEachUtf8Piece(QStringView text, Each &&each)
+{
+    constexpr qsizetype piece = 16 * 1024;
+    std::array<char, 3 * piece> utf8{};
+    // Each piece is encoded on its own, and a surrogate pair is never split between two: the
+    // pieces put together are the text encoded whole.
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype count = std::min(piece, text.size() - at);
+        if (at + count < text.size() && text[at + count - 1].isHighSurrogate())
+            --count;
+        const char *end = encoder.appendToBuffer(utf8.data(), text.sliced(at, count));
+        each(utf8.data(), static_cast<std::size_t>(end - utf8.data()));
+        at += count;
+    }
+}
+
 flatbuffers::Offset<flatbuffers::String> writeString(flatbuffers::FlatBufferBuilder &builder, const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    return builder.CreateString(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    // A long text (an answer of many megabytes) is written into the record as it is encoded,
+    // counted first, so that no whole UTF-8 copy of it is held on the way.
+    std::size_t length = 0;
+    forEachUtf8Piece(text, [&](const char *, std::size_t size) { length += size; });
+    // As FlatBufferBuilder::CreateString lays a string out: its length, its bytes, a closing NUL.
+    builder.PreAlign<flatbuffers::uoffset_t>(length + 1);
+    builder.Pad(1);
+    builder.Pad(length);
+    char *out = reinterpret_cast<char *>(builder.GetCurrentBufferPointer());
+    std::size_t written = 0;
+    forEachUtf8Piece(text, [&](const char *utf8, std::size_t size) {
+        if (written + size > length)
+            throw std::logic_error("a text came out longer in UTF-8 than it was counted");
+        std::memcpy(out + written, utf8, size);
+        written += size;
+    });
+    builder.PushElement(static_cast<flatbuffers::uoffset_t>(length));
+    return flatbuffers::Offset<flatbuffers::String>(builder.GetSize());
 }
 
 /// Nothing (a null offset, not to be added) for an empty @p text.

@@ -16,6 +16,9 @@ static_assert(sizeof(std::size_t) == sizeof(std::uint64_t), "integer keys are st
 
 namespace {
 
+/// The largest record whose room the shared builder keeps for the next one.
+constexpr std::size_t retainedBuilderBytes = 1024 * 1024;
+
 MDB_val idValue(const std::uint64_t &id)
 {
     return MDB_val{sizeof id, const_cast<std::uint64_t *>(&id)};
@@ -267,6 +270,9 @@ void StoreTransaction::putRecord(const ModelEntity &entity, std::uint64_t id,
     updateIndexes(entity, id, bytes);
     _txn.put(recordsDbi(entity), idValue(id),
              MDB_val{bytes.size(), const_cast<std::uint8_t *>(bytes.data())});
+    // The builder is kept for the next record; the room a long one took is given back.
+    if (bytes.size() > retainedBuilderBytes)
+        fbb.Reset();
 }
 
 void StoreTransaction::updateIndexes(const ModelEntity &entity, std::uint64_t id, std::span<const std::uint8_t> bytes)
