@@ -129,6 +129,26 @@ private Q_SLOTS:
         QVERIFY(_search->index().find(QStringLiteral("quokka"), 50).empty());
     }
 
+    // A text of megabytes is indexed a piece at a time: every word is found, those at the ends of
+    // the pieces too, and a piece of a text without spaces ends between two characters.
+    void aLongTextIsIndexedWhole()
+    {
+        QString prose;
+        for (int i = 0; prose.size() < 2500 * 1024; ++i)
+            prose += i % 50000 == 49999 ? QStringLiteral("wombat%1 ").arg(i / 50000) : QStringLiteral("filler ");
+        prose += QStringLiteral("platypus");
+        const QString unspaced = QStringLiteral("\u00e9").repeated(700 * 1024) + QStringLiteral(" echidna");
+        const std::uint64_t chat = storeChat(QStringLiteral("Long"), {prose, unspaced});
+        for (const QString &word : {QStringLiteral("platypus"), QStringLiteral("echidna"), QStringLiteral("wombat0"),
+                                    QStringLiteral("wombat2"), QStringLiteral("wombat6")}) {
+            const auto found = _search->search(word);
+            QVERIFY2(found.size() == 1 && found[0].sessionId == chat, qPrintable(word));
+        }
+        for (const QString &cut : {QStringLiteral("iller"), QStringLiteral("ller"), QStringLiteral("ler"), QStringLiteral("er")})
+            QVERIFY2(_search->search(cut).empty(), qPrintable(cut)); // no word was cut in two
+        QVERIFY(ChatArchive::deleteSession(*_store, chat));
+    }
+
     // The index lives on after the store closes, follows a deletion made while it was closed,
     // and is not built again when it matches.
     void indexFollowsTheStoreAcrossRuns()

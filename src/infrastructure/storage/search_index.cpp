@@ -69,11 +69,33 @@ Xapian::TermGenerator termGenerator()
     return generator;
 }
 
-std::string folded(std::span<const char> utf8)
+/// Folds @p utf8 and adds its words to the generator's document, a mebibyte or so at a time, so
+/// that an answer of many megabytes is never held folded whole. Each piece ends at a space where
+/// it can, so that no word is cut in two.
+void indexFolded(Xapian::TermGenerator &generator, std::span<const char> utf8)
 {
-    QByteArray out;
-    TextFold::appendFoldedUtf8(utf8, out);
-    return out.toStdString();
+    constexpr std::size_t piece = std::size_t{1} << 20;
+    const auto isSpace = [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; };
+    const auto continuesCharacter = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    QByteArray folded;
+    for (std::size_t at = 0; at < utf8.size();) {
+        std::size_t end = std::min(utf8.size(), at + piece);
+        if (end < utf8.size()) {
+            std::size_t cut = end;
+            while (cut > at && !isSpace(utf8[cut - 1]))
+                --cut;
+            if (cut == at) { // no space in a whole piece: cut between two characters
+                cut = end;
+                while (cut > at && continuesCharacter(utf8[cut]))
+                    --cut;
+            }
+            end = cut > at ? cut : end;
+        }
+        folded.resize(0);
+        TextFold::appendFoldedUtf8(utf8.subspan(at, end - at), folded);
+        generator.index_text_without_positions(Xapian::Utf8Iterator(folded.constData(), static_cast<std::size_t>(folded.size())));
+        at = end;
+    }
 }
 
 /// Whether @p term is written in a script without spaces between words (indexed as single
@@ -102,7 +124,7 @@ Xapian::Query queryOf(const QString &text)
     Xapian::Document words;
     Xapian::TermGenerator generator = termGenerator();
     generator.set_document(words);
-    generator.index_text_without_positions(folded(std::span<const char>(utf8.constData(), static_cast<std::size_t>(utf8.size()))));
+    indexFolded(generator, std::span<const char>(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     std::vector<Xapian::Query> parts;
     for (auto it = words.termlist_begin(); it != words.termlist_end(); ++it) {
         const std::string term = *it;
@@ -306,8 +328,7 @@ void SearchIndex::_indexNewMessages(const Progress &progress)
         for (const Unindexed &m : batch) {
             Xapian::Document doc;
             generator.set_document(doc);
-            generator.index_text_without_positions(
-                folded(std::span<const char>(m.text.constData(), static_cast<std::size_t>(m.text.size()))));
+            indexFolded(generator, std::span<const char>(m.text.constData(), static_cast<std::size_t>(m.text.size())));
             if (doc.termlist_count() == 0)
                 continue; // no words (an emptied text of a deleted chat, a picture of symbols)
             doc.add_boolean_term(chatTerm(m.sessionId));
