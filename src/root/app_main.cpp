@@ -28,6 +28,10 @@
 #include <memory>
 #include <optional>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 // How long start-up took, for a person asking why a start is slow (and for the test of the
@@ -71,6 +75,13 @@ bool installLanguage(const QLocale &locale)
 
 void prepareApplication()
 {
+#ifdef __GLIBC__
+    // A long answer passes through strings of tens of megabytes. glibc gives such a block pages of
+    // its own, but raises that threshold each time one is freed, after which blocks of that size
+    // come from the heap and its freed room stays with the process. A fixed threshold keeps each
+    // block of a mebibyte or more in its own pages: given back when freed, grown in place.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
     QGuiApplication::setApplicationName(u"Vantor"_s);
     QGuiApplication::setApplicationVersion(QStringLiteral(VANTOR_VERSION));
     QGuiApplication::setDesktopFileName(u"app.vantor.Vantor"_s);
