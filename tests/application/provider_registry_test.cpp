@@ -163,6 +163,33 @@ private Q_SLOTS:
         QCOMPARE(world.box<ChatMessageEntity>().getAll().size(), std::size_t(0));
     }
 
+    // The provider itself refuses too, for every request that would carry the key: a model list,
+    // a key's check and a prompt, whoever asks (Settings lists models of a row whose address
+    // was just changed).
+    void theProviderItselfNeverSendsAKeyInTheClear()
+    {
+        ProviderWorld world;
+        const QString id = world.registry().add(
+            ProviderDraft{.displayName = u"Home"_s, .address = u"http://192.0.2.10:8080/v1"_s, .needsKey = true});
+        BaseAIProvider *provider = world.registry().find(id);
+        QVERIFY(provider);
+        const QString refusal = u"A key is never sent unencrypted to another machine: 192.0.2.10 uses plain http. Use https, or remove the key"_s;
+        const QString key = u"sk-home-secret"_s;
+        QCOMPARE(runTask(provider->listModels(key)).failure, refusal);
+        const KeyCheck check = runTask(provider->checkKey(key));
+        QCOMPARE(int(check.verdict), int(KeyCheck::Verdict::unreachable));
+        QCOMPARE(check.detail, refusal);
+        const auto report = std::make_shared<ReplyReport>();
+        QStringList pieces;
+        runTask([&]() -> QCoro::Task<> {
+            auto stream = provider->sendMessageStream(key, {}, u"m"_s, u"Hi"_s, report);
+            for (auto it = co_await stream.begin(); it != stream.end(); co_await ++it)
+                pieces.append(*it);
+        }());
+        QCOMPARE(pieces, QStringList{u"Error: "_s + refusal});
+        QCOMPARE(report->failure, std::optional(refusal));
+    }
+
     void aRemovedProvidersChatSaysWhyItCannotSend()
     {
         ProviderWorld world;

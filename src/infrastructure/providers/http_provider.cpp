@@ -1,5 +1,7 @@
 #include "infrastructure/providers/http_provider.h"
 
+#include "core/providers/provider_address.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 
@@ -30,6 +32,16 @@ void HttpProvider::authorize(QNetworkRequest &, const QString &) const
 {
 }
 
+std::optional<QString> HttpProvider::_keyRefusal(const QString &apiKey) const
+{
+    // The row's address, and where requests go (the same, unless a test points them elsewhere).
+    for (const QUrl &address : {_info.address, _baseUrl}) {
+        if (!apiKey.isEmpty() && !address.isEmpty() && !ProviderAddress::carriesKeySafely(address))
+            return ProviderAddress::keyInTheClear(address);
+    }
+    return std::nullopt;
+}
+
 QNetworkRequest HttpProvider::_modelListRequest(const QString &apiKey) const
 {
     QNetworkRequest request = HttpExchange::request(HttpExchange::address(_baseUrl, modelListTarget(apiKey)));
@@ -45,6 +57,8 @@ QCoro::Task<QStringList> HttpProvider::getAvailableModels(QString apiKey)
 
 QCoro::Task<ModelListing> HttpProvider::listModels(QString apiKey)
 {
+    if (const auto refusal = _keyRefusal(apiKey))
+        co_return ModelListing{.models = {}, .failure = *refusal};
     const HttpExchange::JsonReply reply =
         co_await HttpExchange::getJsonReply(*_network, _modelListRequest(apiKey), _limits.modelList);
     if (!reply.document)
@@ -68,6 +82,8 @@ void HttpProvider::imageInputIn(const QJsonDocument &, QStringList &, QStringLis
 
 QCoro::Task<KeyCheck> HttpProvider::checkKey(QString apiKey)
 {
+    if (const auto refusal = _keyRefusal(apiKey))
+        co_return KeyCheck{.verdict = KeyCheck::Verdict::unreachable, .detail = *refusal};
     const HttpExchange::JsonReply reply =
         co_await HttpExchange::getJsonReply(*_network, _modelListRequest(apiKey), _limits.modelList);
     if (reply.status && (*reply.status == 401 || *reply.status == 403))
@@ -105,6 +121,12 @@ QCoro::AsyncGenerator<QString> HttpProvider::sendMessageStream(QString apiKey, Q
     const ChatMessage asked{std::move(prompt), MessageRole::user, std::move(attachments)};
     if (!report)
         report = std::make_shared<ReplyReport>();
+    if (const auto refusal = _keyRefusal(apiKey)) {
+        report->failure = *refusal;
+        QString said = QStringLiteral("Error: ") + *refusal;
+        co_yield said;
+        co_return;
+    }
     const QStringList serviceWide = optionalParameters();
     const QStringList perModel = modelParameters();
     QList<QByteArray> watched;

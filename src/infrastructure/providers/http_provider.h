@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QUrl>
 
+#include <optional>
+
 #include <memory>
 #include <optional>
 
@@ -88,6 +90,9 @@ protected:
 private:
     /// The model list's request, authorised with @p apiKey: the list and a key's check ask alike.
     [[nodiscard]] QNetworkRequest _modelListRequest(const QString &apiKey) const;
+    /// Why @p apiKey may not go to this provider's address (plain http to another machine), or
+    /// nothing. Checked here, where every request is made, as well as where a row is kept.
+    [[nodiscard]] std::optional<QString> _keyRefusal(const QString &apiKey) const;
 
     ProviderInfo _info;
     QUrl _baseUrl;
