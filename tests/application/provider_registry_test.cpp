@@ -132,10 +132,24 @@ private Q_SLOTS:
     }
 
     // The done-when of a local server: no key, no restart, and its answers cost "local".
+    // A model server on this machine, or one the user marks as theirs on another machine: no key
+    // is asked for and its answers cost nothing, said "local".
+    void aLocalServerAnswersWithoutAKeyAndCostsNothing_data()
+    {
+        QTest::addColumn<bool>("onThisMachine");
+        QTest::newRow("on this machine") << true;
+        // TEST-NET-1 stands for the other machine; the world's requests all go to its own server.
+        QTest::newRow("marked local, on another machine") << false;
+    }
     void aLocalServerAnswersWithoutAKeyAndCostsNothing()
     {
+        QFETCH(bool, onThisMachine);
         ProviderWorld world;
-        const QString id = world.addLocal();
+        const QString id = onThisMachine ? world.addLocal()
+                                         : world.registry().add(ProviderDraft{.displayName = u"Workstation"_s,
+                                                                              .address = u"http://192.0.2.10:8080/v1"_s,
+                                                                              .models = {u"llama3.2"_s},
+                                                                              .markedLocal = true});
         world.server.enqueue(ScriptedReply::eventStream(
             R"(data: {"choices": [{"delta": {"content": "Hello"}, "finish_reason": "stop"}], "usage": {"prompt_tokens": 9, "completion_tokens": 1}})"
             "\n\ndata: [DONE]\n\n"));
@@ -239,6 +253,40 @@ private Q_SLOTS:
         const auto totals = world.box<UsageTotalEntity>().getAll();
         QCOMPARE(totals.size(), std::size_t(1));
         QCOMPARE(totals.front()->cacheWriteTokens, std::int64_t(6000));
+    }
+
+    // Anthropic's counts come in two events, its fresh input apart from the cache's: the answer
+    // is costed from them, each part at its rate.
+    void anAnthropicAnswerIsCostedFromItsCounts()
+    {
+        ProviderWorld world;
+        world.seedKey(u"anthropic"_s);
+        const auto event = [](const char *name, const QByteArray &data) {
+            return "event: " + QByteArray(name) + "\ndata: " + data + "\n\n";
+        };
+        world.server.enqueue(ScriptedReply::eventStream(
+            event("message_start", R"({"type":"message_start","message":{"id":"msg_1","type":"message","role":"assistant","content":[],)"
+                                   R"("model":"claude-haiku-4-5","usage":{"input_tokens":1000,"cache_creation_input_tokens":2000,)"
+                                   R"("cache_read_input_tokens":3000,"output_tokens":1}}})")
+            + event("content_block_start", R"({"type":"content_block_start","index":0,"content_block":{"type":"text","text":""}})")
+            + event("ping", R"({"type": "ping"})")
+            + event("content_block_delta", R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"Hi"}})")
+            + event("content_block_stop", R"({"type":"content_block_stop","index":0})")
+            + event("message_delta", R"({"type":"message_delta","delta":{"stop_reason":"end_turn"},"usage":{"output_tokens":500}})")
+            + event("message_stop", R"({"type":"message_stop"})")));
+        const ExchangeResult result = world.send(u"anthropic"_s, u"claude-haiku-4-5"_s);
+        QCOMPARE(int(result.outcome), int(ExchangeResult::Outcome::stored));
+        const MessageRef answer = result.answer;
+        QCOMPARE(answer->content, u"Hi"_s);
+        QCOMPARE(answer->inputTokens, std::optional<std::int64_t>(6000));
+        QCOMPARE(answer->cachedInputTokens, std::optional<std::int64_t>(3000));
+        QCOMPARE(answer->cacheWriteTokens, std::optional<std::int64_t>(2000));
+        QCOMPARE(answer->outputTokens, std::optional<std::int64_t>(500));
+        QVERIFY(!answer->tokensEstimated);
+        const ModelPrice price = *PriceBook().find(u"anthropic"_s, u"claude-haiku-4-5"_s);
+        const double expected = (1000 * price.base.input + 3000 * *price.base.cachedInput + 2000 * *price.base.cacheWrite
+                                 + 500 * price.base.output) / 1e6;
+        QVERIFY2(std::abs(*answer->cost - expected) < 1e-12, qPrintable(QString::number(*answer->cost, 'g', 17)));
     }
 
     // Imported prices cost the answers from then on, before the shipped table; the user's own

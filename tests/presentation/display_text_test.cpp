@@ -1,4 +1,5 @@
 #include "presentation/formatting/display_text.h"
+#include "presentation/formatting/provider_text.h"
 
 #include <QTest>
 
@@ -15,6 +16,40 @@ class DisplayTextTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // What a provider's row says of it under its name: its kind (rows the user added), whether it
+    // costs nothing, whether its traffic is in the clear, and whether its answers are estimated.
+    void providerDetail_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("builtIn");
+        QTest::addColumn<bool>("markedLocal");
+        QTest::addColumn<QStringList>("leftOut");
+        QTest::addColumn<QString>("said");
+        const QString dot = u" \u00b7 "_s;
+        QTest::newRow("a built-in row over https") << u"https://api.openai.com/v1"_s << true << false << QStringList() << QString();
+        QTest::newRow("a model server on this machine") << u"http://localhost:11434/v1"_s << false << false << QStringList()
+                                                        << u"OpenAI-compatible"_s + dot + u"local"_s;
+        QTest::newRow("on another machine of the user's") << u"http://192.168.1.20:8080/v1"_s << false << true << QStringList()
+                                                          << u"OpenAI-compatible"_s + dot + u"local"_s + dot + u"not encrypted"_s;
+        QTest::newRow("a service that reports no usage") << u"https://api.mistral.ai/v1"_s << false << false
+                                                         << QStringList{u"stream_options"_s}
+                                                         << u"OpenAI-compatible"_s + dot + u"the service reports no usage: its answers are estimated"_s;
+    }
+    void providerDetail()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, builtIn);
+        QFETCH(bool, markedLocal);
+        QFETCH(QStringList, leftOut);
+        QFETCH(QString, said);
+        ProviderInfo info{.id = u"user-1"_s, .displayName = u"Row"_s};
+        info.address = QUrl(address);
+        info.builtIn = builtIn;
+        info.markedLocal = markedLocal;
+        info.leftOutParameters = leftOut;
+        QCOMPARE(ProviderText::detail(info), said);
+    }
+
     // The words a screen reader and the usage log get: marks gone, one line per block.
     void plainText_data()
     {
