@@ -107,6 +107,7 @@ void HttpExchangeTest::providers_data()
     QTest::addColumn<QString>("providerId");
     QTest::newRow("openai") << QStringLiteral("openai");
     QTest::newRow("gemini") << QStringLiteral("gemini");
+    QTest::newRow("anthropic") << QStringLiteral("anthropic");
 }
 
 void HttpExchangeTest::sendsNothingBeforeTheFirstRead()
@@ -275,7 +276,14 @@ void HttpExchangeTest::modelListFailuresStayQuiet()
     QFETCH(QString, providerId);
     auto provider = providerFor(providerId, ProviderEndpoints::allAt(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()))));
     const QStringList models = runTask(provider->getAvailableModels(apiKey));
-    QCOMPARE(models.size(), providerId == QLatin1String("openai") ? 3 : 2);
+    // The row's own models, offered when the service cannot be asked.
+    QStringList fallback;
+    for (const ProviderInfo &row : builtInProviders()) {
+        if (row.id == providerId)
+            fallback = row.fallbackModels;
+    }
+    QVERIFY(!fallback.isEmpty());
+    QCOMPARE(models, fallback);
 }
 
 void HttpExchangeTest::refusesAnUntrustedCertificate()

@@ -21,15 +21,20 @@ inline QByteArray oneEvent(const QString &providerId, const QByteArray &text)
 {
     if (providerId == QLatin1String("openai"))
         return R"(data: {"choices":[{"index":0,"delta":{"content":")" + text + "\"}}]}\n\n";
+    if (providerId == QLatin1String("anthropic"))
+        return "event: content_block_delta\n"
+               R"(data: {"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":")" + text + "\"}}\n\n";
     return R"(data: {"candidates":[{"content":{"parts":[{"text":")" + text + "\"}]}}]}\r\n\r\n";
 }
 
 /// What ends a whole answer as the service @p providerId streams it: a finish reason, and for
-/// OpenAI the end marker after it.
+/// OpenAI the end marker after it; Anthropic's message stop.
 inline QByteArray streamEnd(const QString &providerId)
 {
     if (providerId == QLatin1String("openai"))
         return "data: {\"choices\":[{\"index\":0,\"delta\":{},\"finish_reason\":\"stop\"}]}\n\ndata: [DONE]\n\n";
+    if (providerId == QLatin1String("anthropic"))
+        return "event: message_stop\ndata: {\"type\":\"message_stop\"}\n\n";
     return R"(data: {"candidates":[{"finishReason":"STOP","index":0}]})" "\r\n\r\n";
 }
 
