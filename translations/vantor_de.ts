@@ -83,6 +83,10 @@
         <source>Could not write %1: %2. Choose another place and try again.</source>
         <translation>%1 konnte nicht geschrieben werden: %2. Wählen Sie einen anderen Ort und versuchen Sie es erneut.</translation>
     </message>
+    <message>
+        <source>Exporting chats… %1%</source>
+        <translation>Chats werden exportiert… %1 %</translation>
+    </message>
 </context>
 <context>
     <name>AttachmentText</name>
@@ -1232,6 +1236,10 @@
     <message>
         <source>Pick the first and the last day</source>
         <translation>Wählen Sie den ersten und den letzten Tag</translation>
+    </message>
+    <message>
+        <source>Exporting CSV… %1%</source>
+        <translation>CSV wird exportiert… %1 %</translation>
     </message>
 </context>
 </TS>

@@ -50,16 +50,14 @@ int ArchiveService::exportAttachments(std::uint64_t sessionId, const QString &fo
     });
 }
 
-int ArchiveService::exportAll(const std::function<void(const QByteArray &)> &write) const
+std::vector<std::uint64_t> ArchiveService::exportedChats() const
 {
-    return guardStore([&] {
-        int chats = 0;
-        ChatArchive::forEachJsonLine(_store.store(), [&](const QByteArray &line) {
-            write(line);
-            ++chats;
-        });
-        return chats;
-    });
+    return guardStore([&] { return ChatArchive::exportedChats(_store.store()); });
+}
+
+std::optional<QByteArray> ArchiveService::jsonLineOf(std::uint64_t id) const
+{
+    return guardStore([&] { return ChatArchive::jsonLineOf(_store.store(), id); });
 }
 
 std::pair<qint64, qint64> ArchiveService::compact()

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
+#include <vector>
 
 class ObjectBoxStore;
 
@@ -27,8 +29,11 @@ public:
     /// Writes the attachments of @p sessionId into the folder @p folder (made when the chat has
     /// any), each under the name its Markdown export links; returns how many. Throws LedgerError.
     int exportAttachments(std::uint64_t sessionId, const QString &folder) const;
-    /// Calls @p write with the JSON line of every chat that is not deleted; returns how many.
-    int exportAll(const std::function<void(const QByteArray &)> &write) const;
+    /// The chats an export of all writes, in order: the ids of those not deleted.
+    [[nodiscard]] std::vector<std::uint64_t> exportedChats() const;
+    /// The JSON line of chat @p id for an export of all; nothing when it was deleted since.
+    /// Throws LedgerError.
+    [[nodiscard]] std::optional<QByteArray> jsonLineOf(std::uint64_t id) const;
     /// Rewrites the database compacted and removes the attached files no message names (keeping
     /// this run's drafts'); the data file's size before and after.
     std::pair<qint64, qint64> compact();

@@ -55,8 +55,3 @@ QList<UsageEntry> UsageLog::rows(qsizetype offset, qsizetype count) const
     return rows;
 }
 
-void UsageLog::forEachDay(const std::function<void(const QList<UsageEntry> &)> &visit) const
-{
-    for (const Day &day : _days)
-        visit(readDay(day));
-}

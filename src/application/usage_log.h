@@ -6,7 +6,6 @@
 #include <QList>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 class ChatLedger;
@@ -31,8 +30,10 @@ public:
     [[nodiscard]] qsizetype size() const { return _size; }
     /// The answers @p offset to @p offset + @p count (fewer at the end). Throws LedgerError.
     [[nodiscard]] QList<UsageEntry> rows(qsizetype offset, qsizetype count) const;
-    /// Calls @p visit with the answers of each day, oldest day first. Throws LedgerError.
-    void forEachDay(const std::function<void(const QList<UsageEntry> &)> &visit) const;
+    /// How many days hold answers; the answers of day @p index of them, oldest day first.
+    /// Throws LedgerError.
+    [[nodiscard]] qsizetype dayCount() const { return _days.size(); }
+    [[nodiscard]] QList<UsageEntry> answersOfDay(qsizetype index) const { return readDay(_days.at(index)); }
 
 private:
     struct Day {

@@ -14,13 +14,30 @@
 #include <QFile>
 #include <QQuickItem>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
+
+namespace {
+
+/// What an export that says its outcome later (@p done) said, once @p start has started it.
+template<typename Object, typename Signal>
+QString outcomeOf(Object *object, Signal done, const std::function<void()> &start)
+{
+    QSignalSpy said(object, done);
+    start();
+    if (said.isEmpty() && !said.wait(10000))
+        return QStringLiteral("(nothing said within 10 s)");
+    return said.first().first().toString();
+}
+
+} // namespace
 
 using namespace vantor::test;
 using namespace Qt::StringLiterals;
@@ -294,12 +311,52 @@ private Q_SLOTS:
         QVERIFY(usage);
         QTemporaryDir dir;
         const QString path = dir.filePath(u"usage.csv"_s);
-        QCOMPARE(usage->exportCsv(QUrl::fromLocalFile(path)), u"Exported 2 answers to "_s + path);
+        const auto csv = [usage](const QString &to) {
+            return outcomeOf(usage, &UsageScreenModel::csvExported, [&] { usage->exportCsv(QUrl::fromLocalFile(to)); });
+        };
+        QCOMPARE(csv(path), u"Exported 2 answers to "_s + path);
+        QCOMPARE(usage->exportPercent(), -1);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll().count("\r\n"), 3);
         const QString blocked = dir.filePath(u"no/such/folder/usage.csv"_s);
-        QVERIFY(usage->exportCsv(QUrl::fromLocalFile(blocked)).startsWith(u"Could not write "_s + blocked));
+        QVERIFY(csv(blocked).startsWith(u"Could not write "_s + blocked));
+    }
+
+    // An export of many chats lets the window draw and answer while it runs: it says how far it
+    // is, the event loop turns between its slices, and a second export is not started meanwhile.
+    void aLongExportLetsTheWindowRun()
+    {
+        ScreenHarness world;
+        const QString text = u"A long answer, over and over. "_s.repeated(1000);
+        for (int i = 0; i < 300; ++i) {
+            ChatSessionEntity session(u"gpt-4.1"_s, u"openai"_s, u"Chat %1"_s.arg(i));
+            session.messages.add(std::make_shared<ChatMessageEntity>(text, u"assistant"_s));
+            world.sessions().put(session);
+        }
+        ArchiveActions *archive = world.app->archive();
+        QTemporaryDir dir;
+        QList<int> percents;
+        connect(archive, &ArchiveActions::exportPercentChanged, this, [&] { percents.append(archive->exportPercent()); });
+        int turns = 0;
+        QTimer loop;
+        connect(&loop, &QTimer::timeout, this, [&] { ++turns; });
+        loop.start(0);
+        const QString path = dir.filePath(u"all.jsonl"_s);
+        const QString said = outcomeOf(archive, &ArchiveActions::allExported, [&] {
+            archive->exportAll(QUrl::fromLocalFile(path));
+            archive->exportAll(QUrl::fromLocalFile(dir.filePath(u"second.jsonl"_s))); // not started
+        });
+        loop.stop();
+        QCOMPARE(said, u"Exported 300 chats to "_s + path + u"."_s);
+        QVERIFY(!QFile::exists(dir.filePath(u"second.jsonl"_s)));
+        QVERIFY2(std::any_of(percents.cbegin(), percents.cend(), [](int p) { return p > 0 && p < 100; }),
+                 qPrintable(u"progress said: %1"_s.arg(percents.size())));
+        QCOMPARE(percents.constLast(), -1);
+        QVERIFY(turns > 1);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count('\n'), 300);
     }
 
     // Every export the window writes holds chats, as the database does: owner-only under umask
@@ -324,10 +381,14 @@ private Q_SLOTS:
         QVERIFY(old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                    | QFileDevice::ReadOther));
         const QList<std::pair<QString, std::function<QString(const QUrl &)>>> exports{
-            {u"all.jsonl"_s, [&](const QUrl &file) { return archive->exportAll(file); }},
+            {u"all.jsonl"_s, [&](const QUrl &file) {
+                 return outcomeOf(archive, &ArchiveActions::allExported, [&] { archive->exportAll(file); });
+             }},
             {u"chat.md"_s, [&](const QUrl &file) { return archive->exportChat(qint64(chat), file, u"markdown"_s); }},
             {u"chat.json"_s, [&](const QUrl &file) { return archive->exportChat(qint64(chat), file, u"json"_s); }},
-            {u"usage.csv"_s, [&](const QUrl &file) { return usage->exportCsv(file); }},
+            {u"usage.csv"_s, [&](const QUrl &file) {
+                 return outcomeOf(usage, &UsageScreenModel::csvExported, [&] { usage->exportCsv(file); });
+             }},
         };
         for (const auto &[name, write] : exports) {
             const QString path = dir.filePath(name);

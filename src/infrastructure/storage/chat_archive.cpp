@@ -467,21 +467,31 @@ QByteArray ChatArchive::jsonLine(const ChatSessionEntity &session)
 
 void ChatArchive::forEachJsonLine(const Store &store, const std::function<void(const QByteArray &)> &write)
 {
-    // One chat in memory at a time: the ids first (a session record is small and holds no
-    // message), then each chat read, written and let go before the next.
+    // One chat in memory at a time: the ids first, then each chat read, written and let go
+    // before the next.
+    for (const std::uint64_t id : exportedChats(store)) {
+        if (const std::optional<QByteArray> line = jsonLineOf(store, id))
+            write(*line);
+    }
+}
+
+std::vector<std::uint64_t> ChatArchive::exportedChats(const Store &store)
+{
     const auto sessions = store.box<ChatSessionEntity>();
     std::vector<std::uint64_t> ids;
-    {
-        StoreTransaction txn = store.engine().read();
-        ids.reserve(txn.recordCount(sessions.entity()));
-        txn.forEachRecord(sessions.entity(), [&](const RecordView &record) {
-            if (!record.has(ChatSessionProperty::deletedAt))
-                ids.push_back(record.id());
-        });
-    }
-    for (const std::uint64_t id : ids) {
-        const auto session = sessions.get(id);
-        if (session && !session->deletedAt)
-            write(jsonLine(*session));
-    }
+    StoreTransaction txn = store.engine().read();
+    ids.reserve(txn.recordCount(sessions.entity()));
+    txn.forEachRecord(sessions.entity(), [&](const RecordView &record) {
+        if (!record.has(ChatSessionProperty::deletedAt))
+            ids.push_back(record.id());
+    });
+    return ids;
+}
+
+std::optional<QByteArray> ChatArchive::jsonLineOf(const Store &store, std::uint64_t id)
+{
+    const auto session = store.box<ChatSessionEntity>().get(id);
+    if (!session || session->deletedAt)
+        return std::nullopt;
+    return jsonLine(*session);
 }

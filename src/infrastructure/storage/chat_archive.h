@@ -43,4 +43,9 @@ public:
     [[nodiscard]] static QByteArray jsonLine(const ChatSessionEntity &session);
     /// Calls @p write with the JSON line of every chat that is not deleted, in ascending id order.
     static void forEachJsonLine(const Store &store, const std::function<void(const QByteArray &)> &write);
+    /// The chats forEachJsonLine writes, in its order: the ids of those not deleted. A session
+    /// record is small and holds no message.
+    [[nodiscard]] static std::vector<std::uint64_t> exportedChats(const Store &store);
+    /// The JSON line of chat @p id, read on its own; nothing when it is gone or deleted.
+    [[nodiscard]] static std::optional<QByteArray> jsonLineOf(const Store &store, std::uint64_t id);
 };

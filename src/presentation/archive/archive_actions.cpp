@@ -5,9 +5,14 @@
 #include "presentation/archive/archive_text.h"
 #include "presentation/archive/private_file.h"
 
+#include "core/utils/work_slices.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
+
+#include <memory>
 
 namespace {
 
@@ -65,11 +70,59 @@ QString ArchiveActions::exportChat(qint64 sessionId, const QUrl &file, const QSt
     });
 }
 
-QString ArchiveActions::exportAll(const QUrl &file)
+void ArchiveActions::exportAll(const QUrl &file)
 {
-    return writeFile(file, [&](QSaveFile &out) {
-        return _archive.exportAll([&](const QByteArray &line) { out.write(line); });
-    });
+    if (_exportPercent >= 0)
+        return;
+    _setExportPercent(0);
+    _exportAll(file); // runs on by itself and says how it ended
+}
+
+QCoro::Task<> ArchiveActions::_exportAll(QUrl file)
+{
+    const QPointer<ArchiveActions> self(this);
+    const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
+    // On the heap: it lives across the slices, and is dropped unwritten if the program ends.
+    const auto out = std::make_unique<QSaveFile>(path);
+    QString outcome;
+    if (!openPrivate(*out)) {
+        out->cancelWriting();
+        outcome = ArchiveText::exportFailed(path, out->errorString());
+    } else {
+        try {
+            // One chat at a time, read and written and let go, each read in the store's state
+            // of that moment: a chat deleted meanwhile is left out.
+            const std::vector<std::uint64_t> chats = _archive.exportedChats();
+            WorkSlices slices;
+            int written = 0;
+            for (std::size_t i = 0; i < chats.size(); ++i) {
+                if (const std::optional<QByteArray> line = _archive.jsonLineOf(chats[i])) {
+                    out->write(*line);
+                    ++written;
+                }
+                if (slices.due()) {
+                    _setExportPercent(static_cast<int>((i + 1) * 100 / chats.size()));
+                    co_await slices.next();
+                    if (!self)
+                        co_return;
+                }
+            }
+            outcome = out->commit() ? ArchiveText::exported(written, path) : ArchiveText::exportFailed(path, out->errorString());
+        } catch (const LedgerError &e) {
+            out->cancelWriting();
+            outcome = ArchiveText::exportFailed(path, QString::fromUtf8(e.what()));
+        }
+    }
+    _setExportPercent(-1);
+    Q_EMIT allExported(outcome);
+}
+
+void ArchiveActions::_setExportPercent(int percent)
+{
+    if (percent == _exportPercent)
+        return;
+    _exportPercent = percent;
+    Q_EMIT exportPercentChanged();
 }
 
 QString ArchiveActions::compact()

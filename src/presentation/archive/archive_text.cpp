@@ -15,6 +15,11 @@ QString ArchiveText::indexing(int percent)
     return tr("Indexing chats… %1%").arg(percent);
 }
 
+QString ArchiveText::exporting(int percent)
+{
+    return tr("Exporting chats… %1%").arg(percent);
+}
+
 QString ArchiveText::fileSize(qint64 bytes)
 {
     const QLocale &english = DisplayText::locale();

@@ -43,6 +43,8 @@ public:
     Q_INVOKABLE [[nodiscard]] static QString deleteQuestion(const QString &title);
     /// While the search index is built: "Indexing chats… 45%".
     Q_INVOKABLE [[nodiscard]] static QString indexing(int percent);
+    /// While every chat is written to a file: "Exporting chats… 45%".
+    Q_INVOKABLE [[nodiscard]] static QString exporting(int percent);
     /// "12.4 MB", "830 KB", "512 bytes".
     [[nodiscard]] static QString fileSize(qint64 bytes);
     /// What compaction did: the data file's size before and after.

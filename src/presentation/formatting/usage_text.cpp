@@ -116,6 +116,11 @@ QString UsageText::chatName(const SessionRecord *session)
     return DisplayText::sessionTitle(session->title);
 }
 
+QString UsageText::exporting(int percent)
+{
+    return tr("Exporting CSV… %1%").arg(percent);
+}
+
 QString UsageText::exported(qsizetype answers, const QString &path)
 {
     return tr("Exported %1 answers to %2").arg(answers).arg(path);

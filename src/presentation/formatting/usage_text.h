@@ -96,6 +96,8 @@ public:
     /// "Deleted chat" once deleted, "unknown" without a session.
     [[nodiscard]] static QString chatName(const SessionRecord *session);
 
+    /// While the log is written to a file: "Exporting CSV… 45%".
+    Q_INVOKABLE [[nodiscard]] static QString exporting(int percent);
     /// "Exported 12 answers to /home/me/usage.csv", or why the file could not be written.
     [[nodiscard]] static QString exported(qsizetype answers, const QString &path);
     [[nodiscard]] static QString exportFailed(const QString &path, const QString &why);

@@ -35,6 +35,7 @@ CardFrame {
         ActionButton {
             objectName: "exportAllButton"
             text: ArchiveText.exportAllChats
+            enabled: VantorApp.archive.exportPercent < 0
             onClicked: {
                 const missing = FileDialogs.unavailable();
                 if (missing)
@@ -60,6 +61,17 @@ CardFrame {
 
         fileMode: FileDialog.SaveFile
         nameFilters: ["JSON Lines (*.jsonl)"]
-        onAccepted: outcome.text = VantorApp.archive.exportAll(selectedFile)
+        onAccepted: VantorApp.archive.exportAll(selectedFile)
+    }
+    Connections {
+        target: VantorApp.archive
+
+        function onExportPercentChanged() {
+            if (VantorApp.archive.exportPercent >= 0)
+                outcome.text = ArchiveText.exporting(VantorApp.archive.exportPercent);
+        }
+        function onAllExported(said) {
+            outcome.text = said;
+        }
     }
 }

@@ -60,6 +60,7 @@ Page {
             }
             ToolButton {
                 objectName: "exportButton"
+                enabled: usage.exportPercent < 0
                 contentItem: Icon {
                     name: "download"
                 }
@@ -327,7 +328,18 @@ Page {
         fileMode: FileDialog.SaveFile
         defaultSuffix: "csv"
         nameFilters: [UsageText.csvFiles]
-        onAccepted: exportResult.show(usage.exportCsv(selectedFile))
+        onAccepted: usage.exportCsv(selectedFile)
+    }
+    Connections {
+        target: usage
+
+        function onExportPercentChanged() {
+            if (usage.exportPercent >= 0)
+                exportResult.show(UsageText.exporting(usage.exportPercent));
+        }
+        function onCsvExported(said) {
+            exportResult.show(said);
+        }
     }
 
     // What the export did, for a few seconds over the page's foot.

@@ -9,7 +9,11 @@
 #include "presentation/screens/usage/date_range_picker.h"
 #include "presentation/theme/theme.h"
 
+#include "core/utils/work_slices.h"
+
 #include <QSaveFile>
+
+#include <memory>
 
 #include <algorithm>
 
@@ -135,29 +139,61 @@ bool UsageScreenModel::pricesStale()
     return PriceTable::inForceStale();
 }
 
-QString UsageScreenModel::exportCsv(const QUrl &file) const
+void UsageScreenModel::exportCsv(const QUrl &file)
 {
+    if (_exportPercent >= 0)
+        return;
+    _setExportPercent(0);
+    _exportCsv(file); // runs on by itself and says how it ended
+}
+
+QCoro::Task<> UsageScreenModel::_exportCsv(QUrl file)
+{
+    const QPointer<UsageScreenModel> self(this);
     const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
-    const UsageState &state = _state();
+    // The log loaded when the export began, kept to its end whatever the screen loads meanwhile.
+    const std::shared_ptr<const UsageLog> log = _state().log;
     // A file only appears complete: an interrupted write leaves the previous one. The log is
     // read and written a day at a time, so a long history is never held whole.
-    QSaveFile out(path);
+    const auto out = std::make_unique<QSaveFile>(path);
     qsizetype answers = 0;
-    bool written = openPrivate(out) && out.write(UsageCsv::header()) >= 0;
+    bool written = openPrivate(*out) && out->write(UsageCsv::header()) >= 0;
+    QString failure;
     try {
-        if (written && state.log) {
-            state.log->forEachDay([&](const QList<UsageEntry> &entries) {
-                const QByteArray lines = UsageCsv::lines(entries, &answers);
-                written = written && out.write(lines) == lines.size();
-            });
+        WorkSlices slices;
+        const qsizetype days = log ? log->dayCount() : 0;
+        for (qsizetype day = 0; written && day < days; ++day) {
+            const QByteArray lines = UsageCsv::lines(log->answersOfDay(day), &answers);
+            written = out->write(lines) == lines.size();
+            if (slices.due()) {
+                _setExportPercent(static_cast<int>((day + 1) * 100 / days));
+                co_await slices.next();
+                if (!self)
+                    co_return;
+            }
         }
-    } catch (const std::exception &failure) {
-        out.cancelWriting();
-        return UsageText::exportFailed(path, QString::fromUtf8(failure.what()));
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
     }
-    if (!written || !out.commit())
-        return UsageText::exportFailed(path, out.errorString());
-    return UsageText::exported(answers, path);
+    QString outcome;
+    if (!failure.isEmpty()) {
+        out->cancelWriting();
+        outcome = UsageText::exportFailed(path, failure);
+    } else if (!written || !out->commit()) {
+        outcome = UsageText::exportFailed(path, out->errorString());
+    } else {
+        outcome = UsageText::exported(answers, path);
+    }
+    _setExportPercent(-1);
+    Q_EMIT csvExported(outcome);
+}
+
+void UsageScreenModel::_setExportPercent(int percent)
+{
+    if (percent == _exportPercent)
+        return;
+    _exportPercent = percent;
+    Q_EMIT exportPercentChanged();
 }
 
 int UsageScreenModel::rangeStart() const

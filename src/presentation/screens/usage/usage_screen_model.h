@@ -5,6 +5,7 @@
 #include "presentation/screens/usage/share_list_model.h"
 #include "presentation/screens/usage/usage_log_model.h"
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -77,6 +78,8 @@ class UsageScreenModel : public QObject
     Q_PROPERTY(bool hasNextLogPage READ hasNextLogPage NOTIFY logPageChanged)
     /// "Error: " and why the page could not be read, or empty.
     Q_PROPERTY(QString logError READ logError NOTIFY logPageChanged)
+    /// How far a CSV export is, 0 to 100; -1 while none runs.
+    Q_PROPERTY(int exportPercent READ exportPercent NOTIFY exportPercentChanged)
 
 public:
     explicit UsageScreenModel(QObject *parent = nullptr);
@@ -129,17 +132,25 @@ public:
     /// Loads the days @p first to @p last (day numbers, both counted), keeping the provider; each
     /// end is sent as the local midnight that begins its day.
     Q_INVOKABLE void chooseRange(int first, int last);
-    /// Writes the loaded log as CSV (one line per answer) to @p file; returns what to tell the
-    /// user: how many answers went where, or why the file could not be written.
-    Q_INVOKABLE QString exportCsv(const QUrl &file) const;
+    /// Writes the loaded log as CSV (one line per answer) to @p file, a day at a time in slices
+    /// of a few milliseconds with the window drawn between them; csvExported() then says how
+    /// many answers went where, or why the file could not be written. An export asked for while
+    /// one runs is not started.
+    Q_INVOKABLE void exportCsv(const QUrl &file);
+    [[nodiscard]] int exportPercent() const { return _exportPercent; }
 
 Q_SIGNALS:
     void usageBlocChanged();
     /// Emitted for every state the machine publishes, after the properties follow it.
     void stateApplied();
     void logPageChanged();
+    void exportPercentChanged();
+    void csvExported(const QString &outcome);
 
 private:
+    QCoro::Task<> _exportCsv(QUrl file);
+    void _setExportPercent(int percent);
+    int _exportPercent = -1;
     void _apply();
     void _applyDaily();
     void _showLogPage();
