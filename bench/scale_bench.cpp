@@ -20,6 +20,8 @@
 //   - the usage screen's state machine: LoadUsage to its loaded state (isLoading false), without
 //     filters (its first load, as the screen opens), with a provider and the last 90 days, and
 //     without filters again, each with the GUI thread's longest block;
+//   - the window's exports, every chat as JSON Lines and the usage log as CSV, each to its
+//     outcome with the GUI thread's longest block meanwhile;
 //   - `vantor-db export` (MB/s: bytes written / wall time) and `vantor-db check`, with their peak
 //     RSS (wait4's ru_maxrss, file-backed map pages included) and peak anonymous RSS (RssAnon
 //     sampled every 20 ms).
@@ -33,7 +35,9 @@
 #include "application/exchange_runner.h"
 #include "infrastructure/storage/objectbox_store.h"
 #include "presentation/blocs/chat_bloc.h"
+#include "presentation/archive/archive_actions.h"
 #include "presentation/blocs/usage_bloc.h"
+#include "presentation/screens/usage/usage_screen_model.h"
 #include "vantor_app.h"
 
 #include <QCoreApplication>
@@ -56,6 +60,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -184,6 +189,26 @@ void loadUsage(VantorApp &root, Heartbeat &heartbeat, const char *name, std::opt
         std::fprintf(stderr, "usage: %s\n", qUtf8Printable(*root.usageBloc().state().error));
 }
 
+/// An export from the window that @p start begins and @p done ends: milliseconds to its outcome
+/// and the GUI thread's longest block meanwhile.
+template<typename Object, typename Signal>
+void exportFrom(Heartbeat &heartbeat, const char *name, Object *object, Signal done, const std::function<void()> &start)
+{
+    bool finished = false;
+    const auto connection = QObject::connect(object, done, [&finished](const QString &said) {
+        finished = true;
+        std::fprintf(stderr, "%s\n", qUtf8Printable(said));
+    });
+    heartbeat.reset();
+    const auto began = Clock::now();
+    start();
+    waitFor([&] { return finished; }, std::chrono::minutes(10));
+    QObject::disconnect(connection);
+    const std::string prefix = name;
+    figure((prefix + "_ms").c_str(), msSince(began));
+    figure((prefix + "_block_ms").c_str(), heartbeat.longest());
+}
+
 /// The program in this process, on the database under HOME. @p mode "warm" measures everything,
 /// "cold" only the start.
 int runChild(int argc, char *argv[], const QString &mode)
@@ -257,6 +282,15 @@ int runChild(int argc, char *argv[], const QString &mode)
     const QDateTime today = QDateTime(QDate::currentDate(), QTime(0, 0));
     loadUsage(*root, heartbeat, "usage_filtered", LoadUsage(today.addDays(-90), today, u"gemini"_s));
     loadUsage(*root, heartbeat, "usage_again", LoadUsage());
+
+    const QDir home(QDir::homePath());
+    ArchiveActions *archive = root->archive();
+    exportFrom(heartbeat, "export_all", archive, &ArchiveActions::allExported,
+               [&] { archive->exportAll(QUrl::fromLocalFile(home.filePath(u"all.jsonl"_s))); });
+    UsageScreenModel usage;
+    usage.setUsageBloc(&root->usageBloc());
+    exportFrom(heartbeat, "export_csv", &usage, &UsageScreenModel::csvExported,
+               [&] { usage.exportCsv(QUrl::fromLocalFile(home.filePath(u"usage.csv"_s))); });
     figure("anon_end_mib", residentMiB().second);
     return 0;
 }
@@ -444,6 +478,8 @@ void programRows(const char *platform, const Figures &warm, const Figures &cold,
     row("usage, gemini, last 90 days: loaded / longest block",
         ms(warm, "usage_filtered_ms") + u" / "_s + ms(warm, "usage_filtered_block_ms"));
     row("usage, no filter again: loaded / longest block", ms(warm, "usage_again_ms") + u" / "_s + ms(warm, "usage_again_block_ms"));
+    row("export of every chat (window): written / longest block", ms(warm, "export_all_ms") + u" / "_s + ms(warm, "export_all_block_ms"));
+    row("usage CSV export (window): written / longest block", ms(warm, "export_csv_ms") + u" / "_s + ms(warm, "export_csv_block_ms"));
     row("anonymous RSS at the end", mib(warm, "anon_end_mib"));
 }
 
