@@ -3,6 +3,7 @@
 #include "application/archive_service.h"
 #include "application/ledger_error.h"
 #include "presentation/archive/archive_text.h"
+#include "presentation/archive/export_file.h"
 #include "presentation/archive/private_file.h"
 
 #include "core/utils/work_slices.h"
@@ -82,36 +83,44 @@ QCoro::Task<> ArchiveActions::_exportAll(QUrl file)
 {
     const QPointer<ArchiveActions> self(this);
     const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
-    // On the heap: it lives across the slices, and is dropped unwritten if the program ends.
-    const auto out = std::make_unique<QSaveFile>(path);
+    ExportFile out(path);
     QString outcome;
-    if (!openPrivate(*out)) {
-        out->cancelWriting();
-        outcome = ArchiveText::exportFailed(path, out->errorString());
+    if (!out.open()) {
+        outcome = ArchiveText::exportFailed(path, out.errorString());
     } else {
+        std::optional<QString> failure;
+        int exported = 0;
         try {
-            // One chat at a time, read and written and let go, each read in the store's state
-            // of that moment: a chat deleted meanwhile is left out.
+            // One chat at a time, read and let go, each read in the store's state of that
+            // moment: a chat deleted meanwhile is left out. What a slice read is written while
+            // the next one is read.
             const std::vector<std::uint64_t> chats = _archive.exportedChats();
             WorkSlices slices;
-            int written = 0;
-            for (std::size_t i = 0; i < chats.size(); ++i) {
+            for (std::size_t i = 0; i < chats.size() && !failure; ++i) {
                 if (const std::optional<QByteArray> line = _archive.jsonLineOf(chats[i])) {
-                    out->write(*line);
-                    ++written;
+                    out.append(*line);
+                    ++exported;
                 }
                 if (slices.due()) {
                     _setExportPercent(static_cast<int>((i + 1) * 100 / chats.size()));
-                    co_await slices.next();
+                    const bool written = co_await out.writeAndPause(slices);
                     if (!self)
                         co_return;
+                    if (!written)
+                        failure = out.errorString();
                 }
             }
-            outcome = out->commit() ? ArchiveText::exported(written, path) : ArchiveText::exportFailed(path, out->errorString());
         } catch (const LedgerError &e) {
-            out->cancelWriting();
-            outcome = ArchiveText::exportFailed(path, QString::fromUtf8(e.what()));
+            failure = QString::fromUtf8(e.what());
         }
+        if (failure) {
+            out.cancel();
+        } else {
+            failure = co_await out.finish();
+            if (!self)
+                co_return;
+        }
+        outcome = failure ? ArchiveText::exportFailed(path, *failure) : ArchiveText::exported(exported, path);
     }
     _setExportPercent(-1);
     Q_EMIT allExported(outcome);

@@ -1,7 +1,7 @@
 #include "usage_screen_model.h"
 
 #include "core/pricing/price_table.h"
-#include "presentation/archive/private_file.h"
+#include "presentation/archive/export_file.h"
 #include "presentation/formatting/display_text.h"
 #include "presentation/formatting/spend_text.h"
 #include "presentation/screens/usage/usage_csv.h"
@@ -10,10 +10,6 @@
 #include "presentation/theme/theme.h"
 
 #include "core/utils/work_slices.h"
-
-#include <QSaveFile>
-
-#include <memory>
 
 #include <algorithm>
 
@@ -155,35 +151,39 @@ QCoro::Task<> UsageScreenModel::_exportCsv(QUrl file)
     const std::shared_ptr<const UsageLog> log = _state().log;
     // A file only appears complete: an interrupted write leaves the previous one. The log is
     // read and written a day at a time, so a long history is never held whole.
-    const auto out = std::make_unique<QSaveFile>(path);
+    ExportFile out(path);
     qsizetype answers = 0;
-    bool written = openPrivate(*out) && out->write(UsageCsv::header()) >= 0;
-    QString failure;
-    try {
-        WorkSlices slices;
-        const qsizetype days = log ? log->dayCount() : 0;
-        for (qsizetype day = 0; written && day < days; ++day) {
-            const QByteArray lines = UsageCsv::lines(log->answersOfDay(day), &answers);
-            written = out->write(lines) == lines.size();
-            if (slices.due()) {
-                _setExportPercent(static_cast<int>((day + 1) * 100 / days));
-                co_await slices.next();
-                if (!self)
-                    co_return;
-            }
-        }
-    } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    QString outcome;
-    if (!failure.isEmpty()) {
-        out->cancelWriting();
-        outcome = UsageText::exportFailed(path, failure);
-    } else if (!written || !out->commit()) {
-        outcome = UsageText::exportFailed(path, out->errorString());
+    std::optional<QString> failure;
+    if (!out.open()) {
+        failure = out.errorString();
     } else {
-        outcome = UsageText::exported(answers, path);
+        out.append(UsageCsv::header());
+        try {
+            WorkSlices slices;
+            const qsizetype days = log ? log->dayCount() : 0;
+            for (qsizetype day = 0; day < days && !failure; ++day) {
+                out.append(UsageCsv::lines(log->answersOfDay(day), &answers));
+                if (slices.due()) {
+                    _setExportPercent(static_cast<int>((day + 1) * 100 / days));
+                    const bool written = co_await out.writeAndPause(slices);
+                    if (!self)
+                        co_return;
+                    if (!written)
+                        failure = out.errorString();
+                }
+            }
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        if (failure) {
+            out.cancel();
+        } else {
+            failure = co_await out.finish();
+            if (!self)
+                co_return;
+        }
     }
+    const QString outcome = failure ? UsageText::exportFailed(path, *failure) : UsageText::exported(answers, path);
     _setExportPercent(-1);
     Q_EMIT csvExported(outcome);
 }
