@@ -20,6 +20,9 @@
 //   - the usage screen's state machine: LoadUsage to its loaded state (isLoading false), without
 //     filters (its first load, as the screen opens), with a provider and the last 90 days, and
 //     without filters again, each with the GUI thread's longest block;
+//   - the first start of this version on a database an older one left (no usage totals built,
+//     no search index): the time to the chat screen (the totals are built behind the splash)
+//     and the GUI thread's longest block in the first 30 s (the index is built meanwhile);
 //   - the window's exports, every chat as JSON Lines and the usage log as CSV, each to its
 //     outcome with the GUI thread's longest block meanwhile;
 //   - `vantor-db export` (MB/s: bytes written / wall time) and `vantor-db check`, with their peak
@@ -33,6 +36,8 @@
 
 #include "application/chat_ledger.h"
 #include "application/exchange_runner.h"
+#include "infrastructure/storage/objectbox.g.h"
+#include "infrastructure/storage/objectbox_entities.h"
 #include "infrastructure/storage/objectbox_store.h"
 #include "presentation/blocs/chat_bloc.h"
 #include "presentation/archive/archive_actions.h"
@@ -257,6 +262,12 @@ int runChild(int argc, char *argv[], const QString &mode)
     }
     if (mode == u"cold"_s)
         return 0;
+    if (mode == u"upgrade"_s) {
+        const auto thirtySeconds = mainStart + std::chrono::seconds(30);
+        waitFor([&] { return Clock::now() >= thirtySeconds; }, std::chrono::seconds(31));
+        figure("upgrade_block_ms", heartbeat.longest());
+        return 0;
+    }
 
     // Ten seconds after start: memory and the GUI thread's longest block so far.
     const auto tenSeconds = mainStart + std::chrono::seconds(10);
@@ -314,6 +325,21 @@ public:
                                       std::filesystem::copy_options::recursive);
     }
     [[nodiscard]] QString path() const { return _dir.path(); }
+
+    /// Makes the copy as an older version left it: its usage totals not built by this rule, and
+    /// no search index.
+    void makeOlder() const
+    {
+        {
+            const Store store = Store::open(_database, getObjectBoxModel());
+            const auto box = store.box<AppSettingsEntity>();
+            for (const auto &settings : box.getAll()) {
+                settings->usageTotalsVersion = 0;
+                box.put(*settings);
+            }
+        }
+        QDir(QDir(_database).filePath(u"search-index"_s)).removeRecursively();
+    }
     [[nodiscard]] QString database() const { return _database; }
 
     /// Takes the copy's files out of the page cache; says how.
@@ -504,6 +530,16 @@ int runParent(const QString &archive, const QString &vantorDb)
         const QString how = coldHome.evict();
         const Figures cold = runProgram(coldHome, u"cold"_s, xvfb);
         programRows(xvfb ? "on Xvfb" : "offscreen", warm, cold, how);
+        std::fflush(stdout);
+    }
+
+    {
+        const Home older(archive);
+        older.makeOlder();
+        const Figures first = runProgram(older, u"upgrade"_s, false);
+        std::printf(" The first start after an upgrade, offscreen\n");
+        row("main() to the chat screen (usage totals built behind the splash)", ms(first, "chat_screen_ms"));
+        row("GUI thread's longest block in the first 30 s (search index built meanwhile)", ms(first, "upgrade_block_ms"));
         std::fflush(stdout);
     }
 
