@@ -11,7 +11,9 @@
 #include "presentation/theme/app_fonts.h"
 #include "vantor_app.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTranslator>
 #include <QIcon>
@@ -22,6 +24,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +42,15 @@ using namespace Qt::StringLiterals;
 Q_LOGGING_CATEGORY(lcStart, "vantor.start", QtWarningMsg)
 
 namespace {
+
+/// Whether the machine has a GPU to draw with: a DRM render node the program may open.
+bool hasGpuRenderNode()
+{
+    const QDir dri(u"/dev/dri"_s);
+    const QStringList nodes = dri.entryList({u"renderD*"_s}, QDir::System);
+    return std::any_of(nodes.cbegin(), nodes.cend(),
+                       [&dri](const QString &node) { return QFileInfo(dri.filePath(node)).isReadable(); });
+}
 
 /// Notes on the start log when @p window has drawn its first frame, once.
 void logFirstFrame(QQuickWindow *window, const QElapsedTimer &since)
@@ -87,13 +99,22 @@ void prepareApplication()
     QGuiApplication::setDesktopFileName(u"app.vantor.Vantor"_s);
     QGuiApplication::setWindowIcon(QIcon(u":/assets/icons/vantor.svg"_s));
     QQuickStyle::setStyle(u"Material"_s);
-    // Text drawn from the glyphs the desktop's font engine makes, hinted as the rest of the
-    // desktop's text. The default (distance fields) suits text that scales or turns, which
-    // nothing here does, and it costs twice as much per frame where OpenGL is drawn in
-    // software (llvmpipe, as in many virtual machines and remote desktops). Not offscreen: there
-    // Qt Quick draws without OpenGL, and the font engine's glyphs cost more than the default.
-    if (QGuiApplication::platformName() != u"offscreen"_s)
+    // Without a GPU (no render node, as in many virtual machines, containers and remote
+    // desktops), OpenGL is Mesa's llvmpipe drawing on the processor: Qt Quick's own software
+    // renderer draws only what changed, costs less per frame, and leaves LLVM unloaded (64 MiB).
+    // A renderer the user chose through Qt's variables stands.
+    const bool drawnInSoftware = QGuiApplication::platformName() == u"offscreen"_s
+        || QQuickWindow::graphicsApi() == QSGRendererInterface::Software;
+    if (!drawnInSoftware && !qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && !qEnvironmentVariableIsSet("QSG_RHI_BACKEND")
+        && !hasGpuRenderNode()) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    } else if (!drawnInSoftware) {
+        // Text drawn from the glyphs the desktop's font engine makes, hinted as the rest of the
+        // desktop's text. The default (distance fields) suits text that scales or turns, which
+        // nothing here does, and it costs twice as much per frame where OpenGL is drawn in
+        // software. Not in software: there the font engine's glyphs cost more than the default.
         QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
+    }
     AppFonts::install();
     ReadOnlyTextKeys::install();
     ButtonPressAction::install();
