@@ -108,6 +108,7 @@ void prepareApplication()
     if (!drawnInSoftware && !qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && !qEnvironmentVariableIsSet("QSG_RHI_BACKEND")
         && !hasGpuRenderNode()) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        qCInfo(lcStart, "drawn by Qt Quick's software renderer: this machine has no GPU render node");
     } else if (!drawnInSoftware) {
         // Text drawn from the glyphs the desktop's font engine makes, hinted as the rest of the
         // desktop's text. The default (distance fields) suits text that scales or turns, which

@@ -63,15 +63,15 @@ done
 out=$("$root/usr/bin/vantor-db" --version) || fail "$root/usr/bin/vantor-db --version failed"
 [ "$out" = "vantor-db $version" ] || fail "$root/usr/bin/vantor-db --version says \"$out\", not vantor-db $version"
 
-# start PROGRAM: runs PROGRAM offscreen under a fresh HOME until the start log reports its first
-# frame (or it ends, or 60 s pass); leaves its standard error in $work/start.err; returns 0 at a
-# first frame with no QML error printed.
+# start PROGRAM: runs PROGRAM offscreen (or on the platform $platform names) under a fresh HOME
+# until the start log reports its first frame (or it ends, or 60 s pass); leaves its standard
+# error in $work/start.err; returns 0 at a first frame with no QML error printed.
 start() {
     local home pid shown=1
     home=$(mktemp -d "$work/home.XXXXXX")
     mkdir -m 0700 "$home/run"
     env -u DBUS_SESSION_BUS_ADDRESS -u QML_IMPORT_PATH -u QML2_IMPORT_PATH -u QT_PLUGIN_PATH \
-        HOME="$home" XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES=vantor.start.info=true \
+        HOME="$home" XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM="${platform:-offscreen}" QT_LOGGING_RULES=vantor.start.info=true \
         "$1" >"$work/start.out" 2>"$work/start.err" &
     pid=$!
     for _ in $(seq 600); do
@@ -92,6 +92,23 @@ started() {
 
 started "$root/usr/bin/vantor" "the installed vantor did not start to its first frame"
 first_frame=$(sed -n 's/^vantor.start: first frame shown, \([0-9]*\) ms.*/\1/p' "$work/start.err")
+
+# On an X display without a GPU (Xvfb, as on many virtual machines and remote desktops), the
+# installed program draws with Qt Quick's software renderer, not with OpenGL on the processor.
+on_x=""
+if ! ls /dev/dri/renderD* >/dev/null 2>&1; then
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -noreset -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || fail "Xvfb did not start"
+    platform=xcb DISPLAY=":$(cat "$work/display")" started "$root/usr/bin/vantor" \
+        "the installed vantor did not start to its first frame on an X display"
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    grep -q "^vantor.start: drawn by Qt Quick's software renderer" "$work/start.err" \
+        || fail "on an X display without a GPU, vantor did not say it draws with the software renderer"
+    on_x=", on an X display without a GPU with the software renderer"
+fi
 
 # The QML folder of a machine with only the packages the Depends name (those of them that hold
 # QML modules), made of links to their files; a qt.conf beside the unpacked program points Qt at
@@ -147,5 +164,5 @@ if start "$unpacked/usr/bin/vantor" || ! grep -q 'module "QtQuick.Dialogs" is no
     fail "vantor started without $left_out, or did not say that its module is missing"
 fi
 
-echo "package: vantor $version, ${#expected[@]} files in place under ${root:-/}, first frame after $first_frame ms," \
+echo "package: vantor $version, ${#expected[@]} files in place under ${root:-/}, first frame after $first_frame ms$on_x," \
     "starts with the QML modules of its Depends (${#qml_packages[@]} packages) and not without $left_out"
