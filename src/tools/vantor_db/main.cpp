@@ -114,8 +114,12 @@ int check(const Store &store)
     QStringList problems = checker.run();
     if (problems.isEmpty()) {
         // The records read whole: the totals the budget and the usage screen read must be what
-        // the messages add up to.
-        for (const QString &difference : UsageTotals::Rebuild(store).differences())
+        // the messages add up to. Read a step at a time, each step's pages let go after it.
+        UsageTotals::Rebuild rebuild(store);
+        while (rebuild.step(5000))
+            store.engine().releaseMappedPages();
+        store.engine().releaseMappedPages();
+        for (const QString &difference : rebuild.differences())
             problems.append(difference + QStringLiteral(" (run \"vantor-db totals\" to build them anew)"));
     }
     for (const QString &problem : problems)
