@@ -30,8 +30,13 @@ void MarkdownBlockModel::setSource(QAbstractItemModel *source)
         // Another row may now stand at the row read.
         connect(_source, &QAbstractItemModel::modelReset, this, &MarkdownBlockModel::_readSource);
         connect(_source, &QAbstractItemModel::layoutChanged, this, &MarkdownBlockModel::_readSource);
-        connect(_source, &QAbstractItemModel::rowsInserted, this, &MarkdownBlockModel::_readSource);
-        connect(_source, &QAbstractItemModel::rowsRemoved, this, &MarkdownBlockModel::_readSource);
+        // Rows added or taken after the row read leave it where it is (a chat grows at its end).
+        const auto rowsChanged = [this](const QModelIndex &, int first, int) {
+            if (first <= _sourceRow)
+                _readSource();
+        };
+        connect(_source, &QAbstractItemModel::rowsInserted, this, rowsChanged);
+        connect(_source, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
         connect(_source, &QAbstractItemModel::rowsMoved, this, &MarkdownBlockModel::_readSource);
     }
     _readSource();
