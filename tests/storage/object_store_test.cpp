@@ -72,6 +72,13 @@ private Q_SLOTS:
         QTest::newRow("non-ASCII text") << QStringLiteral("Gr\u00fc\u00dfe \U0001F44B \u4f60\u597d\n\"q\"")
                                         << qint64(5) << std::optional<qint64>(-3) << std::optional<double>(1e-300)
                                         << qint64(0);
+        // Long texts are encoded into the record a piece at a time: pairs of surrogates fall across
+        // every possible place of a piece's end.
+        QString emoji;
+        while (emoji.size() < 3 * 16 * 1024 + 7)
+            emoji += (emoji.size() % 5 == 0 ? QStringLiteral("a") : QString()) + QStringLiteral("\U0001F642\u00e9");
+        QTest::newRow("a long text of pairs") << emoji << qint64(0) << std::optional<qint64>() << std::optional<double>()
+                                              << qint64(0);
     }
     void messageRoundTrip()
     {
@@ -97,6 +104,18 @@ private Q_SLOTS:
         QCOMPARE(read->estimatedCost, cost);
         QCOMPARE(read->session.targetId(), std::uint64_t(0));
         QVERIFY(!read->session.target());
+    }
+
+    // A lone surrogate in a long text, at a piece's end and at the text's: stored as the whole
+    // text's UTF-8 has it, as in a short one.
+    void aLongTextKeepsItsUtf8()
+    {
+        QString text(16 * 1024 - 1, u'x');
+        text += QChar(0xD83D);
+        text += QString(20000, u'y') + QChar(0xDE42);
+        ChatMessageEntity message(text, QStringLiteral("assistant"));
+        const std::uint64_t id = open().box<ChatMessageEntity>().put(message);
+        QCOMPARE(open().box<ChatMessageEntity>().get(id)->content, QString::fromUtf8(text.toUtf8()));
     }
 
     void sessionAndSettingsRoundTrip()

@@ -3,12 +3,9 @@
 #include "infrastructure/storage/objectbox_entities.h"
 #include "infrastructure/storage/usage_totals.h"
 
-#include <QStringEncoder>
-
 #include <flatbuffers/flatbuffers.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -201,26 +198,30 @@ flatbuffers::voffset_t field(std::uint32_t propertyId)
     return static_cast<flatbuffers::voffset_t>(4 + 2 * (propertyId - 1));
 }
 
-/// Calls @p each with @p text in UTF-8, a few thousand characters at a time.
+/// The length of a text encoded a piece at a time on its way into a record.
+constexpr qsizetype utf8Piece = 16 * 1024;
+
+/// Calls @p each with @p text in UTF-8, utf8Piece characters at a time.
 template<typename Each> void forEachUtf8Piece(QStringView text, Each &&each)
 {
-    constexpr qsizetype piece = 16 * 1024;
-    std::array<char, 3 * piece> utf8{};
-    // Each piece is encoded on its own, and a surrogate pair is never split between two: the
-    // pieces put together are the text encoded whole.
-    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    // Each piece is encoded as toUtf8() encodes a whole text, and a surrogate pair is never split
+    // between two: the pieces put together are the text's toUtf8(), a lone surrogate's "?" too.
     for (qsizetype at = 0; at < text.size();) {
-        qsizetype count = std::min(piece, text.size() - at);
+        qsizetype count = std::min(utf8Piece, text.size() - at);
         if (at + count < text.size() && text[at + count - 1].isHighSurrogate())
             --count;
-        const char *end = encoder.appendToBuffer(utf8.data(), text.sliced(at, count));
-        each(utf8.data(), static_cast<std::size_t>(end - utf8.data()));
+        const QByteArray utf8 = text.sliced(at, count).toUtf8();
+        each(utf8.constData(), static_cast<std::size_t>(utf8.size()));
         at += count;
     }
 }
 
 flatbuffers::Offset<flatbuffers::String> writeString(flatbuffers::FlatBufferBuilder &builder, const QString &text)
 {
+    if (text.size() <= utf8Piece) {
+        const QByteArray utf8 = text.toUtf8();
+        return builder.CreateString(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    }
     // A long text (an answer of many megabytes) is written into the record as it is encoded,
     // counted first, so that no whole UTF-8 copy of it is held on the way.
     std::size_t length = 0;
