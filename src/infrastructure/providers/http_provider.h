@@ -9,8 +9,6 @@
 #include <QJsonDocument>
 #include <QUrl>
 
-#include <optional>
-
 #include <memory>
 #include <optional>
 

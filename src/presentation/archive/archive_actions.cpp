@@ -13,8 +13,6 @@
 #include <QPointer>
 #include <QSaveFile>
 
-#include <memory>
-
 namespace {
 
 /// Writes what @p fill produces to @p file in one go: the file appears whole or not at all.

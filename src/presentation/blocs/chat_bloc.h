@@ -40,7 +40,7 @@ public:
     /// it was stored, so that storing it and showing it are never one long stall.
     static constexpr qsizetype longAnswer = 1024 * 1024;
     /// How long a published answer of @p length (UTF-16 units) stands before the next: each
-    /// publication makes the next piece copy the whole text, so the pause grows with it (25 ms
+    /// publication copies the whole text once (GrowingText::whole), so the pause grows with it (25 ms
     /// a mebi-unit, a second at most), bounding that copying to a small share of a core.
     [[nodiscard]] static int publishInterval(qsizetype length)
     {

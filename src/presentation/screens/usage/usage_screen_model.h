@@ -150,13 +150,14 @@ Q_SIGNALS:
 private:
     QCoro::Task<> _exportCsv(QUrl file);
     void _setExportPercent(int percent);
-    int _exportPercent = -1;
     void _apply();
     void _applyDaily();
     void _showLogPage();
     [[nodiscard]] const UsageState &_state() const;
 
     QPointer<UsageBloc> _bloc;
+    /// How far the running CSV export is; -1 for none.
+    int _exportPercent = -1;
     ShareListModel _providerShares;
     ShareListModel _modelShares;
     ShareListModel _chatShares;
