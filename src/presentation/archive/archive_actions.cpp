@@ -101,23 +101,17 @@ QCoro::Task<> ArchiveActions::_exportAll(QUrl file)
                 }
                 if (slices.due()) {
                     _setExportPercent(static_cast<int>((i + 1) * 100 / chats.size()));
-                    const bool written = co_await out.writeAndPause(slices);
+                    failure = co_await out.writeAndPause(slices);
                     if (!self)
                         co_return;
-                    if (!written)
-                        failure = out.errorString();
                 }
             }
         } catch (const LedgerError &e) {
             failure = QString::fromUtf8(e.what());
         }
-        if (failure) {
-            out.cancel();
-        } else {
-            failure = co_await out.finish();
-            if (!self)
-                co_return;
-        }
+        failure = co_await out.close(std::move(failure));
+        if (!self)
+            co_return;
         outcome = failure ? ArchiveText::exportFailed(path, *failure) : ArchiveText::exported(exported, path);
     }
     _setExportPercent(-1);

@@ -22,11 +22,13 @@ bool ExportFile::open()
     return false;
 }
 
-QCoro::Task<bool> ExportFile::writeAndPause(WorkSlices &slices)
+QCoro::Task<std::optional<QString>> ExportFile::writeAndPause(WorkSlices &slices)
 {
     const bool written = co_await _write();
     co_await slices.next();
-    co_return written;
+    if (written)
+        co_return std::nullopt;
+    co_return _out->errorString();
 }
 
 QCoro::Task<bool> ExportFile::_write()
@@ -40,8 +42,12 @@ QCoro::Task<bool> ExportFile::_write()
     co_return ok;
 }
 
-QCoro::Task<std::optional<QString>> ExportFile::finish()
+QCoro::Task<std::optional<QString>> ExportFile::close(std::optional<QString> failure)
 {
+    if (failure) {
+        _out->cancelWriting();
+        co_return failure;
+    }
     bool done = co_await _write();
     if (done) {
         QFuture<bool> committed = QtConcurrent::run([out = _out.get()] { return out->commit(); });

@@ -24,16 +24,15 @@ public:
 
     /// Opens it for writing; false (errorString() says why) when it cannot be.
     bool open();
-    /// Adds @p bytes to what the next write() writes.
+    /// Adds @p bytes to what the next writeAndPause() or close() writes.
     void append(const QByteArray &bytes) { _pending += bytes; }
     /// Writes what was added since the last write on a worker thread, then lets the event loop
-    /// run before the next of @p slices; false when the write failed.
-    QCoro::Task<bool> writeAndPause(WorkSlices &slices);
-    /// Writes the rest and puts the file in place; the failure, if either failed (the file that
-    /// was there, or none, is left then).
-    QCoro::Task<std::optional<QString>> finish();
-    /// Leaves the file that was there, or none.
-    void cancel() { _out->cancelWriting(); }
+    /// run before the next of @p slices; why the write failed, or nothing.
+    QCoro::Task<std::optional<QString>> writeAndPause(WorkSlices &slices);
+    /// Ends the export: after @p failure (what went wrong while it was made) the file that was
+    /// there, or none, is left; else the rest is written and the file put in place. The failure,
+    /// or nothing.
+    QCoro::Task<std::optional<QString>> close(std::optional<QString> failure);
     [[nodiscard]] QString errorString() const { return _out->errorString(); }
 
 private:

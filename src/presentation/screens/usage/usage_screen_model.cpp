@@ -165,23 +165,17 @@ QCoro::Task<> UsageScreenModel::_exportCsv(QUrl file)
                 out.append(UsageCsv::lines(log->answersOfDay(day), &answers));
                 if (slices.due()) {
                     _setExportPercent(static_cast<int>((day + 1) * 100 / days));
-                    const bool written = co_await out.writeAndPause(slices);
+                    failure = co_await out.writeAndPause(slices);
                     if (!self)
                         co_return;
-                    if (!written)
-                        failure = out.errorString();
                 }
             }
         } catch (const std::exception &e) {
             failure = QString::fromUtf8(e.what());
         }
-        if (failure) {
-            out.cancel();
-        } else {
-            failure = co_await out.finish();
-            if (!self)
-                co_return;
-        }
+        failure = co_await out.close(std::move(failure));
+        if (!self)
+            co_return;
     }
     const QString outcome = failure ? UsageText::exportFailed(path, *failure) : UsageText::exported(answers, path);
     _setExportPercent(-1);
