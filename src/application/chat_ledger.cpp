@@ -1,5 +1,6 @@
 #include "application/chat_ledger.h"
 
+#include "application/history_rule.h"
 #include "application/store_failure.h"
 #include "infrastructure/storage/chat_archive.h"
 #include "infrastructure/storage/objectbox_store.h"
@@ -8,6 +9,7 @@
 #include "infrastructure/storage/engine/box.h"
 #include "infrastructure/storage/engine/store_transaction.h"
 
+#include "core/pricing/cost_estimator.h"
 #include "core/pricing/message_spend.h"
 #include "core/pricing/price_table.h"
 
@@ -294,29 +296,165 @@ std::unique_ptr<ChatLedger::TotalsBuild> ChatLedger::buildTotals() const
     });
 }
 
-OpenSessionRef ChatLedger::open(std::uint64_t sessionId, std::uint64_t opening) const
+OpenSessionRef ChatLedger::open(std::uint64_t sessionId, std::uint64_t opening, qsizetype newest,
+                                std::uint64_t reaching) const
 {
     return guardStore([&]() -> OpenSessionRef {
         const auto session = _store.store().box<ChatSessionEntity>().get(sessionId);
         if (!session)
             return nullptr;
-        // A message that cannot be read is shown as damaged; the others are shown as usual.
-        session->messages.loadReplacingDamaged([](const StoreError &error) {
-            auto standIn = std::make_shared<ChatMessageEntity>(QString(), QStringLiteral("damaged"));
-            standIn->id = error.damagedId();
-            standIn->damaged = true;
-            return standIn;
-        });
         auto open = std::make_shared<OpenSession>();
         fillSession(*open, *session);
         open->opening = opening;
-        open->messages.reserve(static_cast<qsizetype>(session->messages.size()));
-        for (const auto &message : session->messages)
-            open->messages.append(std::make_shared<const MessageRecord>(recordOf(std::move(*message))));
+        EarlierRead read = readBefore(sessionId, open->selectedModel, std::numeric_limits<std::uint64_t>::max(), newest, reaching);
+        open->messages = std::move(read.messages);
+        open->earlier = std::move(read.earlier);
         if (!open->messages.isEmpty())
             open->lastMessageAt = open->messages.constLast()->timestamp;
         return open;
     });
+}
+
+OpenSessionRef ChatLedger::withEarlier(const OpenSession &shown, qsizetype more, std::uint64_t reaching) const
+{
+    return guardStore([&]() -> OpenSessionRef {
+        if (!_store.store().box<ChatSessionEntity>().get(shown.id))
+            return nullptr;
+        const std::uint64_t firstShown
+            = shown.messages.isEmpty() ? std::numeric_limits<std::uint64_t>::max() : shown.messages.constFirst()->id;
+        EarlierRead read = readBefore(shown.id, shown.selectedModel, firstShown, more, reaching);
+        auto next = std::make_shared<OpenSession>(shown);
+        next->messages = std::move(read.messages) + shown.messages;
+        next->earlier = std::move(read.earlier);
+        return next;
+    });
+}
+
+QList<MessageRef> ChatLedger::allMessages(const OpenSession &shown) const
+{
+    if (shown.earlier.count == 0 || shown.messages.isEmpty())
+        return shown.messages;
+    return guardStore([&] {
+        EarlierRead read = readBefore(shown.id, shown.selectedModel, shown.messages.constFirst()->id,
+                                      std::numeric_limits<qsizetype>::max(), 0);
+        return std::move(read.messages) + shown.messages;
+    });
+}
+
+namespace {
+
+/// The length in UTF-16 code units of @p utf8 (valid UTF-8, as the store writes it), not decoded.
+qsizetype utf16Length(std::span<const char> utf8)
+{
+    qsizetype units = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += (byte & 0xC0) != 0x80 ? 1 : 0; // a character's first byte
+        units += byte >= 0xF0 ? 1 : 0; // past the first plane: a surrogate pair
+    }
+    return units;
+}
+
+MessageRef damagedStandIn(std::uint64_t id)
+{
+    return std::make_shared<const MessageRecord>(
+        MessageRecord{.id = id, .role = QStringLiteral("damaged"), .damaged = true});
+}
+
+} // namespace
+
+ChatLedger::EarlierRead ChatLedger::readBefore(std::uint64_t sessionId, const QString &model, std::uint64_t belowId,
+                                               qsizetype more, std::uint64_t reaching) const
+{
+    namespace M = ChatMessageProperty;
+    const Store &store = _store.store();
+    const ModelEntity &entity = EntityBinding<ChatMessageEntity>::entity();
+    const ModelProperty &bySession = entity.property(M::sessionId);
+    StoreTransaction txn = store.engine().read();
+
+    // First what each message is, without its texts (where the read starts depends on it), and
+    // what it adds to the figures should it stay unread.
+    struct Outline {
+        std::uint64_t id = 0;
+        std::uint64_t versionOf = 0;
+        bool prompt = false;
+        bool sent = false;
+        std::int64_t textTokens = 0;
+        QList<AttachmentRecord> attachments;
+        MessageSpend spend;
+    };
+    std::vector<Outline> outlines;
+    txn.forEachIndexed(
+        entity, bySession, sessionId,
+        [&](const RecordView &r) {
+            MessageRecord figures{.role = r.string(M::role),
+                                  .outcome = r.string(M::outcome),
+                                  .superseded = r.boolean(M::superseded)};
+            const std::span<const char> files = r.utf8(M::attachments);
+            outlines.push_back(Outline{
+                .id = r.id(),
+                .versionOf = static_cast<std::uint64_t>(r.integer(M::versionOf)),
+                .prompt = figures.isPrompt(),
+                .sent = HistoryRule::isSent(figures),
+                .textTokens = CostEstimator::estimateTokens(utf16Length(r.utf8(M::content))),
+                .attachments = files.empty() ? QList<AttachmentRecord>()
+                                             : AttachmentList::fromJson(QString::fromUtf8(files.data(), files.size())),
+                .spend = MessageSpend::of({.cost = r.optionalReal(M::cost),
+                                           .inputTokens = r.optionalInteger(M::inputTokens),
+                                           .outputTokens = r.optionalInteger(M::outputTokens),
+                                           .tokensEstimated = r.boolean(M::tokensEstimated),
+                                           .estimatedCost = r.optionalReal(M::estimatedCost)},
+                                          model)});
+        },
+        [&](const StoreError &error) { outlines.push_back(Outline{.id = error.damagedId()}); }, 0, belowId);
+
+    // The newest `more`, back to `reaching`; then from a prompt on (an answer is read with what it
+    // answers) and from the first version of every message read (its versions are one row).
+    const auto count = static_cast<qsizetype>(outlines.size());
+    const auto indexOf = [&](std::uint64_t id) {
+        return static_cast<qsizetype>(std::lower_bound(outlines.cbegin(), outlines.cend(), id,
+                                                       [](const Outline &o, std::uint64_t i) { return o.id < i; })
+                                      - outlines.cbegin());
+    };
+    qsizetype start = more >= count ? 0 : count - more;
+    if (reaching != 0)
+        start = std::min(start, indexOf(reaching));
+    std::vector<std::uint64_t> firstVersionFrom(static_cast<std::size_t>(count) + 1, std::numeric_limits<std::uint64_t>::max());
+    for (qsizetype i = count - 1; i >= 0; --i) {
+        const std::uint64_t first = outlines[i].versionOf != 0 ? outlines[i].versionOf : std::numeric_limits<std::uint64_t>::max();
+        firstVersionFrom[i] = std::min(firstVersionFrom[i + 1], first);
+    }
+    for (qsizetype moved = start; start < count; start = moved) {
+        while (moved > 0 && !outlines[moved].prompt)
+            --moved;
+        if (firstVersionFrom[moved] < outlines[moved].id)
+            moved = std::min(moved, indexOf(firstVersionFrom[moved]));
+        if (moved == start)
+            break;
+    }
+
+    EarlierRead read;
+    for (qsizetype i = 0; i < std::min(start, count); ++i) {
+        const Outline &o = outlines[i];
+        ++read.earlier.count;
+        read.earlier.spend.add(o.spend);
+        if (o.sent) {
+            read.earlier.sentTextTokens += o.textTokens;
+            read.earlier.sentAttachments += o.attachments;
+        }
+    }
+    if (start < count) {
+        read.messages.reserve(count - start);
+        txn.forEachIndexed(
+            entity, bySession, sessionId,
+            [&](const RecordView &r) {
+                read.messages.append(std::make_shared<const MessageRecord>(
+                    recordOf(std::move(*EntityBinding<ChatMessageEntity>::fromFlatBuffer(store, r)))));
+            },
+            [&](const StoreError &error) { read.messages.append(damagedStandIn(error.damagedId())); }, outlines[start].id,
+            belowId);
+    }
+    return read;
 }
 
 SessionRef ChatLedger::session(std::uint64_t sessionId) const

@@ -72,9 +72,22 @@ public:
     [[nodiscard]] bool totalsNeedBuilding() const;
     [[nodiscard]] std::unique_ptr<TotalsBuild> buildTotals() const;
 
-    /// The session @p sessionId with its messages (one that cannot be read stands as a damaged
-    /// record), numbered @p opening; null when there is none.
-    [[nodiscard]] OpenSessionRef open(std::uint64_t sessionId, std::uint64_t opening) const;
+    /// How many messages a chat opens with, and how many more each read of earlier ones adds:
+    /// many screens' worth, and little beside a chat kept going for years.
+    static constexpr qsizetype messagePage = 100;
+
+    /// The session @p sessionId, numbered @p opening, with its newest @p newest messages (back
+    /// to the message @p reaching, when that one is older; one that cannot be read stands as a
+    /// damaged record); the messages before them make its `earlier` figures. Read from a prompt
+    /// on, with every version of each message read. Null when there is no such session.
+    [[nodiscard]] OpenSessionRef open(std::uint64_t sessionId, std::uint64_t opening, qsizetype newest = messagePage,
+                                      std::uint64_t reaching = 0) const;
+    /// @p shown (as open() made it) with up to @p more of its earlier messages read before its
+    /// own, back to @p reaching as in open(): the same opening. Null when the chat is gone.
+    [[nodiscard]] OpenSessionRef withEarlier(const OpenSession &shown, qsizetype more, std::uint64_t reaching = 0) const;
+    /// Every message of @p shown's chat in stored order: its own when it holds them all, else the
+    /// earlier ones read before them.
+    [[nodiscard]] QList<MessageRef> allMessages(const OpenSession &shown) const;
     /// The stored record of @p sessionId; null when there is none.
     [[nodiscard]] SessionRef session(std::uint64_t sessionId) const;
     /// Stores a new session titled "New Chat", asking as @p options say, and returns its id.
@@ -176,4 +189,12 @@ private:
     /// (ChatSession 3)"); empty when every chat could be read.
     QString _damagedChat;
     MonthSpend monthSpend(const MonthWindow &month, QHash<std::uint64_t, std::int64_t> *lastMessageMs);
+    /// The messages of @p sessionId stored before @p belowId that open() and withEarlier() read
+    /// (@p more of them, back to @p reaching), and the figures of those before them.
+    struct EarlierRead {
+        QList<MessageRef> messages;
+        EarlierMessages earlier;
+    };
+    [[nodiscard]] EarlierRead readBefore(std::uint64_t sessionId, const QString &model, std::uint64_t belowId,
+                                         qsizetype more, std::uint64_t reaching) const;
 };

@@ -71,10 +71,25 @@ struct SessionRecord {
 };
 using SessionRef = std::shared_ptr<const SessionRecord>;
 
-/// A chat as it is open: its record and its messages in stored order (every version, earlier
-/// ones marked), each message shared with the states before.
+/// What the stored messages of a chat before the first one read add to its figures, read without
+/// their texts: a long chat is read from its end, a page at a time.
+struct EarlierMessages {
+    /// How many stored messages (every version) come before the first one read.
+    qsizetype count = 0;
+    /// Of those sent again as history (HistoryRule::isSent): the estimate of their texts in
+    /// tokens, and their files.
+    std::int64_t sentTextTokens = 0;
+    QList<AttachmentRecord> sentAttachments;
+    /// Their spend, as the cost panel adds it up.
+    SpendTally spend;
+};
+
+/// A chat as it is open: its record and its newest messages in stored order (every version,
+/// earlier ones marked), each message shared with the states before, and the figures of the
+/// messages before them (none when every message is read).
 struct OpenSession : SessionRecord {
     QList<MessageRef> messages;
+    EarlierMessages earlier;
     /// Which reading of the session this is: the same number while it only gains or changes
     /// messages, a new one each time the chat is opened again.
     std::uint64_t opening = 0;

@@ -30,6 +30,7 @@ NextRequestCost NextRequestCost::of(const OpenSession &session, const QString &d
     cost.inputTokens = CostEstimator::estimateTokens(draft) + CostEstimator::estimateTokens(session.options.systemPrompt)
         + attachmentTokens(kind, attachments);
     cost.thinkingTokens = thinkingFor(session.options.reasoningEffort);
+    cost.inputTokens += session.earlier.sentTextTokens + attachmentTokens(kind, session.earlier.sentAttachments);
     for (const MessageRef &message : session.messages) {
         if (HistoryRule::isSent(*message))
             cost.inputTokens += CostEstimator::estimateTokens(message->content) + attachmentTokens(kind, message->attachments);

@@ -1,7 +1,6 @@
 #include "core/pricing/cost_estimator.h"
 
 #include <array>
-#include <cmath>
 
 namespace {
 
@@ -47,7 +46,10 @@ double CostEstimator::estimateCost(std::int64_t inputTokens, const QString &mode
 
 std::int64_t CostEstimator::estimateTokens(const QString &text)
 {
-    if (text.isEmpty())
-        return 0;
-    return static_cast<std::int64_t>(std::ceil(static_cast<double>(text.size()) / 4.0));
+    return estimateTokens(text.size());
+}
+
+std::int64_t CostEstimator::estimateTokens(qsizetype length)
+{
+    return length <= 0 ? 0 : (static_cast<std::int64_t>(length) + 3) / 4;
 }

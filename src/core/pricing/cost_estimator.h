@@ -28,4 +28,6 @@ public:
 
     /// ceil(L / 4) with L the text's length in UTF-16 code units; 0 for an empty text.
     [[nodiscard]] static std::int64_t estimateTokens(const QString &text);
+    /// The same for a text of @p length UTF-16 code units (one not decoded).
+    [[nodiscard]] static std::int64_t estimateTokens(qsizetype length);
 };

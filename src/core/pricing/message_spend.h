@@ -48,3 +48,30 @@ template<class Message>
                              .estimatedCost = message.estimatedCost},
                             model);
 }
+
+/// Messages' spend added up as a chat's cost panel shows it.
+struct SpendTally {
+    /// The reported and estimated parts of the messages with a known price.
+    double reported = 0.0;
+    double estimated = 0.0;
+    /// Answers with counts but no known price for the model (MessageSpend::priceUnknown).
+    int unpricedAnswers = 0;
+
+    void add(const MessageSpend &spend)
+    {
+        if (spend.priceUnknown)
+            ++unpricedAnswers;
+        else if (spend.estimated)
+            estimated += spend.dollars;
+        else
+            reported += spend.dollars;
+    }
+    SpendTally &operator+=(const SpendTally &other)
+    {
+        reported += other.reported;
+        estimated += other.estimated;
+        unpricedAnswers += other.unpricedAnswers;
+        return *this;
+    }
+    [[nodiscard]] double known() const { return reported + estimated; }
+};

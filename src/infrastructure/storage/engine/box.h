@@ -119,14 +119,16 @@ public:
 
     /// Calls @p visit with the record of each object whose indexed relation @p property points at
     /// @p targetId, in ascending id order and in one transaction, building no object: for reading
-    /// a field or two of many. @p onDamaged as in StoreTransaction::forEachIndexed.
+    /// a field or two of many. @p onDamaged, @p fromId and @p belowId as in
+    /// StoreTransaction::forEachIndexed.
     void forEachBacklinkRecord(const ModelProperty &property, std::uint64_t targetId,
                                const std::function<void(const RecordView &)> &visit,
-                               const std::function<void(const StoreError &)> &onDamaged = {}) const
+                               const std::function<void(const StoreError &)> &onDamaged = {}, std::uint64_t fromId = 0,
+                               std::uint64_t belowId = std::numeric_limits<std::uint64_t>::max()) const
     {
         try {
             StoreTransaction txn = _store.engine().read();
-            txn.forEachIndexed(entity(), property, targetId, visit, onDamaged);
+            txn.forEachIndexed(entity(), property, targetId, visit, onDamaged, fromId, belowId);
         } catch (const StoreError &e) {
             throw e.inContext(
                 QStringLiteral("Could not read the %1 records of %2 %3").arg(entity().name).arg(property.name).arg(targetId));

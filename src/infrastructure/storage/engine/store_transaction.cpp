@@ -8,6 +8,7 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -139,7 +140,8 @@ std::size_t StoreTransaction::indexedCount(const ModelProperty &property, std::u
 
 void StoreTransaction::forEachIndexed(const ModelEntity &entity, const ModelProperty &property, std::uint64_t value,
                                       const std::function<void(const RecordView &)> &visit,
-                                      const std::function<void(const StoreError &)> &onDamaged)
+                                      const std::function<void(const StoreError &)> &onDamaged, std::uint64_t fromId,
+                                      std::uint64_t belowId)
 {
     // Collect the ids first: the cursor's batches point into the map, and so do the records.
     std::vector<std::uint64_t> ids;
@@ -161,6 +163,9 @@ void StoreTransaction::forEachIndexed(const ModelEntity &entity, const ModelProp
             std::memcpy(ids.data() + first, batch.mv_data, batch.mv_size);
         }
     }
+    // The ids come sorted (the index keeps its duplicates in order).
+    ids.erase(std::lower_bound(ids.begin(), ids.end(), belowId), ids.end());
+    ids.erase(ids.begin(), std::lower_bound(ids.begin(), ids.end(), fromId));
     // Find every record first (one cursor: LMDB skips the descent from the root when the next id
     // lies on the page it stands on) and let them load while the first ones are decoded.
     LmdbCursor cursor = LmdbCursor::open(_txn, recordsDbi(entity));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <shared_mutex>
 #include <span>
@@ -40,13 +41,14 @@ public:
     /// id order. @p onDamaged as in forEachIndexed().
     void forEachRecord(const ModelEntity &entity, const std::function<void(const RecordView &)> &visit,
                        std::uint64_t fromId = 0, const std::function<void(const StoreError &)> &onDamaged = {});
-    /// Calls @p visit with every record of @p entity whose indexed @p property holds @p value,
-    /// in ascending id order. An index entry without a matching record is an error. With
-    /// @p onDamaged, a record that cannot be read (also when @p visit finds it damaged) is handed
-    /// to it as its error and the others are still visited.
+    /// Calls @p visit with every record of @p entity whose indexed @p property holds @p value and
+    /// whose id is in [@p fromId, @p belowId), in ascending id order. An index entry without a
+    /// matching record is an error. With @p onDamaged, a record that cannot be read (also when
+    /// @p visit finds it damaged) is handed to it as its error and the others are still visited.
     void forEachIndexed(const ModelEntity &entity, const ModelProperty &property, std::uint64_t value,
                         const std::function<void(const RecordView &)> &visit,
-                        const std::function<void(const StoreError &)> &onDamaged = {});
+                        const std::function<void(const StoreError &)> &onDamaged = {}, std::uint64_t fromId = 0,
+                        std::uint64_t belowId = std::numeric_limits<std::uint64_t>::max());
 
     /// How many record ids the index of @p property lists under @p value, read from the index
     /// alone (no record is read).
