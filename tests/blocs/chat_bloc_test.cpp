@@ -809,6 +809,42 @@ private Q_SLOTS:
         QCOMPARE(sent[1][QStringLiteral("content")].toString(), QStringLiteral("Rome."));
     }
 
+    // A long chat opens with its newest page and reads on when asked, but every exchange in it
+    // sends the whole conversation: its history is what is stored, not what was read.
+    void aLongChatSendsItsWholeHistory()
+    {
+        ChatWorld world;
+        world.seedKey(QStringLiteral("openai"));
+        ChatLedger &ledger = world.services().ledger;
+        const std::uint64_t id = ledger.createSession(QStringLiteral("openai"), QStringLiteral("gpt-4o"));
+        constexpr int stored = 3 * ChatLedger::messagePage;
+        for (int i = 0; i < stored; ++i)
+            ledger.storeMessage(id, MessageRecord{.content = QStringLiteral("message %1").arg(i),
+                                                  .role = i % 2 ? QStringLiteral("assistant") : QStringLiteral("user")});
+        world.bloc.add(SelectSession(id));
+        QVERIFY(waitUntil([&] { return world.bloc.state().currentSession != nullptr; }));
+        const OpenSessionRef opened = world.bloc.state().currentSession;
+        QCOMPARE(opened->messages.size(), ChatLedger::messagePage);
+        QCOMPARE(opened->earlier.count, stored - ChatLedger::messagePage);
+        world.bloc.add(LoadEarlier(id));
+        QVERIFY(waitUntil([&] { return world.bloc.state().currentSession->messages.size() == 2 * ChatLedger::messagePage; }));
+        QCOMPARE(world.bloc.state().currentSession->opening, opened->opening); // the same list, grown
+
+        world.server.enqueue(ScriptedReply::eventStream(openAiEvents({QStringLiteral("Yes.")})));
+        world.exchange(QStringLiteral("Still there?"));
+        QJsonArray sent = world.sentMessages(0);
+        QCOMPARE(sent.size(), stored + 1);
+        QCOMPARE(sent[0][QStringLiteral("content")].toString(), QStringLiteral("message 0"));
+        QCOMPARE(world.bloc.state().currentSession->earlier.count, stored - 2 * ChatLedger::messagePage);
+
+        world.server.enqueue(ScriptedReply::eventStream(openAiEvents({QStringLiteral("Yes, still.")})));
+        world.bloc.add(Regenerate(id));
+        QVERIFY(waitUntil([&] { return world.server.requests().size() == 2 && world.bloc.state().answers.isEmpty(); }));
+        sent = world.sentMessages(1);
+        QCOMPARE(sent.size(), stored + 1);
+        QCOMPARE(sent[stored][QStringLiteral("content")].toString(), QStringLiteral("Still there?"));
+    }
+
     // The first prompt names a chat that still has the default title; the chat open last is
     // opened again by the next start.
     void firstPromptNamesTheChatAndTheLastChatReopens()

@@ -102,6 +102,48 @@ private Q_SLOTS:
                  qPrintable(u"the words found stand at %1, the view is %2 to %3"_s.arg(at.y()).arg(view.top()).arg(view.bottom())));
     }
 
+    // A long chat is read from its end; a result further back is read back to and shown,
+    // whether its chat is opened by the result or open already.
+    void aResultInALongChatIsReadBackTo()
+    {
+        ScreenHarness world;
+        QStringList texts;
+        for (int i = 0; i < 600; ++i)
+            texts << (i == 4 ? u"the wombat sleeps"_s : i == 30 ? u"the quokka smiles"_s : u"filler line %1"_s.arg(i));
+        const std::uint64_t target = storeChat(world, u"Years"_s, texts);
+        storeChat(world, u"Other"_s, {u"nothing here"_s});
+        QVERIFY(world.show(u"ChatScreen"_s, 1000, 600));
+        SearchResultsModel *results = world.app->archive()->searchResults();
+        const auto chosen = [&](const QString &query, const QString &found) {
+            world.find(u"searchField"_s)->setProperty("text", query);
+            if (!waitUntil([&] { return !results->searching() && results->rowCount() == 1 && world.find(u"searchHit"_s); }))
+                return false;
+            QSignalSpy drawn(world.window.get(), &QQuickWindow::frameSwapped);
+            world.window->update();
+            drawn.wait(2000);
+            world.click(world.find(u"searchHit"_s));
+            return waitUntil([&] {
+                QQuickItem *list = world.find(u"messageList"_s);
+                if (!list)
+                    return false;
+                auto *current = qvariant_cast<QQuickItem *>(list->property("currentItem"));
+                const int row = list->property("currentIndex").toInt();
+                auto *rows = list->property("model").value<QAbstractItemModel *>();
+                return current && row >= 0 && rows->data(rows->index(row, 0), Qt::UserRole + 1).toString() == found
+                    && QRectF(list->mapToScene({0, 0}), list->size()).contains(current->mapToScene({20, 20}));
+            });
+        };
+        QVERIFY(chosen(u"wombat"_s, u"the wombat sleeps"_s));
+        QCOMPARE(world.app->chatBloc().state().currentSession->id, target);
+        QVERIFY(world.app->chatBloc().state().currentSession->earlier.count <= 4);
+
+        // Open again, at its end: the other result is not read yet, and is read back to.
+        world.app->chatBloc().add(SelectSession(target));
+        QVERIFY(waitUntil([&] { return world.app->chatBloc().state().currentSession->earlier.count > 30; }));
+        QVERIFY(chosen(u"quokka"_s, u"the quokka smiles"_s));
+        QVERIFY(world.app->chatBloc().state().currentSession->earlier.count <= 30);
+    }
+
     void searchOpensTheChatAtTheMessage()
     {
         ScreenHarness world;

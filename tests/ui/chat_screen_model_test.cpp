@@ -51,7 +51,7 @@ private Q_SLOTS:
     {
         QCOMPARE(ChatScreenModel::sessionCost(nullptr).known(), 0.0);
         const OpenSessionRef session = sessionWithCosts({0.25, std::nullopt, 0.5});
-        ChatScreenModel::SessionCost cost = ChatScreenModel::sessionCost(session);
+        SpendTally cost = ChatScreenModel::sessionCost(session);
         QCOMPARE(cost.known(), 0.75);
         QCOMPARE(cost.reported, 0.0); // text-length estimates only
         QCOMPARE(cost.unpricedAnswers, 0);

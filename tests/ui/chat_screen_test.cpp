@@ -5,6 +5,7 @@
 #include "warning_log.h"
 
 #include "presentation/formatting/display_text.h"
+#include "presentation/screens/chat/message_list_model.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -1003,6 +1004,69 @@ private Q_SLOTS:
         const QPointF at = first->mapToScene(QPointF());
         QTest::qWait(200);
         QCOMPARE(first->mapToScene(QPointF()), at);
+    }
+
+    // A long chat opens at its end with its newest messages; reading back up reads the ones
+    // before as they near, and what is in view stays where it is while they come, also when
+    // the list stands at its very start (the scroll bar dragged to the top).
+    void aLongChatIsReadOnAsItIsReadBack()
+    {
+        Screen screen;
+        ChatSessionEntity session(u"gpt-4o"_s, u"openai"_s, u"Years"_s);
+        constexpr int stored = 1000;
+        for (int i = 0; i < stored; ++i)
+            session.messages.add(std::make_shared<ChatMessageEntity>(u"Message %1"_s.arg(i), i % 2 ? u"assistant"_s : u"user"_s,
+                                                                     currentDateTime(), 3, 0.0));
+        const auto id = screen.world.sessions().put(session);
+        screen.world.app->chatBloc().add(LoadSessions{});
+        screen.select(id);
+        auto *list = screen.item(u"messageList"_s);
+        auto *rows = list->property("model").value<QAbstractItemModel *>();
+        const auto count = [&] { return list->property("count").toInt(); };
+        const auto textAt = [&](int row) { return rows->data(rows->index(row, 0), MessageListModel::ContentRole).toString(); };
+        QTRY_VERIFY(count() > 0 && list->property("atYEnd").toBool());
+        QVERIFY(count() < stored);
+        QCOMPARE(textAt(count() - 1), u"Message 999"_s);
+
+        list->setProperty("following", false);
+        const auto topBubble = [&] {
+            QMetaObject::invokeMethod(list, "forceLayout");
+            QQuickItem *top = nullptr;
+            QMetaObject::invokeMethod(list, "itemAt", Q_RETURN_ARG(QQuickItem *, top), Q_ARG(qreal, list->width() / 2),
+                                      Q_ARG(qreal, list->property("contentY").toReal() + 1));
+            return top;
+        };
+        int reads = 0;
+        for (int step = 0; step < 1000 && rows->property("hasEarlier").toBool(); ++step) {
+            const int before = count();
+            if (reads == 2)
+                QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+            else
+                list->setProperty("contentY", list->property("contentY").toReal() - 300);
+            QQuickItem *top = topBubble();
+            QVERIFY(top);
+            const int row = top->property("index").toInt();
+            const QString text = textAt(row);
+            const qreal at = top->mapToScene({0, 0}).y();
+            QTest::qWait(20);
+            if (count() == before)
+                continue;
+            ++reads;
+            // The rows read came before it: the message it showed is still there, where it was.
+            QMetaObject::invokeMethod(list, "forceLayout");
+            const int now = row + count() - before;
+            QCOMPARE(textAt(now), text);
+            QQuickItem *same = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, same), Q_ARG(int, now));
+            QVERIFY(same);
+            QVERIFY2(std::abs(same->mapToScene({0, 0}).y() - at) < 1,
+                     qPrintable(u"%1 moved from %2 to %3"_s.arg(text).arg(at).arg(same->mapToScene({0, 0}).y())));
+        }
+        QVERIFY(reads >= 2);
+        QCOMPARE(count(), stored);
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        QTRY_COMPARE(topBubble() ? topBubble()->property("index").toInt() : -1, 0);
+        QCOMPARE(textAt(0), u"Message 0"_s);
     }
 
     // The actions under a long answer stand below its last block in every frame, at the end and

@@ -24,6 +24,7 @@ ChatBloc::ChatBloc(AppServices &services, QObject *parent)
     on(&ChatBloc::_onLoadSessions);
     on(&ChatBloc::_onNewSession);
     on(&ChatBloc::_onSelectSession);
+    on(&ChatBloc::_onLoadEarlier);
     on(&ChatBloc::_onSendMessage);
     on(&ChatBloc::_onRenameSession);
     on(&ChatBloc::_onRetrySave);
@@ -250,7 +251,7 @@ QCoro::Task<> ChatBloc::_onNewSession(const NewSession &event)
 
 QCoro::Task<> ChatBloc::_onSelectSession(const SelectSession &event)
 {
-    OpenSessionRef session = _services.ledger.open(event.sessionId, ++_openings);
+    OpenSessionRef session = _services.ledger.open(event.sessionId, ++_openings, ChatLedger::messagePage, event.reaching);
     if (session) {
         try {
             _services.ledger.rememberOpen(session->id);
@@ -260,6 +261,15 @@ QCoro::Task<> ChatBloc::_onSelectSession(const SelectSession &event)
     }
     emitState(state().copyWith({.currentSession = std::move(session)}));
     co_return;
+}
+
+QCoro::Task<> ChatBloc::_onLoadEarlier(const LoadEarlier &event)
+{
+    const OpenSessionRef &shown = state().currentSession;
+    if (!shown || shown->id != event.sessionId || shown->earlier.count == 0)
+        co_return;
+    if (OpenSessionRef next = _services.ledger.withEarlier(*shown, ChatLedger::messagePage, event.reaching))
+        emitState(state().copyWith({.currentSession = std::move(next)}));
 }
 
 QCoro::Task<> ChatBloc::_onRenameSession(const RenameSession &event)
@@ -292,7 +302,8 @@ QCoro::Task<> ChatBloc::_onSendMessage(const SendMessage &event)
         co_return;
     ExchangePlan plan{.sessionId = session->id, .providerId = event.providerId, .model = event.model,
                       .prompt = event.content, .attachments = event.attachments,
-                      .conversation = HistoryRule::conversation(session->messages), .options = session->options};
+                      .conversation = HistoryRule::conversation(_services.ledger.allMessages(*session)),
+                      .options = session->options};
     co_await _run(std::move(plan));
 }
 
@@ -301,7 +312,7 @@ QCoro::Task<> ChatBloc::_onRegenerate(const Regenerate &event)
     const OpenSessionRef session = _idleCurrent(event.sessionId);
     if (!session)
         co_return;
-    QList<MessageRef> conversation = HistoryRule::conversation(session->messages);
+    QList<MessageRef> conversation = HistoryRule::conversation(_services.ledger.allMessages(*session));
     // Only the last answer, and only after its prompt.
     if (conversation.size() < 2 || conversation.constLast()->isPrompt() || conversation.constLast()->damaged
         || !conversation.at(conversation.size() - 2)->isPrompt())
@@ -320,7 +331,7 @@ QCoro::Task<> ChatBloc::_onEditPrompt(const EditPrompt &event)
     const OpenSessionRef session = _idleCurrent(event.sessionId);
     if (!session || event.content.trimmed().isEmpty())
         co_return;
-    QList<MessageRef> conversation = HistoryRule::conversation(session->messages);
+    QList<MessageRef> conversation = HistoryRule::conversation(_services.ledger.allMessages(*session));
     MessageRef answer;
     if (!conversation.isEmpty() && !conversation.constLast()->isPrompt())
         answer = conversation.takeLast();

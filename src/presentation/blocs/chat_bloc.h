@@ -51,6 +51,7 @@ private:
     QCoro::Task<> _onLoadSessions(const LoadSessions &event);
     QCoro::Task<> _onNewSession(const NewSession &event);
     QCoro::Task<> _onSelectSession(const SelectSession &event);
+    QCoro::Task<> _onLoadEarlier(const LoadEarlier &event);
     QCoro::Task<> _onSendMessage(const SendMessage &event);
     QCoro::Task<> _onRenameSession(const RenameSession &event);
     QCoro::Task<> _onRetrySave(const RetrySave &event);

@@ -77,11 +77,27 @@ struct RemovePreset : ChatEvent {
 
 struct SelectSession : ChatEvent {
     static constexpr const char *name = "SelectSession";
-    explicit SelectSession(std::uint64_t sessionId)
+    /// Opens @p sessionId at its end, its messages read back to @p reaching (a message id) when
+    /// that one is not among the newest.
+    explicit SelectSession(std::uint64_t sessionId, std::uint64_t reaching = 0)
         : sessionId(sessionId)
+        , reaching(reaching)
     {
     }
     const std::uint64_t sessionId;
+    const std::uint64_t reaching;
+};
+
+/// Reads the open chat's next page of earlier messages, or back to @p reaching (a message id).
+struct LoadEarlier : ChatEvent {
+    static constexpr const char *name = "LoadEarlier";
+    explicit LoadEarlier(std::uint64_t sessionId, std::uint64_t reaching = 0)
+        : sessionId(sessionId)
+        , reaching(reaching)
+    {
+    }
+    const std::uint64_t sessionId;
+    const std::uint64_t reaching;
 };
 
 struct SendMessage : ChatEvent {

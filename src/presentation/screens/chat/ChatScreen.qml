@@ -62,14 +62,17 @@ Page {
     function jumpTo(sessionId, messageId) {
         root.pendingMessageId = messageId;
         root.pendingMark = VantorApp.archive.searchResults.query;
-        if (screenModel.currentSessionId === sessionId)
-            root.showPendingMessage();
+        if (screenModel.currentSessionId !== sessionId)
+            screenModel.selectSession(sessionId, messageId); // read back to it: shown on chatChanged
+        else if (messageId && screenModel.messages.hasEarlier && screenModel.messages.rowOf(messageId) < 0)
+            screenModel.revealMessage(messageId);
         else
-            screenModel.selectSession(sessionId);
+            root.showPendingMessage();
     }
 
     function showPendingMessage() {
-        const row = root.pendingMessageId ? screenModel.messages.rowOf(root.pendingMessageId) : -1;
+        const messageId = root.pendingMessageId;
+        const row = messageId ? screenModel.messages.rowOf(messageId) : -1;
         root.pendingMessageId = 0;
         messageList.currentIndex = row;
         // Set afresh, so that choosing the same result again marks it again.
@@ -78,7 +81,7 @@ Page {
         if (row >= 0) {
             messageList.following = false;
             root.placeFound(row);
-            jumpSettle.row = row;
+            jumpSettle.messageId = messageId;
             jumpSettle.placings = 0;
             const placed = messageList.itemAtIndex(row);
             jumpSettle.lastY = placed ? placed.y - messageList.contentY : -1;
@@ -102,17 +105,21 @@ Page {
 
     // The messages around a found one are made as the list moves to it, and each takes its
     // height only once its blocks are laid out: those above it push it down, off screen. It is
-    // placed again for a few frames, until it stands still or the user moves the list.
+    // placed again for a few frames, until it stands still or the user moves the list. Found by
+    // its id each time: earlier messages read meanwhile move its row.
     Timer {
         id: jumpSettle
 
-        property int row: -1
+        property var messageId: 0
         property int placings: 0
         property real lastY: -1
 
         interval: 32
         repeat: true
+        // Earlier messages are read once it stands still (see readAhead).
+        onRunningChanged: if (!running) messageList.readAhead()
         onTriggered: {
+            const row = screenModel.messages.rowOf(messageId);
             const bubble = messageList.itemAtIndex(row);
             if (messageList.moving || !bubble || placings >= 15) {
                 stop();
@@ -379,11 +386,48 @@ Page {
                 pin();
             }
 
-            onCountChanged: Qt.callLater(pin)
+            // A long chat is read from its end a page at a time: once the user reads back, the
+            // page before is read while the first rows read are still a few screens away.
+            function readAhead() {
+                if (!following && !jumpSettle.running && screenModel.messages.hasEarlier && count > 0
+                        && contentY - originY < height * 3)
+                    screenModel.loadEarlier();
+            }
+            onContentYChanged: readAhead()
+            // The rows read before the first ones shown leave what is in view where it is (a list
+            // at its very start would show them and push the rest down). Put back once the list
+            // has the rows: this model's signals may reach this handler before they reach it.
+            property int _keptRow: -1
+            property real _keptAt: 0
+            function _keepInPlace() {
+                if (_keptRow < 0 || _keptRow >= count)
+                    return;
+                positionViewAtIndex(_keptRow, ListView.Beginning);
+                contentY -= _keptAt;
+                _keptRow = -1;
+            }
+            Connections {
+                target: screenModel.messages
+                function onRowsAboutToBeInserted(parent, first, last) {
+                    const row = first === 0 ? messageList.indexAt(messageList.width / 2, messageList.contentY + 1) : -1;
+                    const item = row >= 0 ? messageList.itemAtIndex(row) : null;
+                    messageList._keptRow = item ? row + last - first + 1 : -1;
+                    messageList._keptAt = item ? item.y - messageList.contentY : 0;
+                }
+                function onRowsInserted(parent, first, last) {
+                    if (messageList._keptRow >= 0)
+                        Qt.callLater(messageList._keepInPlace);
+                }
+            }
+            onCountChanged: {
+                Qt.callLater(pin);
+                Qt.callLater(readAhead);
+            }
             onContentHeightChanged: Qt.callLater(pin)
             onHeightChanged: Qt.callLater(pin)
             onMovementStarted: following = false
             onMovementEnded: following = atYEnd
+            onFollowingChanged: readAhead()
             ScrollBar.vertical: ScrollBar {
                 onPressedChanged: messageList.following = !pressed && messageList.atYEnd
             }

@@ -81,7 +81,7 @@ QString ChatScreenModel::sessionCostText() const
 
 QString ChatScreenModel::sessionCostCaption() const
 {
-    const SessionCost cost = _chat ? sessionCost(_chat->state().currentSession) : SessionCost{};
+    const SpendTally cost = _chat ? sessionCost(_chat->state().currentSession) : SpendTally{};
     return DisplayText::costCaption(SpendText::sessionCost(), cost.reported, cost.estimated);
 }
 
@@ -206,10 +206,29 @@ bool ChatScreenModel::canStart(const QString &model)
     return !model.isEmpty();
 }
 
-void ChatScreenModel::selectSession(qint64 id)
+void ChatScreenModel::selectSession(qint64 id, qint64 reaching)
 {
     if (_chat)
-        _chat->add(SelectSession(static_cast<std::uint64_t>(id)));
+        _chat->add(SelectSession(static_cast<std::uint64_t>(id), static_cast<std::uint64_t>(reaching)));
+}
+
+void ChatScreenModel::loadEarlier()
+{
+    const OpenSessionRef session = _chat ? _chat->state().currentSession : nullptr;
+    if (!session || session->earlier.count == 0)
+        return;
+    const std::tuple asked{session->id, session->opening, session->earlier.count};
+    if (asked == _earlierAsked)
+        return;
+    _earlierAsked = asked;
+    _chat->add(LoadEarlier(session->id));
+}
+
+void ChatScreenModel::revealMessage(qint64 messageId)
+{
+    const OpenSessionRef session = _chat ? _chat->state().currentSession : nullptr;
+    if (session && session->earlier.count > 0 && messageId > 0 && _messages.rowOf(messageId) < 0)
+        _chat->add(LoadEarlier(session->id, static_cast<std::uint64_t>(messageId)));
 }
 
 void ChatScreenModel::newSession(const QString &provider, const QString &model)
@@ -335,20 +354,13 @@ void ChatScreenModel::_setNotice(const QString &notice, bool opensSettings)
     Q_EMIT noticeChanged();
 }
 
-ChatScreenModel::SessionCost ChatScreenModel::sessionCost(const OpenSessionRef &session)
+SpendTally ChatScreenModel::sessionCost(const OpenSessionRef &session)
 {
-    SessionCost cost;
     if (!session)
-        return cost;
-    for (const auto &message : session->messages) {
-        const MessageSpend spend = spendOf(*message, session->selectedModel);
-        if (spend.priceUnknown)
-            ++cost.unpricedAnswers;
-        else if (spend.estimated)
-            cost.estimated += spend.dollars;
-        else
-            cost.reported += spend.dollars;
-    }
+        return {};
+    SpendTally cost = session->earlier.spend;
+    for (const auto &message : session->messages)
+        cost.add(spendOf(*message, session->selectedModel));
     return cost;
 }
 

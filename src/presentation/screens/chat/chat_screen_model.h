@@ -16,6 +16,8 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <tuple>
+
 /**
  * @brief Everything the chat screen shows and does, decided from the chat and settings states.
  *
@@ -138,7 +140,14 @@ public:
     /// Whether "Start" can be clicked with @p model chosen.
     Q_INVOKABLE [[nodiscard]] static bool canStart(const QString &model);
 
-    Q_INVOKABLE void selectSession(qint64 id);
+    /// Opens the chat @p id at its end, read back to its message @p reaching (0: its newest page).
+    Q_INVOKABLE void selectSession(qint64 id, qint64 reaching = 0);
+    /// Reads the open chat's next page of earlier messages (asked once per page, however often
+    /// the list asks while it nears its start).
+    Q_INVOKABLE void loadEarlier();
+    /// Reads the open chat's earlier messages back to its message @p messageId, when that one is
+    /// not read yet.
+    Q_INVOKABLE void revealMessage(qint64 messageId);
     Q_INVOKABLE void newSession(const QString &provider, const QString &model);
     /// Sends @p text exactly as typed, with the files waiting to go, with the current session's
     /// provider and model; returns false, sending nothing, when both are blank, no session is
@@ -168,16 +177,7 @@ public:
     Q_INVOKABLE void dismissNotice();
 
     /// What the messages of @p session spent, each by the one spend rule, split by what is known.
-    struct SessionCost {
-        /// The reported and estimated parts of the messages with a known price.
-        double reported = 0.0;
-        double estimated = 0.0;
-        /// Answers with counts but no known price for the model (MessageSpend::priceUnknown).
-        int unpricedAnswers = 0;
-
-        [[nodiscard]] double known() const { return reported + estimated; }
-    };
-    [[nodiscard]] static SessionCost sessionCost(const OpenSessionRef &session);
+    [[nodiscard]] static SpendTally sessionCost(const OpenSessionRef &session);
 
 Q_SIGNALS:
     void chatBlocChanged();
@@ -206,6 +206,9 @@ private:
     QPointer<AttachmentActions> _attachments;
     SessionListModel _sessions;
     MessageListModel _messages;
+    /// The chat and reading that loadEarlier() last asked to read on from, and how many earlier
+    /// messages it had then.
+    std::tuple<std::uint64_t, std::uint64_t, qsizetype> _earlierAsked{0, 0, -1};
     double _totalSpend = 0.0;
     bool _spendEstimated = false;
     MonthWindow _month;

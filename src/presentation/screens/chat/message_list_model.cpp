@@ -1,8 +1,9 @@
 #include "presentation/screens/chat/message_list_model.h"
 
 #include "presentation/attachments/attachment_actions.h"
-
 #include "presentation/formatting/display_text.h"
+
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -296,6 +297,12 @@ bool MessageListModel::update(const ChatState &state)
 
     QList<Row> rows = _rowsOf(state);
     const bool rebuild = !sameChat || unsaved != _unsaved || !unsaved.isEmpty();
+    const bool readEarlier = sameChat && session && session->earlier.count < _session->earlier.count;
+    const bool hadEarlier = hasEarlier();
+    const auto announceEarlier = qScopeGuard([this, hadEarlier] {
+        if (hasEarlier() != hadEarlier)
+            Q_EMIT hasEarlierChanged();
+    });
     _session = session;
     _stored = stored;
     _replacing = replacing;
@@ -310,8 +317,30 @@ bool MessageListModel::update(const ChatState &state)
         endResetModel();
         return false;
     }
-    _grow(std::move(rows));
+    if (readEarlier)
+        _prepend(std::move(rows));
+    else
+        _grow(std::move(rows));
     return false;
+}
+
+void MessageListModel::_prepend(QList<Row> rows)
+{
+    // Earlier messages are read from a prompt on, with all their versions: the rows shown before
+    // stay as they were, after the new ones.
+    const qsizetype added = rows.size() - _rows.size();
+    const bool kept = added > 0 && std::equal(_rows.cbegin(), _rows.cend(), rows.cbegin() + added, [](const Row &old, const Row &row) {
+        return old.streaming() ? row.streaming() : old.sameAs(row);
+    });
+    if (!kept) {
+        beginResetModel();
+        _rows = std::move(rows);
+        endResetModel();
+        return;
+    }
+    beginInsertRows({}, 0, static_cast<int>(added) - 1);
+    _rows = std::move(rows);
+    endInsertRows();
 }
 
 void MessageListModel::_grow(QList<Row> rows)

@@ -25,6 +25,9 @@
 class MessageListModel : public QAbstractListModel
 {
     Q_OBJECT
+    /// Whether the chat has stored messages before the first row, not read yet (a long chat is
+    /// read from its end, a page at a time: ChatScreenModel::loadEarlier).
+    Q_PROPERTY(bool hasEarlier READ hasEarlier NOTIFY hasEarlierChanged)
 
 public:
     enum Role {
@@ -54,7 +57,10 @@ public:
     /// Follows @p state. Returns whether it only grew the answer in progress, nothing else shown.
     bool update(const ChatState &state);
 
-    /// The row of the stored message @p messageId, -1 when the current session has none.
+    [[nodiscard]] bool hasEarlier() const { return _session && _session->earlier.count > 0; }
+
+    /// The row of the stored message @p messageId, -1 when the current session has none (or it
+    /// is not read yet).
     Q_INVOKABLE [[nodiscard]] int rowOf(qint64 messageId) const;
     /// Shows the version @p step (-1 or +1) away from the one row @p row shows, within bounds.
     void showVersion(int row, int step);
@@ -65,6 +71,9 @@ public:
     [[nodiscard]] int lastAnswerRow() const;
     /// The text of the message row @p row shows; empty for none.
     [[nodiscard]] QString contentAt(int row) const;
+
+Q_SIGNALS:
+    void hasEarlierChanged();
 
 private:
     /// One row: the versions of a stored message, oldest first, or an unsaved answer, or the
@@ -91,6 +100,9 @@ private:
     [[nodiscard]] static QList<Row> _answerRows(const Row &prompt, const Row &answers);
     /// Follows new rows of the same session: announces the rows added, removed or changed.
     void _grow(QList<Row> rows);
+    /// Follows the rows of the same session with its earlier messages read: announces the rows
+    /// added before the ones shown.
+    void _prepend(QList<Row> rows);
 
     QTimer _streamingRowTimer;
     OpenSessionRef _session;
