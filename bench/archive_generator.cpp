@@ -1,9 +1,10 @@
 // Makes an archive of chats of a given size, the same every time (a fixed seed), for the scale
 // benchmark (scripts/bench scale) and for trying the tools on years of use.
 //
-//   build/bench/archive_generator MESSAGES DIR
+//   build/bench/archive_generator MESSAGES DIR [LONGEST]
 //
-// DIR must not hold a database yet. The chats are stored through the program's own store, as
+// DIR must not hold a database yet. With LONGEST, the newest chat has that many of the MESSAGES
+// (a chat kept going for years), the others as below. The chats are stored through the program's own store, as
 // it stores them (a session and its messages through their boxes; many chats in one write
 // transaction for speed), so whatever the store keeps beside the records stays in step:
 //   - chats of 20 to 200 messages, prompt and answer by turns, on two services and six models;
@@ -210,9 +211,10 @@ std::shared_ptr<ChatSessionEntity> chat(Random &random, const PriceBook &prices,
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const qint64 wanted = argc == 3 ? std::atoll(argv[1]) : 0;
-    if (wanted <= 0) {
-        std::fprintf(stderr, "usage: archive_generator MESSAGES DIR\n");
+    const qint64 wanted = argc == 3 || argc == 4 ? std::atoll(argv[1]) : 0;
+    const qint64 longest = argc == 4 ? std::atoll(argv[3]) : 0;
+    if (wanted <= 0 || longest < 0 || longest > wanted) {
+        std::fprintf(stderr, "usage: archive_generator MESSAGES DIR [LONGEST]\n");
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[2]);
@@ -236,12 +238,14 @@ int main(int argc, char *argv[])
     const DateTime monthStart = fromEpochMilliseconds(MonthWindow::containing(QDateTime::currentDateTime()).startMs);
     const DateTime last = std::max(now - std::chrono::hours(2), monthStart);
     const DateTime first = now - std::chrono::days(365);
-    const std::int64_t expectedChats = std::max<std::int64_t>(1, wanted / 110);
+    const std::int64_t expectedChats = std::max<std::int64_t>(1, (wanted - longest) / 110);
 
     Totals totals;
     std::vector<std::shared_ptr<ChatSessionEntity>> batch;
     while (totals.messages < wanted) {
-        const int count = static_cast<int>(std::min<qint64>(random.between(20, 200), wanted - totals.messages));
+        const qint64 left = wanted - totals.messages;
+        const int count = static_cast<int>(left == longest ? longest
+                                                           : std::min<qint64>(random.between(20, 200), left - longest));
         const double along = std::min(1.0, static_cast<double>(totals.chats) / static_cast<double>(expectedChats));
         DateTime start = first + std::chrono::duration_cast<std::chrono::microseconds>((last - first) * along);
         if (totals.messages + count >= wanted)

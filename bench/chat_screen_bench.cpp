@@ -433,7 +433,8 @@ int runScenario(int argc, char *argv[])
         QElapsedTimer opening;
         opening.start();
         chat.add(SelectSession(chat.state().sessions.constLast()->id));
-        waitUntil([&] { return list->isVisible() && list->property("count").toInt() == rows; }, std::chrono::minutes(2));
+        // Read from its end: its newest page (ChatLedger::messagePage) and what the view reads ahead.
+        waitUntil([&] { return list->isVisible() && list->property("count").toInt() > 0; }, std::chrono::minutes(2));
         bool drawn = false;
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { drawn = true; });
         window->update();
@@ -502,9 +503,9 @@ int runScenario(int argc, char *argv[])
 
     auto *list = window->findChild<QQuickItem *>(u"messageList"_s);
     chat.add(SelectSession(chat.state().sessions.constLast()->id));
-    waitUntil([&] { return list->isVisible() && list->property("count").toInt() == sessionSize; }, std::chrono::minutes(1));
+    waitUntil([&] { return list->isVisible() && list->property("count").toInt() > 0; }, std::chrono::minutes(1));
     QTest::qWait(1000);
-    std::printf("RSS, %d-message session open: %s\n", sessionSize, rss().constData());
+    std::printf("RSS, %d-message session open (%d read): %s\n", sessionSize, list->property("count").toInt(), rss().constData());
 
     // Scrolling: the chat opens at its end, and the view moves 40 px up every frame (reading back),
     // about a flick's pace at 60 frames/s.

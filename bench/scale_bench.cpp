@@ -14,6 +14,9 @@
 //   - the same start from a cold page cache (caches dropped when this may write
 //     /proc/sys/vm/drop_caches, otherwise the copy's files flushed and evicted with
 //     posix_fadvise(POSIX_FADV_DONTNEED); the libraries stay cached either way);
+//   - opening the newest chat (archive_generator's LONGEST makes it a long one): the time to its
+//     rows shown and drawn, the GUI thread's longest block and the growth of anonymous RSS; then
+//     the longest frame gap while it scrolls up from its end, and the RSS once it is closed;
 //   - the first search for a rare word through the window's search model (VantorApp.archive),
 //     the same search after one exchange is stored, each with the GUI thread's longest block and
 //     the growth of anonymous RSS;
@@ -57,6 +60,7 @@
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -214,6 +218,70 @@ void exportFrom(Heartbeat &heartbeat, const char *name, Object *object, Signal d
     figure((prefix + "_block_ms").c_str(), heartbeat.longest());
 }
 
+/// Opens the newest chat from the sidebar's state and reads it back from its end, then closes it.
+void openNewest(VantorApp &root, QQuickWindow &window, Heartbeat &heartbeat)
+{
+    ChatBloc &chat = root.chatBloc();
+    auto *list = window.findChild<QQuickItem *>(u"messageList"_s);
+    if (!list || chat.state().sessions.size() < 2)
+        return;
+    const std::uint64_t newest = chat.state().sessions.constLast()->id;
+    const std::uint64_t other = chat.state().sessions.constFirst()->id;
+    chat.add(SelectSession(other));
+    waitFor([&] { return chat.state().currentSession && chat.state().currentSession->id == other; }, std::chrono::minutes(1));
+    QTest::qWait(1000);
+    const double anonBefore = residentMiB().second;
+    bool drawn = false;
+    const auto frames = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { drawn = true; });
+    heartbeat.reset();
+    const auto start = Clock::now();
+    chat.add(SelectSession(newest));
+    waitFor([&] {
+        if (!chat.state().currentSession || chat.state().currentSession->id != newest || list->property("count").toInt() == 0)
+            return false;
+        if (!drawn) {
+            window.update();
+            return false;
+        }
+        return true;
+    }, std::chrono::minutes(5));
+    drawn = false;
+    waitFor([&] { return drawn; }, std::chrono::minutes(1));
+    figure("open_ms", msSince(start));
+    figure("open_block_ms", heartbeat.longest());
+    figure("open_stored_messages", static_cast<double>(chat.state().currentSession->messages.size()));
+    QTest::qWait(1000);
+    figure("open_anon_growth_mib", residentMiB().second - anonBefore);
+
+    // Read back from the end, 40 px a frame (a flick's pace at 60 frames/s), 600 frames.
+    list->setProperty("following", false);
+    Clock::time_point last = Clock::now();
+    double gap = 0;
+    int scrolled = 0;
+    QObject::disconnect(frames);
+    const auto scrolling = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+        const auto now = Clock::now();
+        gap = std::max(gap, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+        ++scrolled;
+        list->setProperty("contentY", list->property("contentY").toReal() - 40);
+    }, Qt::QueuedConnection);
+    list->setProperty("contentY", list->property("contentY").toReal() - 40);
+    last = Clock::now();
+    waitFor([&] {
+        window.update();
+        return scrolled >= 600;
+    }, std::chrono::minutes(2));
+    QObject::disconnect(scrolling);
+    figure("open_scroll_gap_ms", gap);
+    figure("open_scrolled_anon_growth_mib", residentMiB().second - anonBefore);
+
+    chat.add(SelectSession(other));
+    waitFor([&] { return chat.state().currentSession && chat.state().currentSession->id == other; }, std::chrono::minutes(1));
+    QTest::qWait(1000);
+    figure("closed_anon_growth_mib", residentMiB().second - anonBefore);
+}
+
 /// The program in this process, on the database under HOME. @p mode "warm" measures everything,
 /// "cold" only the start.
 int runChild(int argc, char *argv[], const QString &mode)
@@ -277,6 +345,7 @@ int runChild(int argc, char *argv[], const QString &mode)
     figure("rss_10s_mib", rss);
     figure("anon_10s_mib", anon);
 
+    openNewest(*root, *window, heartbeat);
     search(*root, heartbeat, "search_first");
     // One exchange stored as the program stores it (a prompt and its answer through the ledger),
     // then the same search again: it reads what changed.
@@ -490,6 +559,13 @@ void programRows(const char *platform, const Figures &warm, const Figures &cold,
     row("RSS 10 s after start (all / anonymous)", mib(warm, "rss_10s_mib") + u" / "_s + mib(warm, "anon_10s_mib"));
     row("GUI thread's longest block in the first 10 s", ms(warm, "startup_block_ms"));
     row("longest frame gap while the splash animates", ms(warm, "longest_frame_gap_ms"));
+    row(qUtf8Printable(u"opening the newest chat (%1 messages): shown / longest block"_s
+                           .arg(warm.count("open_stored_messages") ? warm.at("open_stored_messages") : -1)),
+        ms(warm, "open_ms") + u" / "_s + ms(warm, "open_block_ms"));
+    row("  anonymous RSS growth: open / scrolled up / closed",
+        mib(warm, "open_anon_growth_mib") + u" / "_s + mib(warm, "open_scrolled_anon_growth_mib") + u" / "_s
+            + mib(warm, "closed_anon_growth_mib"));
+    row("  scrolling it up from its end: longest frame gap", ms(warm, "open_scroll_gap_ms"));
     row("first search (rare word): results / longest block",
         ms(warm, "search_first_ms") + u" / "_s + ms(warm, "search_first_block_ms"));
     row("  rows / anonymous RSS growth",
