@@ -55,9 +55,41 @@ std::vector<std::uint64_t> ArchiveService::exportedChats() const
     return guardStore([&] { return ChatArchive::exportedChats(_store.store()); });
 }
 
-std::optional<QByteArray> ArchiveService::jsonLineOf(std::uint64_t id) const
+struct ArchiveService::JsonLine::Pieces {
+    Pieces(const Store &store, std::uint64_t id)
+        : line(store, id)
+    {
+    }
+    ChatArchive::JsonLinePieces line;
+};
+
+ArchiveService::JsonLine::JsonLine(std::unique_ptr<Pieces> pieces)
+    : _pieces(std::move(pieces))
 {
-    return guardStore([&] { return ChatArchive::jsonLineOf(_store.store(), id); });
+}
+
+ArchiveService::JsonLine::JsonLine(JsonLine &&) noexcept = default;
+ArchiveService::JsonLine &ArchiveService::JsonLine::operator=(JsonLine &&) noexcept = default;
+ArchiveService::JsonLine::~JsonLine() = default;
+
+bool ArchiveService::JsonLine::exists() const
+{
+    return _pieces->line.exists();
+}
+
+bool ArchiveService::JsonLine::done() const
+{
+    return _pieces->line.done();
+}
+
+QByteArray ArchiveService::JsonLine::next(qsizetype bytes)
+{
+    return guardStore([&] { return _pieces->line.next(bytes); });
+}
+
+ArchiveService::JsonLine ArchiveService::jsonLineOf(std::uint64_t id) const
+{
+    return guardStore([&] { return JsonLine(std::make_unique<JsonLine::Pieces>(_store.store(), id)); });
 }
 
 std::pair<qint64, qint64> ArchiveService::compact()

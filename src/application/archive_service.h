@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -31,9 +32,28 @@ public:
     int exportAttachments(std::uint64_t sessionId, const QString &folder) const;
     /// The chats an export of all writes, in order: the ids of those not deleted.
     [[nodiscard]] std::vector<std::uint64_t> exportedChats() const;
-    /// The JSON line of chat @p id for an export of all; nothing when it was deleted since.
-    /// Throws LedgerError.
-    [[nodiscard]] std::optional<QByteArray> jsonLineOf(std::uint64_t id) const;
+    /// The JSON line of one chat for an export of all, read a few messages at a time: a long
+    /// chat is never held whole.
+    class JsonLine
+    {
+    public:
+        JsonLine(JsonLine &&) noexcept;
+        JsonLine &operator=(JsonLine &&) noexcept;
+        ~JsonLine();
+        /// False when the chat was deleted since: nothing is written.
+        [[nodiscard]] bool exists() const;
+        [[nodiscard]] bool done() const;
+        /// The next piece, of about @p bytes; the last one ends the line. Throws LedgerError.
+        [[nodiscard]] QByteArray next(qsizetype bytes);
+
+    private:
+        friend class ArchiveService;
+        struct Pieces;
+        explicit JsonLine(std::unique_ptr<Pieces> pieces);
+        std::unique_ptr<Pieces> _pieces;
+    };
+    /// The JSON line of chat @p id as it stands now. Throws LedgerError.
+    [[nodiscard]] JsonLine jsonLineOf(std::uint64_t id) const;
     /// Rewrites the database compacted and removes the attached files no message names (keeping
     /// this run's drafts'); the data file's size before and after.
     std::pair<qint64, qint64> compact();

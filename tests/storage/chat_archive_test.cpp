@@ -340,6 +340,10 @@ private Q_SLOTS:
         session.deletedAt = at;
         auto prompt = std::make_shared<ChatMessageEntity>(text, QStringLiteral("user"), at);
         prompt->id = 7;
+        prompt->attachments = AttachmentList::toJson(
+            {AttachmentRecord{.name = text, .mimeType = QStringLiteral("image/png"), .size = tokens, .file = text},
+             AttachmentRecord{.name = QStringLiteral("b.txt"), .mimeType = QStringLiteral("text/plain"), .size = 3,
+                              .file = QStringLiteral("f"), .textFile = QStringLiteral("t"), .textLength = 3}});
         auto answer = std::make_shared<ChatMessageEntity>(text, QStringLiteral("assistant"), at, tokens, cost);
         answer->id = std::numeric_limits<std::uint64_t>::max();
         answer->inputTokens = tokens;
@@ -358,6 +362,53 @@ private Q_SLOTS:
         QCOMPARE(ChatArchive::jsonLine(session), QJsonDocument(ChatArchive::json(session)).toJson(QJsonDocument::Compact) + '\n');
         session.deletedAt.reset();
         QCOMPARE(ChatArchive::jsonLine(session), QJsonDocument(ChatArchive::json(session)).toJson(QJsonDocument::Compact) + '\n');
+    }
+
+    // A long chat's line is made a few messages at a time, the same bytes as the whole line; it
+    // holds the messages the chat had when it began, and a chat deleted before writes nothing.
+    void aLongChatsLineIsMadeInPieces()
+    {
+        const Store store = open();
+        ChatSessionEntity chat(QStringLiteral("gpt-4o"), QStringLiteral("openai"), QStringLiteral("Years"));
+        for (int i = 0; i < 500; ++i) {
+            auto m = std::make_shared<ChatMessageEntity>(QStringLiteral("Message %1 — ").arg(i) + richAnswer.repeated(i % 4),
+                                                         i % 2 ? QStringLiteral("assistant") : QStringLiteral("user"));
+            if (i % 50 == 0)
+                m->attachments = AttachmentList::toJson({AttachmentRecord{.name = QStringLiteral("n%1.txt").arg(i),
+                                                                          .mimeType = QStringLiteral("text/plain"),
+                                                                          .size = 10, .file = QStringLiteral("f")}});
+            chat.messages.add(m);
+        }
+        const std::uint64_t id = store.box<ChatSessionEntity>().put(chat);
+        const QByteArray whole = ChatArchive::jsonLine(*store.box<ChatSessionEntity>().get(id));
+
+        ChatArchive::JsonLinePieces line(store, id);
+        QVERIFY(line.exists());
+        QByteArray pieces;
+        int count = 0;
+        for (; !line.done() && count < 10000; ++count) {
+            const QByteArray piece = line.next(4096);
+            QVERIFY(!piece.isEmpty());
+            pieces += piece;
+            if (count == 3) {
+                // Stored meanwhile: the line keeps the messages it began with.
+                const auto stored = store.box<ChatSessionEntity>().get(id);
+                stored->messages.add(std::make_shared<ChatMessageEntity>(QStringLiteral("later"), QStringLiteral("user")));
+                store.box<ChatSessionEntity>().put(*stored);
+            }
+        }
+        QVERIFY(count > 10);
+        QCOMPARE(pieces, whole);
+
+        QByteArray lines;
+        ChatArchive::forEachJsonLine(store, [&](const QByteArray &piece) { lines += piece; });
+        QCOMPARE(lines, ChatArchive::jsonLine(*store.box<ChatSessionEntity>().get(id)));
+
+        QVERIFY(ChatArchive::deleteSession(store, id));
+        ChatArchive::JsonLinePieces deleted(store, id);
+        QVERIFY(!deleted.exists());
+        QVERIFY(deleted.done());
+        QVERIFY(deleted.next(4096).isEmpty());
     }
 };
 

@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -132,6 +133,15 @@ public:
         _out.append('\n');
         return std::move(_out);
     }
+    /// What was written so far, handed over; the line goes on from where it stands.
+    [[nodiscard]] QByteArray take()
+    {
+        QByteArray written = std::move(_out);
+        _out = QByteArray();
+        _out.reserve(64 * 1024);
+        return written;
+    }
+    [[nodiscard]] qsizetype size() const { return _out.size(); }
 
 private:
     static bool needsEscape(unsigned char b) { return b < 0x20 || b == '"' || b == '\\'; }
@@ -423,55 +433,169 @@ QJsonObject ChatArchive::json(const ChatSessionEntity &session)
     return o;
 }
 
-QByteArray ChatArchive::jsonLine(const ChatSessionEntity &session)
+namespace {
+
+// A chat's JSON line: its members in the order QJsonObject keeps them (sorted by name), every
+// value as QJsonDocument's compact form writes it: the same bytes as QJsonDocument(json()), at a
+// fraction of the cost. Written in three parts, so that a long chat's messages can be read and
+// written a few at a time.
+
+void writeHead(JsonLineWriter &line, const ChatSessionEntity &session)
 {
-    // The members in the order QJsonObject keeps them (sorted by name), every value as
-    // QJsonDocument's compact form writes it: the same bytes as QJsonDocument(json(session)), at
-    // a fraction of the cost.
-    JsonLineWriter line;
     line.open('{');
     line.member("createdAt").string(isoUtc(session.createdAt));
     if (session.deletedAt)
         line.member("deletedAt").string(isoUtc(*session.deletedAt));
     line.member("id").number(static_cast<double>(session.id));
     line.member("messages").open('[');
-    for (const auto &pointer : session.messages) {
-        const ChatMessageEntity &m = *pointer;
-        line.element().open('{');
-        line.optional("cachedInputTokens", m.cachedInputTokens);
-        line.optional("cacheWriteTokens", m.cacheWriteTokens);
-        line.member("content").string(m.content);
-        line.money("cost", m.cost);
-        line.money("estimatedCost", m.estimatedCost);
-        line.optional("estimatedTokens", m.estimatedTokens);
-        line.member("id").number(static_cast<double>(m.id));
-        line.optional("inputTokens", m.inputTokens);
-        line.member("outcome").string(m.outcome);
-        line.optional("outputTokens", m.outputTokens);
-        line.member("priceEntry").string(m.priceEntry);
-        line.optional("reasoningTokens", m.reasoningTokens);
-        line.member("role").string(m.role);
-        line.member("superseded").boolean(m.superseded);
-        line.member("timestamp").string(isoUtc(m.timestamp));
-        line.member("tokensEstimated").boolean(m.tokensEstimated);
-        line.member("versionOf").number(static_cast<double>(m.versionOf));
-        line.close('}');
+}
+
+void writeMessage(JsonLineWriter &line, const ChatMessageEntity &m)
+{
+    line.element().open('{');
+    if (const QList<AttachmentRecord> attachments = AttachmentList::fromJson(m.attachments); !attachments.isEmpty()) {
+        line.member("attachments").open('[');
+        for (const AttachmentRecord &a : attachments) {
+            line.element().open('{');
+            line.member("name").string(a.name);
+            line.member("sha256").string(a.file);
+            line.member("size").number(static_cast<double>(a.size));
+            line.member("type").string(a.mimeType);
+            line.close('}');
+        }
+        line.close(']');
     }
-    line.close(']');
-    line.member("selectedModel").string(session.selectedModel);
-    line.member("selectedProvider").string(session.selectedProvider);
-    line.member("title").string(session.title);
+    line.optional("cachedInputTokens", m.cachedInputTokens);
+    line.optional("cacheWriteTokens", m.cacheWriteTokens);
+    line.member("content").string(m.content);
+    line.money("cost", m.cost);
+    line.money("estimatedCost", m.estimatedCost);
+    line.optional("estimatedTokens", m.estimatedTokens);
+    line.member("id").number(static_cast<double>(m.id));
+    line.optional("inputTokens", m.inputTokens);
+    line.member("outcome").string(m.outcome);
+    line.optional("outputTokens", m.outputTokens);
+    line.member("priceEntry").string(m.priceEntry);
+    line.optional("reasoningTokens", m.reasoningTokens);
+    line.member("role").string(m.role);
+    line.member("superseded").boolean(m.superseded);
+    line.member("timestamp").string(isoUtc(m.timestamp));
+    line.member("tokensEstimated").boolean(m.tokensEstimated);
+    line.member("versionOf").number(static_cast<double>(m.versionOf));
     line.close('}');
+}
+
+void writeTail(JsonLineWriter &line, const QString &model, const QString &provider, const QString &title)
+{
+    line.close(']');
+    line.member("selectedModel").string(model);
+    line.member("selectedProvider").string(provider);
+    line.member("title").string(title);
+    line.close('}');
+}
+
+} // namespace
+
+QByteArray ChatArchive::jsonLine(const ChatSessionEntity &session)
+{
+    JsonLineWriter line;
+    writeHead(line, session);
+    for (const auto &m : session.messages)
+        writeMessage(line, *m);
+    writeTail(line, session.selectedModel, session.selectedProvider, session.title);
     return line.finish();
+}
+
+struct ChatArchive::JsonLinePieces::State {
+    const Store *store = nullptr;
+    std::uint64_t id = 0;
+    /// The chat's messages as they were when its line began, and how many are written.
+    std::vector<std::uint64_t> messageIds;
+    std::size_t written = 0;
+    QString model;
+    QString provider;
+    QString title;
+    JsonLineWriter line;
+    bool exists = false;
+    bool done = true;
+};
+
+ChatArchive::JsonLinePieces::JsonLinePieces(const Store &store, std::uint64_t id)
+    : _state(std::make_unique<State>())
+{
+    State &s = *_state;
+    s.store = &store;
+    s.id = id;
+    StoreTransaction txn = store.engine().read();
+    const std::optional<RecordView> record = txn.record(EntityBinding<ChatSessionEntity>::entity(), id);
+    if (!record)
+        return;
+    // The session alone: its messages are read a few at a time.
+    const auto session = EntityBinding<ChatSessionEntity>::fromFlatBuffer(store, *record);
+    if (session->deletedAt)
+        return;
+    s.exists = true;
+    s.done = false;
+    s.model = session->selectedModel;
+    s.provider = session->selectedProvider;
+    s.title = session->title;
+    writeHead(s.line, *session);
+    const ModelEntity &messages = EntityBinding<ChatMessageEntity>::entity();
+    s.messageIds = txn.indexedIds(messages, messages.property(ChatMessageProperty::sessionId), id);
+}
+
+ChatArchive::JsonLinePieces::~JsonLinePieces() = default;
+
+bool ChatArchive::JsonLinePieces::exists() const
+{
+    return _state->exists;
+}
+
+bool ChatArchive::JsonLinePieces::done() const
+{
+    return _state->done;
+}
+
+QByteArray ChatArchive::JsonLinePieces::next(qsizetype bytes)
+{
+    State &s = *_state;
+    if (s.done)
+        return {};
+    const ModelEntity &entity = EntityBinding<ChatMessageEntity>::entity();
+    const ModelProperty &bySession = entity.property(ChatMessageProperty::sessionId);
+    // A batch of messages per read transaction, each message written whole; those of a batch
+    // past the piece's size are read again in the next one.
+    constexpr std::size_t batch = 64;
+    while (s.written < s.messageIds.size() && s.line.size() < bytes) {
+        const std::size_t end = std::min(s.written + batch, s.messageIds.size());
+        const std::uint64_t below = end < s.messageIds.size() ? s.messageIds[end] : s.messageIds.back() + 1;
+        StoreTransaction txn = s.store->engine().read();
+        txn.forEachIndexed(
+            entity, bySession, s.id,
+            [&](const RecordView &record) {
+                if (s.line.size() >= bytes)
+                    return;
+                writeMessage(s.line, *EntityBinding<ChatMessageEntity>::fromFlatBuffer(*s.store, record));
+                s.written = static_cast<std::size_t>(
+                    std::upper_bound(s.messageIds.cbegin(), s.messageIds.cend(), record.id()) - s.messageIds.cbegin());
+            },
+            {}, s.messageIds[s.written], below);
+    }
+    if (s.written < s.messageIds.size())
+        return s.line.take();
+    writeTail(s.line, s.model, s.provider, s.title);
+    s.done = true;
+    return s.line.finish();
 }
 
 void ChatArchive::forEachJsonLine(const Store &store, const std::function<void(const QByteArray &)> &write)
 {
-    // One chat in memory at a time: the ids first, then each chat read, written and let go
-    // before the next.
+    // One chat at a time, and of a long chat a mebibyte at a time: the ids first, then each
+    // chat read, written and let go before the next.
     for (const std::uint64_t id : exportedChats(store)) {
-        if (const std::optional<QByteArray> line = jsonLineOf(store, id))
-            write(*line);
+        JsonLinePieces line(store, id);
+        while (!line.done())
+            write(line.next(1024 * 1024));
     }
 }
 
@@ -488,10 +612,3 @@ std::vector<std::uint64_t> ChatArchive::exportedChats(const Store &store)
     return ids;
 }
 
-std::optional<QByteArray> ChatArchive::jsonLineOf(const Store &store, std::uint64_t id)
-{
-    const auto session = store.box<ChatSessionEntity>().get(id);
-    if (!session || session->deletedAt)
-        return std::nullopt;
-    return jsonLine(*session);
-}

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class Store;
 
@@ -41,11 +42,35 @@ public:
     [[nodiscard]] static QJsonObject json(const ChatSessionEntity &session);
     /// The chat as one line of JSON Lines: json() without line breaks, then "\n".
     [[nodiscard]] static QByteArray jsonLine(const ChatSessionEntity &session);
-    /// Calls @p write with the JSON line of every chat that is not deleted, in ascending id order.
+    /// Calls @p write with the JSON line of every chat that is not deleted, in ascending id order,
+    /// a long chat's line in pieces of about a mebibyte (see JsonLinePieces).
     static void forEachJsonLine(const Store &store, const std::function<void(const QByteArray &)> &write);
     /// The chats forEachJsonLine writes, in its order: the ids of those not deleted. A session
     /// record is small and holds no message.
     [[nodiscard]] static std::vector<std::uint64_t> exportedChats(const Store &store);
-    /// The JSON line of chat @p id, read on its own; nothing when it is gone or deleted.
-    [[nodiscard]] static std::optional<QByteArray> jsonLineOf(const Store &store, std::uint64_t id);
+
+    /// The JSON line of one chat, the bytes jsonLine() writes, made a few messages at a time: a
+    /// chat kept going for years is never held whole. It holds the messages the chat had when it
+    /// began; each piece reads them in the store's state of that moment. Throws StoreError.
+    class JsonLinePieces
+    {
+    public:
+        /// The line of chat @p id, which must outlive it in @p store; done() at once when the
+        /// chat is gone or deleted.
+        JsonLinePieces(const Store &store, std::uint64_t id);
+        ~JsonLinePieces();
+        JsonLinePieces(const JsonLinePieces &) = delete;
+        JsonLinePieces &operator=(const JsonLinePieces &) = delete;
+
+        /// Whether the chat is there to be written (not gone, not deleted).
+        [[nodiscard]] bool exists() const;
+        [[nodiscard]] bool done() const;
+        /// The next piece: the messages read until about @p bytes are written (at least one),
+        /// the line's start in the first piece and its end in the last.
+        [[nodiscard]] QByteArray next(qsizetype bytes);
+
+    private:
+        struct State;
+        std::unique_ptr<State> _state;
+    };
 };

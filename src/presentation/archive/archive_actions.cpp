@@ -89,21 +89,23 @@ QCoro::Task<> ArchiveActions::_exportAll(QUrl file)
         std::optional<QString> failure;
         int exported = 0;
         try {
-            // One chat at a time, read and let go, each read in the store's state of that
-            // moment: a chat deleted meanwhile is left out. What a slice read is written while
-            // the next one is read.
+            // One chat at a time, and of a long chat a few messages at a time, read and let go,
+            // each read in the store's state of that moment: a chat deleted meanwhile is left
+            // out. What a slice read is written while the next one is read.
             const std::vector<std::uint64_t> chats = _archive.exportedChats();
             WorkSlices slices;
             for (std::size_t i = 0; i < chats.size() && !failure; ++i) {
-                if (const std::optional<QByteArray> line = _archive.jsonLineOf(chats[i])) {
-                    out.append(*line);
+                ArchiveService::JsonLine line = _archive.jsonLineOf(chats[i]);
+                if (line.exists())
                     ++exported;
-                }
-                if (slices.due()) {
-                    _setExportPercent(static_cast<int>((i + 1) * 100 / chats.size()));
-                    failure = co_await out.writeAndPause(slices);
-                    if (!self)
-                        co_return;
+                while (!line.done() && !failure) {
+                    out.append(line.next(256 * 1024));
+                    if (slices.due()) {
+                        _setExportPercent(static_cast<int>((i + 1) * 100 / chats.size()));
+                        failure = co_await out.writeAndPause(slices);
+                        if (!self)
+                            co_return;
+                    }
                 }
             }
         } catch (const LedgerError &e) {

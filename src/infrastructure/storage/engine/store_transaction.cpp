@@ -138,31 +138,35 @@ std::size_t StoreTransaction::indexedCount(const ModelProperty &property, std::u
     return cursor.get(key, id, MDB_SET_KEY) ? cursor.count() : 0;
 }
 
+std::vector<std::uint64_t> StoreTransaction::indexedIds(const ModelEntity &entity, const ModelProperty &property,
+                                                     std::uint64_t value)
+{
+    std::vector<std::uint64_t> ids;
+    LmdbCursor cursor = LmdbCursor::open(_txn, indexDbi(property));
+    MDB_val key = idValue(value), batch{};
+    if (!cursor.get(key, batch, MDB_SET_KEY))
+        return ids;
+    for (bool more = cursor.get(key, batch, MDB_GET_MULTIPLE); more; more = cursor.get(key, batch, MDB_NEXT_MULTIPLE)) {
+        if (batch.mv_size % sizeof(std::uint64_t) != 0)
+            throw StoreError(QStringLiteral("The index on %1 is damaged at value %2. Run \"vantor-db check\" for "
+                                            "details; restore the folder from a backup to recover it.")
+                                 .arg(indexName(entity, property))
+                                 .arg(value),
+                             MDB_CORRUPTED);
+        const std::size_t first = ids.size();
+        ids.resize(first + batch.mv_size / sizeof(std::uint64_t));
+        std::memcpy(ids.data() + first, batch.mv_data, batch.mv_size);
+    }
+    return ids;
+}
+
 void StoreTransaction::forEachIndexed(const ModelEntity &entity, const ModelProperty &property, std::uint64_t value,
                                       const std::function<void(const RecordView &)> &visit,
                                       const std::function<void(const StoreError &)> &onDamaged, std::uint64_t fromId,
                                       std::uint64_t belowId)
 {
     // Collect the ids first: the cursor's batches point into the map, and so do the records.
-    std::vector<std::uint64_t> ids;
-    {
-        LmdbCursor cursor = LmdbCursor::open(_txn, indexDbi(property));
-        MDB_val key = idValue(value), batch{};
-        if (!cursor.get(key, batch, MDB_SET_KEY))
-            return;
-        for (bool more = cursor.get(key, batch, MDB_GET_MULTIPLE); more;
-             more = cursor.get(key, batch, MDB_NEXT_MULTIPLE)) {
-            if (batch.mv_size % sizeof(std::uint64_t) != 0)
-                throw StoreError(QStringLiteral("The index on %1 is damaged at value %2. Run \"vantor-db check\" for "
-                                                "details; restore the folder from a backup to recover it.")
-                                     .arg(indexName(entity, property))
-                                     .arg(value),
-                                 MDB_CORRUPTED);
-            const std::size_t first = ids.size();
-            ids.resize(first + batch.mv_size / sizeof(std::uint64_t));
-            std::memcpy(ids.data() + first, batch.mv_data, batch.mv_size);
-        }
-    }
+    std::vector<std::uint64_t> ids = indexedIds(entity, property, value);
     // The ids come sorted (the index keeps its duplicates in order).
     ids.erase(std::lower_bound(ids.begin(), ids.end(), belowId), ids.end());
     ids.erase(ids.begin(), std::lower_bound(ids.begin(), ids.end(), fromId));

@@ -50,6 +50,9 @@ public:
                         const std::function<void(const StoreError &)> &onDamaged = {}, std::uint64_t fromId = 0,
                         std::uint64_t belowId = std::numeric_limits<std::uint64_t>::max());
 
+    /// The record ids the index of @p property lists under @p value, ascending (no record is read).
+    [[nodiscard]] std::vector<std::uint64_t> indexedIds(const ModelEntity &entity, const ModelProperty &property,
+                                                        std::uint64_t value);
     /// How many record ids the index of @p property lists under @p value, read from the index
     /// alone (no record is read).
     [[nodiscard]] std::size_t indexedCount(const ModelProperty &property, std::uint64_t value);
