@@ -393,7 +393,7 @@ Page {
                         && contentY - originY < height * 3)
                     screenModel.loadEarlier();
             }
-            onContentYChanged: readAhead()
+
             // The rows read before the first ones shown leave what is in view where it is (a list
             // at its very start would show them and push the rest down). Put back once the list
             // has the rows: this model's signals may reach this handler before they reach it.
@@ -419,10 +419,12 @@ Page {
                         Qt.callLater(messageList._keepInPlace);
                 }
             }
+
             onCountChanged: {
                 Qt.callLater(pin);
                 Qt.callLater(readAhead);
             }
+            onContentYChanged: readAhead()
             onContentHeightChanged: Qt.callLater(pin)
             onHeightChanged: Qt.callLater(pin)
             onMovementStarted: following = false
