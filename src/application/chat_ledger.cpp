@@ -19,6 +19,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <limits>
 
 #include <utility>
@@ -320,10 +322,10 @@ OpenSessionRef ChatLedger::withEarlier(const OpenSession &shown, qsizetype more,
     return guardStore([&]() -> OpenSessionRef {
         if (!_store.store().box<ChatSessionEntity>().get(shown.id))
             return nullptr;
-        const std::uint64_t firstShown
-            = shown.messages.isEmpty() ? std::numeric_limits<std::uint64_t>::max() : shown.messages.constFirst()->id;
-        EarlierRead read = readBefore(shown.id, shown.selectedModel, firstShown, more, reaching);
         auto next = std::make_shared<OpenSession>(shown);
+        if (shown.earlier.count == 0 || shown.messages.isEmpty())
+            return next;
+        EarlierRead read = readBack(shown, more, reaching);
         next->messages = std::move(read.messages) + shown.messages;
         next->earlier = std::move(read.earlier);
         return next;
@@ -343,14 +345,32 @@ QList<MessageRef> ChatLedger::allMessages(const OpenSession &shown) const
 
 namespace {
 
-/// The length in UTF-16 code units of @p utf8 (valid UTF-8, as the store writes it), not decoded.
+/// The length in UTF-16 code units of @p utf8 (valid UTF-8, as the store writes it), not decoded:
+/// a unit for each character's first byte, two past the first plane (a surrogate pair). Eight
+/// bytes at a time: a chat kept going for years holds hundreds of megabytes of text.
 qsizetype utf16Length(std::span<const char> utf8)
 {
+    constexpr std::uint64_t high = 0x8080808080808080ULL;
     qsizetype units = 0;
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        units += (byte & 0xC0) != 0x80 ? 1 : 0; // a character's first byte
-        units += byte >= 0xF0 ? 1 : 0; // past the first plane: a surrogate pair
+    std::size_t i = 0;
+    for (; i + 8 <= utf8.size(); i += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, utf8.data() + i, 8);
+        if ((w & high) == 0) {
+            units += 8; // ASCII
+            continue;
+        }
+        const std::uint64_t continuation = w & ~(w << 1) & high; // 10xxxxxx
+        const std::uint64_t fourByteLead = w & (w << 1) & (w << 2) & (w << 3) & high; // 1111xxxx
+        // A byte's high bit counted by a multiplication: the build targets processors without
+        // a popcount instruction.
+        const auto count = [](std::uint64_t bits) { return static_cast<qsizetype>(((bits >> 7) * 0x0101010101010101ULL) >> 56); };
+        units += 8 - count(continuation) + count(fourByteLead);
+    }
+    for (; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        units += (byte & 0xC0) != 0x80 ? 1 : 0;
+        units += byte >= 0xF0 ? 1 : 0;
     }
     return units;
 }
@@ -362,6 +382,65 @@ MessageRef damagedStandIn(std::uint64_t id)
 }
 
 } // namespace
+
+ChatLedger::EarlierRead ChatLedger::readBack(const OpenSession &shown, qsizetype more, std::uint64_t reaching) const
+{
+    const Store &store = _store.store();
+    const ModelEntity &entity = EntityBinding<ChatMessageEntity>::entity();
+    const ModelProperty &bySession = entity.property(ChatMessageProperty::sessionId);
+    StoreTransaction txn = store.engine().read();
+    const std::vector<std::uint64_t> ids = txn.indexedIds(entity, bySession, shown.id);
+    const std::uint64_t firstShown = shown.messages.constFirst()->id;
+    auto boundary = static_cast<qsizetype>(std::lower_bound(ids.cbegin(), ids.cend(), firstShown) - ids.cbegin());
+    // Messages are never taken out of a chat: anything else is read as open() reads.
+    if (boundary != shown.earlier.count)
+        return readBefore(shown.id, shown.selectedModel, firstShown, more, reaching);
+
+    // From the newest of the earlier messages back, a batch per read, until the page holds
+    // `more`, reaches `reaching`, starts at a prompt and holds the first version of each of its
+    // messages (as open() chooses). What it reads is taken out of the figures.
+    EarlierRead read{.earlier = shown.earlier};
+    QList<MessageRef> newestFirst;
+    std::uint64_t firstVersion = std::numeric_limits<std::uint64_t>::max();
+    const auto enough = [&](const MessageRecord &oldest) {
+        return newestFirst.size() >= more && (reaching == 0 || oldest.id <= reaching) && oldest.isPrompt()
+            && firstVersion >= oldest.id;
+    };
+    constexpr qsizetype batch = 32;
+    bool done = false;
+    while (!done && boundary > 0) {
+        const qsizetype from = std::max<qsizetype>(0, boundary - batch);
+        QList<MessageRef> ascending;
+        txn.forEachIndexed(
+            entity, bySession, shown.id,
+            [&](const RecordView &r) {
+                ascending.append(std::make_shared<const MessageRecord>(
+                    recordOf(std::move(*EntityBinding<ChatMessageEntity>::fromFlatBuffer(store, r)))));
+            },
+            [&](const StoreError &error) { ascending.append(damagedStandIn(error.damagedId())); }, ids[from], ids[boundary]);
+        for (auto m = ascending.crbegin(); m != ascending.crend() && !done; ++m) {
+            const MessageRecord &message = **m;
+            newestFirst.append(*m);
+            --boundary;
+            if (message.versionOf != 0)
+                firstVersion = std::min(firstVersion, message.versionOf);
+            EarlierMessages &figures = read.earlier;
+            --figures.count;
+            figures.spend.remove(spendOf(message, shown.selectedModel));
+            if (HistoryRule::isSent(message)) {
+                figures.sentTextTokens -= CostEstimator::estimateTokens(message.content);
+                figures.sentAttachments.resize(std::max<qsizetype>(0, figures.sentAttachments.size() - message.attachments.size()));
+            }
+            done = enough(message);
+        }
+    }
+    // Every earlier message read: nothing is left over, not even a rounding of the sums.
+    if (read.earlier.count == 0)
+        read.earlier = {};
+    read.messages.reserve(newestFirst.size());
+    std::copy(newestFirst.crbegin(), newestFirst.crend(), std::back_inserter(read.messages));
+    return read;
+}
 
 ChatLedger::EarlierRead ChatLedger::readBefore(std::uint64_t sessionId, const QString &model, std::uint64_t belowId,
                                                qsizetype more, std::uint64_t reaching) const

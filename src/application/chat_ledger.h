@@ -197,4 +197,7 @@ private:
     };
     [[nodiscard]] EarlierRead readBefore(std::uint64_t sessionId, const QString &model, std::uint64_t belowId,
                                          qsizetype more, std::uint64_t reaching) const;
+    /// The messages withEarlier() adds to @p shown, read back from its first one, and its earlier
+    /// figures less theirs: the cost of a page, not of the chat.
+    [[nodiscard]] EarlierRead readBack(const OpenSession &shown, qsizetype more, std::uint64_t reaching) const;
 };

@@ -157,12 +157,15 @@ private Q_SLOTS:
     void aMessageIsReadWithAllItsVersions_data()
     {
         QTest::addColumn<bool>("edited");
-        QTest::newRow("an answer regenerated") << false;
-        QTest::newRow("a prompt edited, each version answered") << true;
+        QTest::addColumn<int>("after");
+        QTest::newRow("an answer regenerated") << false << 0;
+        QTest::newRow("a prompt edited, each version answered") << true << 0;
+        QTest::newRow("edited, then a page of exchanges: read back") << true << 60;
     }
     void aMessageIsReadWithAllItsVersions()
     {
         QFETCH(bool, edited);
+        QFETCH(int, after);
         BlocWorld world;
         ChatLedger &ledger = world.services().ledger;
         const std::uint64_t session = storeChat(ledger, 30);
@@ -176,8 +179,21 @@ private Q_SLOTS:
             answer = ledger.storeVersion(session, *answer, MessageRecord{.content = u"Take %1"_s.arg(i), .role = u"assistant"_s}).replacement;
         }
 
-        const OpenSessionRef paged = ledger.open(session, 1);
-        checkPage(*paged, *ledger.open(session, 1, everyMessage), ledger.priceBook());
+        for (int i = 0; i < after; ++i) {
+            ledger.storeMessage(session, MessageRecord{.content = u"Later %1"_s.arg(i), .role = u"user"_s});
+            ledger.storeMessage(session, MessageRecord{.content = u"Later answer %1"_s.arg(i), .role = u"assistant"_s});
+        }
+
+        const OpenSessionRef whole = ledger.open(session, 1, everyMessage);
+        OpenSessionRef paged = ledger.open(session, 1);
+        checkPage(*paged, *whole, ledger.priceBook());
+        const auto holdsFirst = [&] {
+            return std::any_of(paged->messages.cbegin(), paged->messages.cend(), [&](const MessageRef &m) { return m->id == first; });
+        };
+        for (int reads = 0; !holdsFirst() && reads < 5; ++reads) {
+            paged = ledger.withEarlier(*paged, ChatLedger::messagePage);
+            checkPage(*paged, *whole, ledger.priceBook());
+        }
         const auto at = std::find_if(paged->messages.cbegin(), paged->messages.cend(), [&](const MessageRef &m) { return m->id == first; });
         QVERIFY(at != paged->messages.cend());
         QVERIFY((*at)->isPrompt() || (at != paged->messages.cbegin() && (*(at - 1))->isPrompt()));

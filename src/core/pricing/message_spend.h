@@ -66,6 +66,16 @@ struct SpendTally {
         else
             reported += spend.dollars;
     }
+    /// Takes back what add(@p spend) added.
+    void remove(const MessageSpend &spend)
+    {
+        if (spend.priceUnknown)
+            --unpricedAnswers;
+        else if (spend.estimated)
+            estimated -= spend.dollars;
+        else
+            reported -= spend.dollars;
+    }
     SpendTally &operator+=(const SpendTally &other)
     {
         reported += other.reported;
