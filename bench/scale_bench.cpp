@@ -17,7 +17,8 @@
 //   - opening the newest chat (archive_generator's LONGEST makes it a long one): the time to its
 //     rows shown and drawn, the GUI thread's longest block and the growth of anonymous RSS; then
 //     the longest frame gap while it scrolls up from its end, and the RSS once it is closed; the
-//     time to read all its messages, as an exchange in it does before sending;
+//     ledger's part of opening it and of reading back a page, and the time to read all its
+//     messages, as an exchange in it does before sending;
 //   - the first search for a rare word through the window's search model (VantorApp.archive),
 //     the same search after one exchange is stored, each with the GUI thread's longest block and
 //     the growth of anonymous RSS;
@@ -254,9 +255,17 @@ void openNewest(VantorApp &root, QQuickWindow &window, Heartbeat &heartbeat)
     QTest::qWait(1000);
     figure("open_anon_growth_mib", residentMiB().second - anonBefore);
     {
-        // What an exchange in it reads on the GUI thread before sending: the whole conversation.
-        const auto reading = Clock::now();
-        const QList<MessageRef> all = ChatLedger(root.store()).allMessages(*chat.state().currentSession);
+        // The ledger's part of opening it and of reading back a page, and what an exchange in it
+        // reads on the GUI thread before sending: the whole conversation.
+        const ChatLedger ledger(root.store());
+        auto reading = Clock::now();
+        const OpenSessionRef opened = ledger.open(newest, 0);
+        figure("open_ledger_ms", msSince(reading));
+        reading = Clock::now();
+        const OpenSessionRef back = ledger.withEarlier(*opened, ChatLedger::messagePage);
+        figure("open_page_back_ms", msSince(reading));
+        reading = Clock::now();
+        const QList<MessageRef> all = ledger.allMessages(*chat.state().currentSession);
         figure("open_all_ms", msSince(reading));
     }
 
@@ -573,6 +582,7 @@ void programRows(const char *platform, const Figures &warm, const Figures &cold,
         mib(warm, "open_anon_growth_mib") + u" / "_s + mib(warm, "open_scrolled_anon_growth_mib") + u" / "_s
             + mib(warm, "closed_anon_growth_mib"));
     row("  scrolling it up from its end: longest frame gap", ms(warm, "open_scroll_gap_ms"));
+    row("  the ledger's part: opening it / a page read back", ms(warm, "open_ledger_ms") + u" / "_s + ms(warm, "open_page_back_ms"));
     row("  its every message read, as an exchange in it reads them", ms(warm, "open_all_ms"));
     row("first search (rare word): results / longest block",
         ms(warm, "search_first_ms") + u" / "_s + ms(warm, "search_first_block_ms"));
