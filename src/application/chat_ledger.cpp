@@ -826,7 +826,8 @@ UsageReport ChatLedger::usage(const UsageFilter &filter) const
 }
 
 QList<UsageEntry> ChatLedger::usageOfDay(std::int64_t day, const QList<std::uint64_t> &sessionIds,
-                                         const QHash<std::uint64_t, SessionRef> &sessions, qsizetype textChars) const
+                                         const QHash<std::uint64_t, SessionRef> &sessions, qsizetype textChars,
+                                         std::uint64_t fromId, qsizetype limit, std::uint64_t *next) const
 {
     return guardStore([&] {
         namespace M = ChatMessageProperty;
@@ -834,6 +835,10 @@ QList<UsageEntry> ChatLedger::usageOfDay(std::int64_t day, const QList<std::uint
         const auto box = _store.store().box<ChatMessageEntity>();
         const ModelProperty &bySession = box.entity().property(M::sessionId);
         QList<UsageEntry> entries;
+        StoreTransaction txn = _store.store().engine().read();
+        // Of each chat, at most `limit` messages from `fromId` on are looked at; where one stops
+        // short of its end, the part ends, so that the messages are read in stored order.
+        std::uint64_t cut = std::numeric_limits<std::uint64_t>::max();
         for (const std::uint64_t sessionId : sessionIds) {
             const SessionRef session = sessions.value(sessionId);
             const auto take = [&](const RecordView &r) {
@@ -863,18 +868,26 @@ QList<UsageEntry> ChatLedger::usageOfDay(std::int64_t day, const QList<std::uint
                 entries.append(UsageEntry{std::move(record), session});
             };
             if (sessionId != 0) {
-                box.forEachBacklinkRecord(bySession, sessionId, take);
+                const std::vector<std::uint64_t> ids = txn.indexedIds(box.entity(), bySession, sessionId);
+                const auto first = std::lower_bound(ids.cbegin(), ids.cend(), fromId);
+                const qsizetype window = std::min<qsizetype>(limit, ids.cend() - first);
+                std::uint64_t below = std::numeric_limits<std::uint64_t>::max();
+                if (first + window != ids.cend())
+                    cut = std::min(cut, below = *(first + window));
+                txn.forEachIndexed(box.entity(), bySession, sessionId, take, {}, fromId, below);
             } else {
                 // Messages without a chat are not in the index: they are rare, and only found by a walk.
-                StoreTransaction txn = _store.store().engine().read();
                 txn.forEachRecord(box.entity(), [&](const RecordView &r) {
                     if (r.integer(M::sessionId) == 0)
                         take(r);
-                });
+                }, fromId);
             }
         }
         std::sort(entries.begin(), entries.end(),
                   [](const UsageEntry &a, const UsageEntry &b) { return a.message->id < b.message->id; });
+        entries.removeIf([cut](const UsageEntry &entry) { return entry.message->id >= cut; });
+        if (next)
+            *next = cut == std::numeric_limits<std::uint64_t>::max() ? 0 : cut;
         return entries;
     });
 }

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -176,10 +177,14 @@ public:
     [[nodiscard]] UsageReport usage(const UsageFilter &filter) const;
     /// The messages of the chats @p sessionIds (0 for messages without a chat) stamped on the
     /// local day @p day, in stored order, each text cut to its first @p textChars characters,
-    /// with their chats from @p sessions.
+    /// with their chats from @p sessions. In parts, for a day of many messages: those stored from
+    /// message @p fromId on, reading at most @p limit messages of each chat; @p next is where the
+    /// next part starts, 0 once the day is read.
     [[nodiscard]] QList<UsageEntry> usageOfDay(std::int64_t day, const QList<std::uint64_t> &sessionIds,
                                                const QHash<std::uint64_t, SessionRef> &sessions,
-                                               qsizetype textChars) const;
+                                               qsizetype textChars, std::uint64_t fromId = 0,
+                                               qsizetype limit = std::numeric_limits<qsizetype>::max(),
+                                               std::uint64_t *next = nullptr) const;
 
 private:
     ObjectBoxStore &_store;

@@ -28,6 +28,15 @@ QList<UsageEntry> UsageLog::readDay(const Day &day) const
     return entries;
 }
 
+UsageLog::DayPart UsageLog::answersOfDay(qsizetype index, std::uint64_t fromId, qsizetype messages) const
+{
+    const Day &day = _days.at(index);
+    DayPart part;
+    part.answers = _ledger.usageOfDay(day.day, day.sessions, _sessions, textChars, fromId, messages, &part.next);
+    part.answers.removeIf([](const UsageEntry &entry) { return entry.message->isPrompt(); });
+    return part;
+}
+
 const QList<UsageEntry> &UsageLog::entriesOf(const Day &day) const
 {
     if (_cachedDay != day.day) {

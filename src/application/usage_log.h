@@ -34,6 +34,14 @@ public:
     /// Throws LedgerError.
     [[nodiscard]] qsizetype dayCount() const { return _days.size(); }
     [[nodiscard]] QList<UsageEntry> answersOfDay(qsizetype index) const { return readDay(_days.at(index)); }
+    /// A part of day @p index: its answers stored from message @p fromId on, reading at most
+    /// @p messages messages of each chat, and the message the next part starts at (0 once the
+    /// day is read).
+    struct DayPart {
+        QList<UsageEntry> answers;
+        std::uint64_t next = 0;
+    };
+    [[nodiscard]] DayPart answersOfDay(qsizetype index, std::uint64_t fromId, qsizetype messages) const;
 
 private:
     struct Day {

@@ -210,6 +210,43 @@ private Q_SLOTS:
         }
         QVERIFY(state.log->rows(40, 10).isEmpty());
     }
+
+    // A day of many answers is read in parts (as the CSV reads it): the same answers, in stored
+    // order, whatever the part's size, however its chats' messages interleave, and none of the
+    // days around it.
+    void aDayIsReadInPartsInStoredOrder()
+    {
+        UsageWorld world;
+        const std::uint64_t chats[] = {world.session(QStringLiteral("openai"), QStringLiteral("gpt-4o")),
+                                       world.session(QStringLiteral("gemini"), QStringLiteral("gemini-1.5-pro")),
+                                       world.session(QStringLiteral("openai"), QStringLiteral("gpt-4o-mini"))};
+        QStringList stored;
+        for (int i = 0; i < 60; ++i) {
+            // Days 1, 2 and 3; on day 2 the chats take turns irregularly.
+            const int day = i < 10 ? 1 : i < 50 ? 2 : 3;
+            const std::uint64_t chat = chats[(i * 7 + i / 3) % 3];
+            if (i % 4 == 0)
+                world.message(chat, local(2026, 6, day, 8, i % 60), 0.0, QStringLiteral("prompt"), QStringLiteral("user"));
+            world.message(chat, local(2026, 6, day, 9, i % 60), 0.01, QString::number(i));
+            if (day == 2)
+                stored.append(QString::number(i));
+        }
+        const UsageState &state = world.load();
+        QCOMPARE(state.log->dayCount(), 3);
+        for (const qsizetype messages : {1, 2, 3, 5, 1000}) {
+            QStringList parts;
+            std::uint64_t from = 0;
+            int reads = 0;
+            do {
+                const UsageLog::DayPart part = state.log->answersOfDay(1, from, messages);
+                for (const UsageEntry &entry : part.answers)
+                    parts.append(entry.message->content);
+                QVERIFY(part.next == 0 || part.next > from);
+                from = part.next;
+            } while (from != 0 && ++reads < 500);
+            QCOMPARE(parts, stored);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(UsageBlocTest)

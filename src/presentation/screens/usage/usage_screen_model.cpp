@@ -150,7 +150,8 @@ QCoro::Task<> UsageScreenModel::_exportCsv(QUrl file)
     // The log loaded when the export began, kept to its end whatever the screen loads meanwhile.
     const std::shared_ptr<const UsageLog> log = _state().log;
     // A file only appears complete: an interrupted write leaves the previous one. The log is
-    // read and written a day at a time, so a long history is never held whole.
+    // read and written a day at a time, a day of many answers a thousand messages at a time, so
+    // a long history is never held whole.
     ExportFile out(path);
     qsizetype answers = 0;
     std::optional<QString> failure;
@@ -162,13 +163,18 @@ QCoro::Task<> UsageScreenModel::_exportCsv(QUrl file)
             WorkSlices slices;
             const qsizetype days = log ? log->dayCount() : 0;
             for (qsizetype day = 0; day < days && !failure; ++day) {
-                out.append(UsageCsv::lines(log->answersOfDay(day), &answers));
-                if (slices.due()) {
-                    _setExportPercent(static_cast<int>((day + 1) * 100 / days));
-                    failure = co_await out.writeAndPause(slices);
-                    if (!self)
-                        co_return;
-                }
+                std::uint64_t from = 0;
+                do {
+                    UsageLog::DayPart part = log->answersOfDay(day, from, 1000);
+                    out.append(UsageCsv::lines(part.answers, &answers));
+                    from = part.next;
+                    if (slices.due()) {
+                        _setExportPercent(static_cast<int>((day + 1) * 100 / days));
+                        failure = co_await out.writeAndPause(slices);
+                        if (!self)
+                            co_return;
+                    }
+                } while (from != 0 && !failure);
             }
         } catch (const std::exception &e) {
             failure = QString::fromUtf8(e.what());
