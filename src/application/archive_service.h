@@ -8,9 +8,7 @@
 #include <QtGlobal>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 

@@ -345,6 +345,13 @@ QList<MessageRef> ChatLedger::allMessages(const OpenSession &shown) const
 
 namespace {
 
+/// How many of the eight bytes of @p bits have their high bit set (no other bit set), counted by
+/// a multiplication: the build targets processors without a popcount instruction.
+qsizetype highBitsSet(std::uint64_t bits)
+{
+    return static_cast<qsizetype>(((bits >> 7) * 0x0101010101010101ULL) >> 56);
+}
+
 /// The length in UTF-16 code units of @p utf8 (valid UTF-8, as the store writes it), not decoded:
 /// a unit for each character's first byte, two past the first plane (a surrogate pair). Eight
 /// bytes at a time: a chat kept going for years holds hundreds of megabytes of text.
@@ -362,10 +369,7 @@ qsizetype utf16Length(std::span<const char> utf8)
         }
         const std::uint64_t continuation = w & ~(w << 1) & high; // 10xxxxxx
         const std::uint64_t fourByteLead = w & (w << 1) & (w << 2) & (w << 3) & high; // 1111xxxx
-        // A byte's high bit counted by a multiplication: the build targets processors without
-        // a popcount instruction.
-        const auto count = [](std::uint64_t bits) { return static_cast<qsizetype>(((bits >> 7) * 0x0101010101010101ULL) >> 56); };
-        units += 8 - count(continuation) + count(fourByteLead);
+        units += 8 - highBitsSet(continuation) + highBitsSet(fourByteLead);
     }
     for (; i < utf8.size(); ++i) {
         const auto byte = static_cast<unsigned char>(utf8[i]);
@@ -429,6 +433,7 @@ ChatLedger::EarlierRead ChatLedger::readBack(const OpenSession &shown, qsizetype
             figures.spend.remove(spendOf(message, shown.selectedModel));
             if (HistoryRule::isSent(message)) {
                 figures.sentTextTokens -= CostEstimator::estimateTokens(message.content);
+                // Listed in stored order: the newest earlier message's files are the last ones.
                 figures.sentAttachments.resize(std::max<qsizetype>(0, figures.sentAttachments.size() - message.attachments.size()));
             }
             done = enough(message);

@@ -63,4 +63,3 @@ QList<UsageEntry> UsageLog::rows(qsizetype offset, qsizetype count) const
     }
     return rows;
 }
-

@@ -30,13 +30,11 @@ public:
     [[nodiscard]] qsizetype size() const { return _size; }
     /// The answers @p offset to @p offset + @p count (fewer at the end). Throws LedgerError.
     [[nodiscard]] QList<UsageEntry> rows(qsizetype offset, qsizetype count) const;
-    /// How many days hold answers; the answers of day @p index of them, oldest day first.
-    /// Throws LedgerError.
+    /// How many days hold answers, oldest day first.
     [[nodiscard]] qsizetype dayCount() const { return _days.size(); }
-    [[nodiscard]] QList<UsageEntry> answersOfDay(qsizetype index) const { return readDay(_days.at(index)); }
     /// A part of day @p index: its answers stored from message @p fromId on, reading at most
     /// @p messages messages of each chat, and the message the next part starts at (0 once the
-    /// day is read).
+    /// day is read). Throws LedgerError.
     struct DayPart {
         QList<UsageEntry> answers;
         std::uint64_t next = 0;

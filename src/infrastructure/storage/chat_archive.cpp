@@ -611,4 +611,3 @@ std::vector<std::uint64_t> ChatArchive::exportedChats(const Store &store)
     });
     return ids;
 }
-
